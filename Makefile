@@ -1,0 +1,39 @@
+# Short commands over the CMake presets. Every target installs what is missing first.
+JOBS ?= $(shell nproc)
+
+.PHONY: deps test test-asan test-tsan build release bench format clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+define preset_build
+	cmake --preset $(1) >/dev/null
+	cmake --build --preset $(1) -j $(JOBS)
+endef
+
+build: deps
+	$(call preset_build,dev)
+
+test: deps
+	$(call preset_build,dev)
+	ctest --preset dev
+
+test-asan: deps
+	$(call preset_build,asan)
+	ctest --preset asan
+
+test-tsan: deps
+	$(call preset_build,tsan)
+	ctest --preset tsan
+
+release: deps
+	$(call preset_build,release)
+
+bench: release
+	./build/release/bench/palace_bench
+
+format:
+	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build
