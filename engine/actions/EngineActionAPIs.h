@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/actions/EngineActionBase.h"
+
+namespace GameplayEngine {
+
+class IGameplayInstance;
+
+// Creation of actions from their envelopes.
+class EngineActionAPIs {
+public:
+    // Creates the action that an envelope describes:
+    // 1. the class "GameplayEngine.Actions." + the envelope's "Action" text is looked up by name;
+    // 2. it is created with its (target ID, instance) constructor, the target read from "TargetID" (null
+    //    reads as the empty text);
+    // 3. its tick is set to the given tick (callers pass the envelope's "Tick", or -1);
+    // 4. when the envelope has the key "Content", the class reads it (InitFromJsonData).
+    // The action is returned, not queued.
+    //
+    // An envelope that is not an object, has no "Action" text or no "TargetID" text, names no registered
+    // action class, or whose content the class refuses, raises a QVException; nothing else sees it.
+    static Actions::EngineActionPtr CreateActionFromJson(const nlohmann::ordered_json& envelope,
+                                                         IGameplayInstance* instance, std::int64_t tick);
+
+    // Creates an action of a registered class by its simple name, with a target and no content.
+    static Actions::EngineActionPtr CreateAction(const std::string& actionName, const std::string& targetID,
+                                                 IGameplayInstance* instance);
+
+    // Whether an action class of that simple name is registered and can be created.
+    static bool IsActionClass(const std::string& actionName);
+
+    // The envelope's "Tick" as a 64-bit integer; -1 when it is missing or not a whole number.
+    static std::int64_t GetEnvelopeTick(const nlohmann::ordered_json& envelope);
+};
+
+} // namespace GameplayEngine

@@ -1,0 +1,74 @@
+#include "engine/foundation/UIInstructor.h"
+
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/foundation/GPLogger.h"
+#include "engine/foundation/QVException.h"
+
+#if __has_include("engine/actions/UIInstructorEndAction.h")
+#include "engine/actions/UIInstructorEndAction.h"
+#define PALACE_HAS_INSTRUCTOR_END_ACTION 1
+#else
+#define PALACE_HAS_INSTRUCTOR_END_ACTION 0
+#endif
+
+namespace GameplayEngine {
+
+UIInstructor::UIInstructor(IGameplayInstance* instance) : ComponentBase(PROPERTY_ID, instance, true) {}
+
+std::string UIInstructor::GetPartID() const {
+    std::lock_guard lock(mPartIDLock);
+    return _PartID;
+}
+
+void UIInstructor::SetPartID(const std::string& partID) {
+    {
+        std::lock_guard lock(mPartIDLock);
+        if (_PartID == partID) {
+            return;
+        }
+        _PartID = partID;
+    }
+    if (GPLogger* logger = GELogger()) {
+        logger->Info(QVString::Format("UIInstructor: Update mPartID to {0}", {partID}));
+    }
+    NeedsRenderUpdate();
+}
+
+void UIInstructor::SetAttributes(const nlohmann::ordered_json& attributes) {
+    if (!attributes.is_object()) {
+        return;
+    }
+    auto it = attributes.find("mPartID");
+    if (it != attributes.end()) {
+        SetPartID(ComponentAttributeTable::ValueFromJson(*it).ToString());
+    }
+}
+
+void UIInstructor::OnEnd() {
+#if PALACE_HAS_INSTRUCTOR_END_ACTION
+    auto action = std::make_shared<Actions::UIInstructorEndAction>(propertyID, mBaseGame);
+    action->NeedClientDigest();
+    action->NeedServerBroadcast();
+#else
+    QVException::ASSERT(false,
+                        "UIInstructor.OnEnd: UIInstructorEndAction is not available, nothing was sent");
+#endif
+}
+
+bool UIInstructor::Update() {
+    throw std::logic_error("The method or operation is not implemented.");
+}
+
+const ComponentAttributeTable& UIInstructor::GetAttributeTable() const {
+    static const ComponentAttributeTable table =
+        ComponentAttributeTable(&ComponentBase::BaseAttributeTable())
+            .AddGetter<UIInstructor>("mPartID", [](const UIInstructor& ui) { return ui.GetPartID(); })
+            .AddSetter<UIInstructor>(
+                "mPartID", [](UIInstructor& ui, const QVArg& value) { ui.SetPartID(value.ToString()); });
+    return table;
+}
+
+} // namespace GameplayEngine

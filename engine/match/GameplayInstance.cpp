@@ -1,0 +1,205 @@
+#include "engine/match/GameplayInstance.h"
+
+#include <utility>
+
+#include "engine/actions/EngineActionQueueManager.h"
+#include "engine/foundation/ClassicCardInfoReader.h"
+#include "engine/foundation/ClassicSkillInfoReader.h"
+#include "engine/foundation/ComponentProxy.h"
+#include "engine/foundation/GPLogger.h"
+#include "engine/foundation/KeyDictHandler.h"
+#include "engine/foundation/QVDebugRender.h"
+#include "engine/foundation/QVException.h"
+#include "engine/foundation/QVMath.h"
+#include "engine/foundation/UIInstructor.h"
+#include "engine/match/ClientTimeRegulator.h"
+#include "engine/match/EngineFrameClock.h"
+#include "engine/match/GameplayInfoProvider.h"
+#include "engine/match/GameplayManagerBase.h"
+
+// The tip collection, the UI command stream and the story parser arrive with later work. Each is created
+// here as soon as its header exists; until then the instance holds none.
+#if __has_include("engine/match/TipMessageCollection.h")
+#include "engine/match/TipMessageCollection.h"
+#define PALACE_HAS_TIP_COLLECTION 1
+#else
+#define PALACE_HAS_TIP_COLLECTION 0
+#endif
+#if __has_include("engine/match/UICommands.h")
+#include "engine/match/UICommands.h"
+#define PALACE_HAS_UI_COMMANDS 1
+#else
+#define PALACE_HAS_UI_COMMANDS 0
+#endif
+#if __has_include("engine/match/StoryJsonParser.h")
+#include "engine/match/StoryJsonParser.h"
+#define PALACE_HAS_STORY_PARSER 1
+#else
+#define PALACE_HAS_STORY_PARSER 0
+#endif
+
+namespace GameplayEngine {
+
+GameplayInstance::GameplayInstance(const std::string& id, const InstanceSettings& settings,
+                                   std::shared_ptr<EngineFrameClock> frameClock)
+    : InstanceBase(id, settings), mFrameClock(frameClock ? std::move(frameClock) : EngineFrameClock::System()) {
+    mQVMath = std::make_unique<QVMath>(this);
+    mKeyDictHandler = std::make_unique<KeyDictHandler>();
+    mDebugRender = std::make_unique<QVDebugRender>(this);
+    // The skill table is process-wide and loaded once; the first instance loads it.
+    ClassicSkillInfoReader::InitClassicSkillInfo();
+    // The reader makes the instance's category icons as it is built.
+    mClassicCardInfoReader = std::make_unique<ClassicCardInfoReader>(this);
+    mSkillObjects = ClassicSkillInfoReader::InitClassicSkillInfo(this);
+    // The skill objects reach GetSkillDict under the skill interface once the skill classes exist; the
+    // skill table reader builds none before that.
+    std::shared_ptr<EngineFrameClock> clock = mFrameClock;
+    mClientTimeRegulator = std::make_unique<ClientTimeRegulator>([clock] { return clock->Now(); });
+    mEngineActionQueueManager = std::make_unique<EngineActionQueueManager>(this);
+#if PALACE_HAS_TIP_COLLECTION
+    mTipMessageCollection = std::make_shared<TipMessageCollection>(this);
+#endif
+#if PALACE_HAS_UI_COMMANDS
+    mUICommands = std::make_shared<UICommands>(this);
+#endif
+#if PALACE_HAS_STORY_PARSER
+    mStoryJsonParser = std::make_shared<StoryJsonParser>(this);
+#endif
+}
+
+GameplayInstance::~GameplayInstance() {
+    // An instance dropped without Destory still has a running engine thread, which must end before any
+    // service goes. Nothing can be raised from here.
+    if (mGameplayManager != nullptr && !mGameplayManager->IsShutDown()) {
+        try {
+            mGameplayManager->Delete();
+        } catch (...) {
+        }
+    }
+    // Each service goes while everything it uses is still there: the manager stops listening on the
+    // queues and leaves the registry; the registry's own components go while the queues they listen on
+    // exist; the clock releases any waiter; the registry goes after every component.
+    mGameplayInfoProvider.reset();
+    mGameplayManager.reset();
+    mStoryJsonParser.reset();
+    mUICommands.reset();
+    mTipMessageCollection.reset();
+    mSkillDict.clear();
+    mSkillObjects.clear();
+    mClassicCardInfoReader.reset();
+    mKeyDictHandler->ReleaseOwnedComponents();
+    mDebugRender.reset();
+    mEngineActionQueueManager.reset();
+    mClientTimeRegulator.reset();
+    mKeyDictHandler.reset();
+    mQVMath.reset();
+}
+
+EngineActionQueueManager* GameplayInstance::GetActionManager() { return mEngineActionQueueManager.get(); }
+KeyDictHandler* GameplayInstance::GetKeyDictHandler() { return mKeyDictHandler.get(); }
+GameplayManagerBase* GameplayInstance::GetGameplayManager() { return mGameplayManager.get(); }
+GameplayInfoProvider* GameplayInstance::GetGameplayInfoProvider() { return mGameplayInfoProvider.get(); }
+TipMessageCollection* GameplayInstance::GetTipMessageCollection() { return mTipMessageCollection.get(); }
+UICommands* GameplayInstance::GetUICommands() { return mUICommands.get(); }
+SkillDictionary* GameplayInstance::GetSkillDict() { return &mSkillDict; }
+StoryJsonParser* GameplayInstance::GetStoryJsonParser() { return mStoryJsonParser.get(); }
+QVDebugRender* GameplayInstance::GetDebugRender() { return mDebugRender.get(); }
+ITimeRegulator* GameplayInstance::GetTimeRegulator() { return mClientTimeRegulator.get(); }
+QVMath* GameplayInstance::GetMath() { return mQVMath.get(); }
+
+const std::map<CategoryName, std::shared_ptr<ComponentBase>>& GameplayInstance::GetCategoryIconDict() const {
+    return mClassicCardInfoReader->GetCategoryIconDict();
+}
+
+std::recursive_mutex* GameplayInstance::EngineStateMutexOf(IGameplayInstance* instance) {
+    auto* gameplayInstance = dynamic_cast<GameplayInstance*>(instance);
+    return gameplayInstance != nullptr ? &gameplayInstance->mEngineStateMutex : nullptr;
+}
+
+void GameplayInstance::Destory() {
+#if PALACE_HAS_STORY_PARSER
+    if (mStoryJsonParser != nullptr) {
+        mStoryJsonParser->Reset();
+    }
+#endif
+    if (mGameplayManager != nullptr) {
+        mGameplayManager->Delete();
+    }
+}
+
+GameplayManagerBase* GameplayInstance::InstallGameplayManager(const GameplayManagerFactory& factory) {
+    if (mGameplayManager != nullptr) {
+        throw QVException("Instance " + GetID() + " already has a match manager!");
+    }
+    std::unique_ptr<GameplayManagerBase> manager = factory ? factory(this) : nullptr;
+    if (manager == nullptr) {
+        throw QVException("Instance " + GetID() + " got no match manager!");
+    }
+    mGameplayManager = std::move(manager);
+    mGameplayInfoProvider = std::make_unique<GameplayInfoProvider>(mGameplayManager.get());
+    return mGameplayManager.get();
+}
+
+void GameplayInstance::StartGameplayManager(const GameplayManagerFactory& factory) {
+    GameplayManagerBase* manager = InstallGameplayManager(factory);
+    manager->SetGameSpeed(GetSettings().mGameSpeed);
+    manager->Start();
+}
+
+HumanGameplayInstance::HumanGameplayInstance(const std::string& id, const InstanceSettings& settings,
+                                             std::shared_ptr<EngineFrameClock> frameClock)
+    : GameplayInstance(id, settings, std::move(frameClock)) {
+    mUIInstructor = std::make_unique<UIInstructor>(this);
+}
+
+HumanGameplayInstance::~HumanGameplayInstance() {
+    // The engine thread may still deliver actions to the instructor; it stops before the instructor goes.
+    if (GameplayManagerBase* manager = GetGameplayManager(); manager != nullptr && !manager->IsShutDown()) {
+        try {
+            manager->Delete();
+        } catch (...) {
+        }
+    }
+    mUIInstructor.reset();
+}
+
+AIInstance::AIInstance(const std::string& id, const InstanceSettings& settings,
+                       std::shared_ptr<EngineFrameClock> frameClock)
+    : GameplayInstance(id, settings, std::move(frameClock)) {}
+
+AIInstance::~AIInstance() = default;
+
+void AIInstance::Start(GameplayManagerKind managerKind, HumanGameplayInstance* mainInstance) {
+    GameplayManagerFactory factory = GameplayManagerBase::GetManagerFactory(managerKind);
+    if (!factory) {
+        throw QVException("No match manager class is registered for the rule set of instance " + GetID() + "!");
+    }
+    Start(factory, mainInstance);
+}
+
+void AIInstance::Start(const GameplayManagerFactory& factory, HumanGameplayInstance* mainInstance) {
+    // The manager takes the game speed from the instance settings itself.
+    GameplayManagerBase* manager = InstallGameplayManager(factory);
+    // The main instance's instructor is shared before the engine thread can digest anything for it.
+    if (mainInstance != nullptr && mainInstance->GetUIInstructor() != nullptr) {
+        mUIInstructorProxy = std::make_unique<ComponentProxy>(this, mainInstance->GetUIInstructor());
+    }
+    manager->Start();
+}
+
+std::shared_ptr<AIInstance> InstanceManager::CreateAIInstance(const std::string& id, const InstanceSettings& settings,
+                                                              GameplayManagerKind managerKind,
+                                                              std::shared_ptr<HumanGameplayInstance> mainInstance) {
+    std::shared_ptr<AIInstance> instance = Create<AIInstance>(Registry::GAMEPLAY, id, settings);
+    // Started outside the registry lock, right after registration. An instance that cannot start (no
+    // manager class for its rule set) would sit in the registry without an engine; it is taken out again.
+    try {
+        instance->Start(managerKind, mainInstance.get());
+    } catch (...) {
+        DeleteGPInstance(id);
+        throw;
+    }
+    return instance;
+}
+
+} // namespace GameplayEngine

@@ -1,0 +1,278 @@
+#include "engine/match/GameplayManagerBase.h"
+
+#include <algorithm>
+#include <chrono>
+#include <latch>
+#include <map>
+#include <typeinfo>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/actions/EngineActionAPIs.h"
+#include "engine/actions/EngineActionQueueManager.h"
+#include "engine/actions/TurnActions.h"
+#include "engine/foundation/GPLogger.h"
+#include "engine/foundation/KeyDictHandler.h"
+#include "engine/foundation/QVException.h"
+#include "engine/foundation/QVSettings.h"
+#include "engine/foundation/QVThread.h"
+#include "engine/foundation/Registry.h"
+#include "engine/match/DiscardedCardSet.h"
+#include "engine/match/EngineFrameClock.h"
+#include "engine/match/GameplayInstance.h"
+#include "engine/match/ITimeRegulator.h"
+#include "engine/match/InGameStatus.h"
+#include "engine/match/InstanceManager.h"
+#include "engine/match/InstanceSettings.h"
+
+// The tip collection arrives with later work; until then there are no tips to clear.
+#if __has_include("engine/match/TipMessageCollection.h")
+#include "engine/match/TipMessageCollection.h"
+#define PALACE_HAS_TIP_COLLECTION 1
+#else
+#define PALACE_HAS_TIP_COLLECTION 0
+#endif
+
+namespace GameplayEngine {
+
+namespace {
+
+std::mutex& FactoryLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<GameplayManagerKind, GameplayManagerFactory>& Factories() {
+    static std::map<GameplayManagerKind, GameplayManagerFactory> factories;
+    return factories;
+}
+
+// Whether the action is of the named class of the action namespace or of one of its subclasses. The match
+// set-up actions are told apart through the class registry, so the manager needs no header of theirs.
+bool IsActionKindOf(const Actions::EngineActionBase& action, const std::string& simpleName) {
+    return Actions::ActionRegistry::DerivesFrom(RegistryFullName(typeid(action)), "GameplayEngine.Actions." + simpleName);
+}
+
+int64_t WholeMilliseconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+}
+
+float FractionalMilliseconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<float, std::milli>(duration).count();
+}
+
+} // namespace
+
+GameplayManagerBase::GameplayManagerBase(const std::string& id, IGameplayInstance* instance)
+    : ComponentBase(id, instance, false) {
+    std::recursive_mutex* instanceMutex = GameplayInstance::EngineStateMutexOf(instance);
+    mEngineStateMutex = instanceMutex != nullptr ? instanceMutex : &mOwnEngineStateMutex;
+    auto* gameplayInstance = dynamic_cast<GameplayInstance*>(instance);
+    mFrameClock = gameplayInstance != nullptr && gameplayInstance->GetFrameClock()
+                      ? gameplayInstance->GetFrameClock()
+                      : EngineFrameClock::System();
+
+    // The seat list is empty, the turn count 1, the result wait idle and the frame 33 ms at speed 1 (the
+    // members' initial values); the component registered itself above.
+    if (ITimeRegulator* clock = instance->GetTimeRegulator()) {
+        clock->Reset();
+    }
+    // The turn and phase report component ("TurnPhaseInfo") is created here once its class exists.
+    mDiscardedCardSet =
+        KeyDictHandler::Create<DiscardedCardSet>("GameplayManagerBase_ID_" + id + "_DiscardedCardSet", instance);
+    mInGameStatus = KeyDictHandler::Create<InGameStatus>(instance);
+    // The statistics component is made by the derived manager's InitGameStatsComponent when the engine
+    // starts: a virtual call from this constructor would not reach the derived class.
+    SetGameSpeed(instance->GetSettings().mGameSpeed);
+    // The computer players' decision core (AIClientManager) is created here once its class exists.
+    mCurrentTurn.store(1);
+    if (EngineActionQueueManager* queues = instance->GetActionManager()) {
+        queues->AddListener<Actions::PlayerTurnEndAction>(this);
+        queues->AddListener<Actions::PhaseStartAction>(this);
+    }
+}
+
+GameplayManagerBase::~GameplayManagerBase() {
+    if (EngineActionQueueManager* queues = mBaseGame->GetActionManager()) {
+        queues->RemoveListener<Actions::PlayerTurnEndAction>(this);
+        queues->RemoveListener<Actions::PhaseStartAction>(this);
+    }
+}
+
+void GameplayManagerBase::RegisterManagerFactory(GameplayManagerKind kind, GameplayManagerFactory factory) {
+    std::lock_guard<std::mutex> guard(FactoryLock());
+    Factories()[kind] = std::move(factory);
+}
+
+GameplayManagerFactory GameplayManagerBase::GetManagerFactory(GameplayManagerKind kind) {
+    std::lock_guard<std::mutex> guard(FactoryLock());
+    auto it = Factories().find(kind);
+    return it != Factories().end() ? it->second : GameplayManagerFactory();
+}
+
+void GameplayManagerBase::SetFrameClock(std::shared_ptr<EngineFrameClock> frameClock) {
+    if (mThread.joinable()) {
+        throw QVException("The frame clock cannot change while the engine thread runs!");
+    }
+    mFrameClock = frameClock ? std::move(frameClock) : EngineFrameClock::System();
+}
+
+void GameplayManagerBase::SetGameSpeed(int32_t speed) {
+    // A speed below 1 would make a frame last for ever; it counts as 1.
+    int32_t effective = std::max<int32_t>(1, speed);
+    if (mGameSpeed.exchange(effective) != effective) {
+        mRealFrameInMs.store(static_cast<float>(QVSettings::TARGET_FRAME_IN_MS) / static_cast<float>(effective));
+    }
+}
+
+bool GameplayManagerBase::IsEngineThread() const {
+    return mThread.joinable() && mThread.get_id() == std::this_thread::get_id();
+}
+
+void GameplayManagerBase::Start() {
+    GELogger()->Debug("Start");
+    if (mThread.joinable()) {
+        throw QVException("mThread has already been inited!");
+    }
+    if (mGameStats == nullptr) {
+        mGameStats = InitGameStatsComponent();
+    }
+    IGameplayInstance* instance = mBaseGame;
+    // The thread maps itself to the instance before anything else; Start waits for that, so that every
+    // line the thread logs carries the instance's channel and Delete finds its entry.
+    auto mapped = std::make_shared<std::latch>(1);
+    mThread = QVThread::ThreadSafeCreate(
+        [this, instance, mapped] {
+            mEngineThreadManagedID.store(QVThread::GetManagedThreadID());
+            InstanceManager::AddThreadInstance(mEngineThreadManagedID.load(), instance);
+            mapped->count_down();
+            GameplayUpdate(instance);
+        },
+        instance->GetID());
+    mapped->wait();
+}
+
+void GameplayManagerBase::GameplayUpdate(IGameplayInstance* instance) {
+    instance->GetLogger()->Info("GameplayUpdate Start");
+    GameplayManagerBase* manager = instance->GetGameplayManager();
+    std::shared_ptr<EngineFrameClock> clock = manager->mFrameClock;
+    auto stopwatch = clock->Now();
+    while (!instance->GetGameplayManager()->mIsShutDown.load()) {
+        // The full length of the previous cycle, work and sleep together (about 0 on the first pass).
+        auto cycleStart = clock->Now();
+        int64_t elapsed = WholeMilliseconds(cycleStart - stopwatch);
+        stopwatch = cycleStart;
+        instance->GetGameplayManager()->SimUpdate(elapsed);
+        float work = FractionalMilliseconds(clock->Now() - stopwatch);
+        float rest = std::max(0.0f, instance->GetGameplayManager()->mRealFrameInMs.load() - work);
+        clock->SleepFor(static_cast<int64_t>(rest));
+    }
+}
+
+void GameplayManagerBase::SimUpdate(int64_t elapsedMS) {
+    std::lock_guard<std::recursive_mutex> engineState(*mEngineStateMutex);
+    mBaseGame->GetTimeRegulator()->AddTick(static_cast<float>(elapsedMS));
+    DigestActions();
+    while (mImmediateUpdate.exchange(false)) {
+        DigestActions();
+    }
+    mBaseGame->GetKeyDictHandler()->UpdateLoopComponentDict();
+}
+
+void GameplayManagerBase::DigestActions() {
+    int64_t tick = mBaseGame->GetTimeRegulator()->GetTick();
+    DigestClientActions(tick);
+    std::vector<nlohmann::ordered_json> group = mBaseGame->GetActionManager()->ExtractFromServerQueue(mBaseGame);
+    for (const nlohmann::ordered_json& envelope : group) {
+        Actions::EngineActionPtr action;
+        try {
+            action = EngineActionAPIs::CreateActionFromJson(envelope, mBaseGame,
+                                                             EngineActionAPIs::GetEnvelopeTick(envelope));
+        } catch (const QVException& failure) {
+            // A received envelope comes from outside the process. One that cannot be read has been reported
+            // (the exception's construction logged it and raised the error flag); it is dropped so that the
+            // match goes on with the next one.
+            GELogger()->Error("Dropped a received action that cannot be read: " + std::string(failure.what()));
+            continue;
+        }
+        DigestOneAction(action, tick);
+        DigestClientActions(tick);
+    }
+}
+
+void GameplayManagerBase::DigestClientActions(int64_t tick) {
+    EngineActionQueueManager* queues = mBaseGame->GetActionManager();
+    queues->DispatchThreadActions();
+    for (;;) {
+        Actions::EngineActionList actions = queues->ExtractClientQueue();
+        if (actions.empty()) {
+            break;
+        }
+        for (const Actions::EngineActionPtr& action : actions) {
+            DigestOneAction(action, tick);
+        }
+    }
+}
+
+void GameplayManagerBase::DigestOneAction(const Actions::EngineActionPtr& action, int64_t tick) {
+    GELogger()->Info("PendingAction Update  {0} Target: {1}. FTK: {2} GTK: {3}", action->GetClassName(),
+                     action->mTargetID, action->mGameTick, tick);
+    mBaseGame->GetKeyDictHandler()->HandleAction(action->mTargetID, action);
+    mBaseGame->GetActionManager()->HandleListener(action);
+}
+
+void GameplayManagerBase::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
+    if (IsActionKindOf(*action, "MatchInitAction")) {
+        MatchInit(action);
+    } else if (auto turnEnd = std::dynamic_pointer_cast<Actions::PlayerTurnEndAction>(action)) {
+        mCurrentTurn.fetch_add(1);
+        UpdateAtPlayerTurnEnd(turnEnd);
+    } else if (std::dynamic_pointer_cast<Actions::PhaseStartAction>(action)) {
+        NeedsRenderUpdate();
+    } else {
+        ComponentBase::HandleAction(action);
+    }
+}
+
+bool GameplayManagerBase::Update() {
+    if (mUpdateTicks >= 1) {
+        --mUpdateTicks;
+        return false;
+    }
+    if (mWaitCallback) {
+        mWaitCallback();
+    }
+    return true;
+}
+
+void GameplayManagerBase::Delete() {
+    if (IsEngineThread()) {
+        // Joining itself would never end; instances are deleted by the thread that owns them.
+        throw QVException("GameplayManager cannot be deleted on its own engine thread!");
+    }
+    mIsShutDown.store(true);
+    const std::string& instanceID = mBaseGame->GetID();
+    GELogger()->Debug("Destory GameplayManager {0}!", instanceID);
+    if (mThread.joinable()) {
+        mThread.request_stop();
+        mThread.join();
+        InstanceManager::RemoveThreadInstance(mEngineThreadManagedID.load(), false);
+    }
+    mThread = std::jthread();
+    GELogger()->Debug("mThread Destroyed {0}!", instanceID);
+    {
+        // The engine thread is gone; other threads may still read components until they see them leave.
+        std::lock_guard<std::recursive_mutex> engineState(*mEngineStateMutex);
+#if PALACE_HAS_TIP_COLLECTION
+        if (TipMessageCollection* tips = mBaseGame->GetTipMessageCollection()) {
+            tips->CleanAll();
+        }
+#endif
+        mBaseGame->GetActionManager()->Destory();
+        mBaseGame->GetKeyDictHandler()->UnRegisterAll();
+    }
+    mBaseGame->GetTimeRegulator()->Reset();
+}
+
+} // namespace GameplayEngine

@@ -1,0 +1,128 @@
+// The parts of the match manager that read seats and the result dialog. The seat and dialog classes
+// arrive with the players-and-turns layer; until their headers exist no seat can be made, so the seat list
+// is always empty and these operations take the empty-list path.
+#include "engine/match/GameplayManagerBase.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/foundation/CardDeckProperty.h"
+#include "engine/foundation/GPLogger.h"
+#include "engine/foundation/QVException.h"
+#include "engine/foundation/QVSettings.h"
+
+#if __has_include("engine/turns/PlayerBase.h")
+#include "engine/turns/PlayerBase.h"
+#define PALACE_HAS_SEATS 1
+#else
+#define PALACE_HAS_SEATS 0
+#endif
+
+#if PALACE_HAS_SEATS && __has_include("engine/turns/GameResultDialogBase.h")
+#include "engine/turns/GameResultDialogBase.h"
+#define PALACE_HAS_RESULT_DIALOG 1
+#else
+#define PALACE_HAS_RESULT_DIALOG 0
+#endif
+
+namespace GameplayEngine {
+
+PlayerBase* GameplayManagerBase::GetOwner() {
+    if (mOwnerPlayer != nullptr) {
+        return mOwnerPlayer;
+    }
+#if PALACE_HAS_SEATS
+    // Every owner found is stored, so with several the last one wins; none leaves nothing stored and the
+    // next call searches again.
+    for (PlayerBase* seat : mPlayerList) {
+        if (seat->IsOwner()) {
+            mOwnerPlayer = seat;
+        }
+    }
+#endif
+    return mOwnerPlayer;
+}
+
+std::vector<PlayerBase*> GameplayManagerBase::GetOtherPlayers(const PlayerBase* seat) const {
+    std::vector<PlayerBase*> others;
+    for (PlayerBase* candidate : mPlayerList) {
+        if (candidate != seat) {
+            others.push_back(candidate);
+        }
+    }
+    return others;
+}
+
+PlayerBase* GameplayManagerBase::GetStarter() const {
+    PlayerBase* starter = nullptr;
+#if PALACE_HAS_SEATS
+    for (PlayerBase* seat : mPlayerList) {
+        if (seat->mIsStarter) {
+            starter = seat;
+        }
+    }
+#endif
+    return starter;
+}
+
+CardDeckProperty* GameplayManagerBase::GetCardDeck() {
+    if (mCardDeck == nullptr) {
+        GELogger()->Error("mCardDeck is null!");
+    }
+    return mCardDeck;
+}
+
+void GameplayManagerBase::ShowResult() {
+#if PALACE_HAS_SEATS
+    for (PlayerBase* seat : mPlayerList) {
+        seat->ShowResult();
+    }
+#endif
+}
+
+nlohmann::ordered_json GameplayManagerBase::ToJsonData() {
+    nlohmann::ordered_json snapshot = nlohmann::ordered_json::object();
+    snapshot["RandSeed"] = 1;
+    snapshot["CurrentTurnCount"] = mCurrentTurn.load();
+    std::string lastPlayerID;
+    nlohmann::ordered_json players = nlohmann::ordered_json::array();
+#if PALACE_HAS_SEATS
+    if (mVeryLastPlayer != nullptr) {
+        lastPlayerID = mVeryLastPlayer->GetPropertyID();
+    }
+    for (PlayerBase* seat : mPlayerList) {
+        players.push_back(seat->ToJsonData());
+    }
+#endif
+    snapshot["CountdownLastPlayer"] = lastPlayerID;
+    snapshot["PlayerList"] = std::move(players);
+    return snapshot;
+}
+
+void GameplayManagerBase::WaitForShowResult() {
+    GELogger()->Debug("***** Trigger WaitForShowResult *****");
+    QVException::ASSERT(!mWaitCallback, "WaitForShowResult: a result wait is already pending!");
+#if PALACE_HAS_RESULT_DIALOG
+    if (mGameResultDialog != nullptr) {
+        mGameResultDialog->SetResult(mPlayerList);
+    }
+#endif
+    mWaitCallback = [this] { ShowResultDialog(); };
+    mUpdateTicks = QVSettings::GAME_WAIT_RESULT_TIME.load();
+    AddToUpdateLoopComponentDict();
+}
+
+void GameplayManagerBase::ShowResultDialog() {
+    std::string summary;
+#if PALACE_HAS_RESULT_DIALOG
+    if (mGameResultDialog != nullptr) {
+        mGameResultDialog->SetShow(true);
+        summary = mGameResultDialog->mSummary;
+    }
+    if (PlayerBase* owner = GetOwner()) {
+        owner->TurnProcess(TurnBindFunctions::OnGameResultGenerated, nullptr, true);
+    }
+#endif
+    GELogger()->Debug("***** Show GameResultDialog: " + summary);
+}
+
+} // namespace GameplayEngine
