@@ -111,7 +111,9 @@ public:
         static_assert(std::is_enum_v<E>);
         int raw = static_cast<int>(value);
         Int(key, raw);
-        value = static_cast<E>(raw);
+        if (IsReading()) {
+            value = static_cast<E>(raw);
+        }
     }
 
     // The same, refusing a read value outside [first, last].
@@ -124,7 +126,9 @@ public:
             Refuse(PathOf(key) + " must be between " + std::to_string(static_cast<int>(first)) + " and " +
                    std::to_string(static_cast<int>(last)) + ", got " + std::to_string(raw));
         }
-        value = static_cast<E>(raw);
+        if (IsReading()) {
+            value = static_cast<E>(raw);
+        }
     }
 
     // A property ID of a component. Reading refuses an ID that is not registered in the action's
@@ -219,8 +223,9 @@ public:
 
     void WriteContent(nlohmann::ordered_json& content) const override {
         ContentIO io = ContentIO::ForWriting(*this, content);
-        // The field list is shared by both directions, so it takes the object as changeable; while
-        // writing it only reads the fields.
+        // The field list is shared by both directions, so it takes the object as changeable. While
+        // writing it only reads the fields: the sender writes an action while the engine thread may be
+        // digesting the same object, so a writer must never store into it.
         const_cast<ContentActionCore*>(this)->Content(io);
     }
     void ReadContent(const nlohmann::ordered_json& content) override {

@@ -47,7 +47,7 @@ const ClassicCardBaseInfo* RevealPlayerCardResultAction::GetHiddenCardInfo() con
 void RevealPlayerCardResultAction::Content(ContentIO& io) {
     if (io.Present("HiddenCardID", !mHiddenCardID.empty())) {
         io.Text("HiddenCardID", mHiddenCardID);
-    } else {
+    } else if (io.IsReading()) {
         mHiddenCardID.clear();
     }
     io.CardRecord("HiddenCardType", "HiddenCardLevel", mHiddenCardInfo);

@@ -46,7 +46,7 @@ void SceneSettlementAction::Content(ContentIO& io) {
     io.Int("HPReward", mHPReward);
     if (io.Present("PlayerID", HasPlayer())) {
         io.Ref("PlayerID", mPlayerID, RefKind::Player);
-    } else {
+    } else if (io.IsReading()) {
         mPlayerID.clear();
     }
     io.Ref("SceneID", mSceneID, RefKind::Scene);

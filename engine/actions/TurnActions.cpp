@@ -119,7 +119,9 @@ void PlayerSkipSkillAction::Content(ContentIO& io) {
         }
     }
     io.Text("CurrentPhase", phase);
-    mCurrentPhase = phase;
+    if (io.IsReading()) {
+        mCurrentPhase = phase;
+    }
 }
 
 void PlayerReviveAction::Init(std::vector<CardRawInfo> discardCards) { mDiscardCardList = std::move(discardCards); }

@@ -45,7 +45,9 @@ void VSInspectResultAction::Init(const CardRawInfo& inspectCard) { mInspectCard 
 
 void VSInspectResultAction::Content(ContentIO& io) {
     if (!io.Present("InspectCard", HasInspectCard())) {
-        mInspectCard = CardRawInfo();
+        if (io.IsReading()) {
+            mInspectCard = CardRawInfo();
+        }
         return;
     }
     io.Ref("InspectCard", mInspectCard.mCardID, RefKind::Card, RefEmpty::Allowed);
@@ -69,7 +71,7 @@ void VSPileCardRemoveAction::Init(const std::string& targetPileID, std::vector<s
 void VSPileCardRemoveAction::Content(ContentIO& io) {
     if (io.Present("TargetPile", HasTargetPile())) {
         io.Ref("TargetPile", mTargetPile, RefKind::Pile);
-    } else {
+    } else if (io.IsReading()) {
         mTargetPile.clear();
     }
     CardIDList(io, "RemovedCardList", mRemovedCardList);
@@ -90,7 +92,7 @@ void VSReviveResultAction::Init(const std::string& revivedCardID) { mRevivedCard
 void VSReviveResultAction::Content(ContentIO& io) {
     if (io.Present("RevivedCardID", HasRevivedCard())) {
         io.Ref("RevivedCardID", mRevivedCardID, RefKind::Card);
-    } else {
+    } else if (io.IsReading()) {
         mRevivedCardID.clear();
     }
 }

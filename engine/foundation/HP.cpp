@@ -3,13 +3,7 @@
 #include "engine/actions/EngineActionBase.h"
 #include "engine/actions/HPChangeAction.h"
 #include "engine/foundation/GPLogger.h"
-
-#if __has_include("engine/match/GameplayManagerBase.h")
 #include "engine/match/GameplayManagerBase.h"
-#define PALACE_HAS_GAMEPLAY_MANAGER 1
-#else
-#define PALACE_HAS_GAMEPLAY_MANAGER 0
-#endif
 
 namespace GameplayEngine {
 
@@ -25,11 +19,9 @@ void HP::SetValue(int value) {
     auto action = std::make_shared<Actions::HPChangeAction>(propertyID, mBaseGame, oldValue);
     action->NeedClientDigest();
 
-#if PALACE_HAS_GAMEPLAY_MANAGER
     if (GameplayManagerBase* manager = GetGameplayManager()) {
         manager->DoImmediateUpdate();
     }
-#endif
 }
 
 void HP::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {

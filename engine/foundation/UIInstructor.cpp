@@ -4,15 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/foundation/GPLogger.h"
-#include "engine/foundation/QVException.h"
-
-#if __has_include("engine/actions/UIInstructorEndAction.h")
 #include "engine/actions/UIInstructorEndAction.h"
-#define PALACE_HAS_INSTRUCTOR_END_ACTION 1
-#else
-#define PALACE_HAS_INSTRUCTOR_END_ACTION 0
-#endif
+#include "engine/foundation/GPLogger.h"
 
 namespace GameplayEngine {
 
@@ -48,14 +41,9 @@ void UIInstructor::SetAttributes(const nlohmann::ordered_json& attributes) {
 }
 
 void UIInstructor::OnEnd() {
-#if PALACE_HAS_INSTRUCTOR_END_ACTION
     auto action = std::make_shared<Actions::UIInstructorEndAction>(propertyID, mBaseGame);
     action->NeedClientDigest();
     action->NeedServerBroadcast();
-#else
-    QVException::ASSERT(false,
-                        "UIInstructor.OnEnd: UIInstructorEndAction is not available, nothing was sent");
-#endif
 }
 
 bool UIInstructor::Update() {

@@ -34,13 +34,17 @@ ClientTimeRegulator::ClientTimeRegulator() : ClientTimeRegulator(TimeSource()) {
 
 ClientTimeRegulator::ClientTimeRegulator(TimeSource timeSource) : mTimeSource(std::move(timeSource)) {}
 
-ClientTimeRegulator::~ClientTimeRegulator() { ReleaseAll(); }
+ClientTimeRegulator::~ClientTimeRegulator() {
+    ReleaseAll();
+}
 
 ClientTimeRegulator::TimePoint ClientTimeRegulator::Now() const {
     return mTimeSource ? mTimeSource() : std::chrono::steady_clock::now();
 }
 
-int64_t ClientTimeRegulator::GetTick() const { return mGameTick.load(); }
+int64_t ClientTimeRegulator::GetTick() const {
+    return mGameTick.load();
+}
 
 void ClientTimeRegulator::AddTick(float frameLengthMS) {
     (void)frameLengthMS;
@@ -98,7 +102,9 @@ void ClientTimeRegulator::SleepRealTimeMS(int32_t milliseconds) {
     event->Wait();
 }
 
-void ClientTimeRegulator::Reset() { ReleaseAll(); }
+void ClientTimeRegulator::Reset() {
+    ReleaseAll();
+}
 
 void ClientTimeRegulator::ReleaseAll() {
     {

@@ -31,7 +31,9 @@ DiscardedCardSet::DiscardedCardSet(const std::string& id, IGameplayInstance* ins
 
 DiscardedCardSet::~DiscardedCardSet() = default;
 
-void DiscardedCardSet::AddCardtoGraveyard(Cards::CardBase* card) { mCardSet.push_back(card); }
+void DiscardedCardSet::AddCardtoGraveyard(Cards::CardBase* card) {
+    mCardSet.push_back(card);
+}
 
 bool DiscardedCardSet::HasCard(const std::string& cardClass) const {
 #if PALACE_HAS_CARDS

@@ -19,7 +19,9 @@ GameplayManagerBase& GameplayInfoProvider::RequireManager() const {
     return *sGameplayManagerBase;
 }
 
-PlayerBase* GameplayInfoProvider::GetOwner() const { return RequireManager().GetOwner(); }
+PlayerBase* GameplayInfoProvider::GetOwner() const {
+    return RequireManager().GetOwner();
+}
 
 std::vector<PlayerBase*> GameplayInfoProvider::GetOtherPlayers(const PlayerBase* seat) const {
     return RequireManager().GetOtherPlayers(seat);
@@ -29,11 +31,17 @@ const std::vector<PlayerBase*>& GameplayInfoProvider::GetAllPlayers() const {
     return RequireManager().GetPlayerList();
 }
 
-PlayerBase* GameplayInfoProvider::GetStarter() const { return RequireManager().GetStarter(); }
+PlayerBase* GameplayInfoProvider::GetStarter() const {
+    return RequireManager().GetStarter();
+}
 
-int32_t GameplayInfoProvider::GetCurrentTurn() const { return RequireManager().GetCurrentTurn(); }
+int32_t GameplayInfoProvider::GetCurrentTurn() const {
+    return RequireManager().GetCurrentTurn();
+}
 
-PlayerBase* GameplayInfoProvider::GetVeryLastPlayer() const { return RequireManager().GetVeryLastPlayer(); }
+PlayerBase* GameplayInfoProvider::GetVeryLastPlayer() const {
+    return RequireManager().GetVeryLastPlayer();
+}
 
 void GameplayInfoProvider::SetOtherPlayerTargetable(PlayerBase* seat, bool targetable) const {
     std::vector<PlayerBase*> others = RequireManager().GetOtherPlayers(seat);

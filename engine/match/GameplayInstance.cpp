@@ -42,7 +42,8 @@ namespace GameplayEngine {
 
 GameplayInstance::GameplayInstance(const std::string& id, const InstanceSettings& settings,
                                    std::shared_ptr<EngineFrameClock> frameClock)
-    : InstanceBase(id, settings), mFrameClock(frameClock ? std::move(frameClock) : EngineFrameClock::System()) {
+    : InstanceBase(id, settings),
+      mFrameClock(frameClock ? std::move(frameClock) : EngineFrameClock::System()) {
     mQVMath = std::make_unique<QVMath>(this);
     mKeyDictHandler = std::make_unique<KeyDictHandler>();
     mDebugRender = std::make_unique<QVDebugRender>(this);
@@ -67,15 +68,20 @@ GameplayInstance::GameplayInstance(const std::string& id, const InstanceSettings
 #endif
 }
 
-GameplayInstance::~GameplayInstance() {
-    // An instance dropped without Destory still has a running engine thread, which must end before any
-    // service goes. Nothing can be raised from here.
+void GameplayInstance::StopEngine() noexcept {
     if (mGameplayManager != nullptr && !mGameplayManager->IsShutDown()) {
         try {
             mGameplayManager->Delete();
         } catch (...) {
+            // Nothing can be raised from a destructor; the failure has been reported.
         }
     }
+}
+
+GameplayInstance::~GameplayInstance() {
+    // An instance dropped without Destory still has a running engine thread, which must end before any
+    // service goes.
+    StopEngine();
     // Each service goes while everything it uses is still there: the manager stops listening on the
     // queues and leaves the registry; the registry's own components go while the queues they listen on
     // exist; the clock releases any waiter; the registry goes after every component.
@@ -95,17 +101,39 @@ GameplayInstance::~GameplayInstance() {
     mQVMath.reset();
 }
 
-EngineActionQueueManager* GameplayInstance::GetActionManager() { return mEngineActionQueueManager.get(); }
-KeyDictHandler* GameplayInstance::GetKeyDictHandler() { return mKeyDictHandler.get(); }
-GameplayManagerBase* GameplayInstance::GetGameplayManager() { return mGameplayManager.get(); }
-GameplayInfoProvider* GameplayInstance::GetGameplayInfoProvider() { return mGameplayInfoProvider.get(); }
-TipMessageCollection* GameplayInstance::GetTipMessageCollection() { return mTipMessageCollection.get(); }
-UICommands* GameplayInstance::GetUICommands() { return mUICommands.get(); }
-SkillDictionary* GameplayInstance::GetSkillDict() { return &mSkillDict; }
-StoryJsonParser* GameplayInstance::GetStoryJsonParser() { return mStoryJsonParser.get(); }
-QVDebugRender* GameplayInstance::GetDebugRender() { return mDebugRender.get(); }
-ITimeRegulator* GameplayInstance::GetTimeRegulator() { return mClientTimeRegulator.get(); }
-QVMath* GameplayInstance::GetMath() { return mQVMath.get(); }
+EngineActionQueueManager* GameplayInstance::GetActionManager() {
+    return mEngineActionQueueManager.get();
+}
+KeyDictHandler* GameplayInstance::GetKeyDictHandler() {
+    return mKeyDictHandler.get();
+}
+GameplayManagerBase* GameplayInstance::GetGameplayManager() {
+    return mGameplayManager.get();
+}
+GameplayInfoProvider* GameplayInstance::GetGameplayInfoProvider() {
+    return mGameplayInfoProvider.get();
+}
+TipMessageCollection* GameplayInstance::GetTipMessageCollection() {
+    return mTipMessageCollection.get();
+}
+UICommands* GameplayInstance::GetUICommands() {
+    return mUICommands.get();
+}
+SkillDictionary* GameplayInstance::GetSkillDict() {
+    return &mSkillDict;
+}
+StoryJsonParser* GameplayInstance::GetStoryJsonParser() {
+    return mStoryJsonParser.get();
+}
+QVDebugRender* GameplayInstance::GetDebugRender() {
+    return mDebugRender.get();
+}
+ITimeRegulator* GameplayInstance::GetTimeRegulator() {
+    return mClientTimeRegulator.get();
+}
+QVMath* GameplayInstance::GetMath() {
+    return mQVMath.get();
+}
 
 const std::map<CategoryName, std::shared_ptr<ComponentBase>>& GameplayInstance::GetCategoryIconDict() const {
     return mClassicCardInfoReader->GetCategoryIconDict();
@@ -154,12 +182,7 @@ HumanGameplayInstance::HumanGameplayInstance(const std::string& id, const Instan
 
 HumanGameplayInstance::~HumanGameplayInstance() {
     // The engine thread may still deliver actions to the instructor; it stops before the instructor goes.
-    if (GameplayManagerBase* manager = GetGameplayManager(); manager != nullptr && !manager->IsShutDown()) {
-        try {
-            manager->Delete();
-        } catch (...) {
-        }
-    }
+    StopEngine();
     mUIInstructor.reset();
 }
 
@@ -167,12 +190,15 @@ AIInstance::AIInstance(const std::string& id, const InstanceSettings& settings,
                        std::shared_ptr<EngineFrameClock> frameClock)
     : GameplayInstance(id, settings, std::move(frameClock)) {}
 
-AIInstance::~AIInstance() = default;
+AIInstance::~AIInstance() {
+    StopEngine();
+}
 
 void AIInstance::Start(GameplayManagerKind managerKind, HumanGameplayInstance* mainInstance) {
     GameplayManagerFactory factory = GameplayManagerBase::GetManagerFactory(managerKind);
     if (!factory) {
-        throw QVException("No match manager class is registered for the rule set of instance " + GetID() + "!");
+        throw QVException("No match manager class is registered for the rule set of instance " + GetID() +
+                          "!");
     }
     Start(factory, mainInstance);
 }
@@ -187,9 +213,10 @@ void AIInstance::Start(const GameplayManagerFactory& factory, HumanGameplayInsta
     manager->Start();
 }
 
-std::shared_ptr<AIInstance> InstanceManager::CreateAIInstance(const std::string& id, const InstanceSettings& settings,
-                                                              GameplayManagerKind managerKind,
-                                                              std::shared_ptr<HumanGameplayInstance> mainInstance) {
+std::shared_ptr<AIInstance>
+InstanceManager::CreateAIInstance(const std::string& id, const InstanceSettings& settings,
+                                  GameplayManagerKind managerKind,
+                                  std::shared_ptr<HumanGameplayInstance> mainInstance) {
     std::shared_ptr<AIInstance> instance = Create<AIInstance>(Registry::GAMEPLAY, id, settings);
     // Started outside the registry lock, right after registration. An instance that cannot start (no
     // manager class for its rule set) would sit in the registry without an engine; it is taken out again.

@@ -91,6 +91,10 @@ protected:
     // InstallGameplayManager, then applies the settings' game speed and starts the engine thread (the
     // human instances' way, from their constructors).
     void StartGameplayManager(const GameplayManagerFactory& factory);
+    // Stops and joins the engine thread of an instance that is being destroyed without having been
+    // deleted. The engine thread calls the instance's virtual operations, so every instance class that
+    // can run an engine calls this first thing in its destructor, before its own part goes.
+    void StopEngine() noexcept;
 
 private:
     std::recursive_mutex mEngineStateMutex;

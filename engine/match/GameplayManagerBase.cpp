@@ -4,20 +4,19 @@
 #include <chrono>
 #include <latch>
 #include <map>
-#include <typeinfo>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/actions/EngineActionAPIs.h"
 #include "engine/actions/EngineActionQueueManager.h"
+#include "engine/actions/MatchInitAction.h"
 #include "engine/actions/TurnActions.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/QVThread.h"
-#include "engine/foundation/Registry.h"
 #include "engine/match/DiscardedCardSet.h"
 #include "engine/match/EngineFrameClock.h"
 #include "engine/match/GameplayInstance.h"
@@ -48,12 +47,6 @@ std::map<GameplayManagerKind, GameplayManagerFactory>& Factories() {
     return factories;
 }
 
-// Whether the action is of the named class of the action namespace or of one of its subclasses. The match
-// set-up actions are told apart through the class registry, so the manager needs no header of theirs.
-bool IsActionKindOf(const Actions::EngineActionBase& action, const std::string& simpleName) {
-    return Actions::ActionRegistry::DerivesFrom(RegistryFullName(typeid(action)), "GameplayEngine.Actions." + simpleName);
-}
-
 int64_t WholeMilliseconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
 }
@@ -79,8 +72,8 @@ GameplayManagerBase::GameplayManagerBase(const std::string& id, IGameplayInstanc
         clock->Reset();
     }
     // The turn and phase report component ("TurnPhaseInfo") is created here once its class exists.
-    mDiscardedCardSet =
-        KeyDictHandler::Create<DiscardedCardSet>("GameplayManagerBase_ID_" + id + "_DiscardedCardSet", instance);
+    mDiscardedCardSet = KeyDictHandler::Create<DiscardedCardSet>(
+        "GameplayManagerBase_ID_" + id + "_DiscardedCardSet", instance);
     mInGameStatus = KeyDictHandler::Create<InGameStatus>(instance);
     // The statistics component is made by the derived manager's InitGameStatsComponent when the engine
     // starts: a virtual call from this constructor would not reach the derived class.
@@ -122,7 +115,8 @@ void GameplayManagerBase::SetGameSpeed(int32_t speed) {
     // A speed below 1 would make a frame last for ever; it counts as 1.
     int32_t effective = std::max<int32_t>(1, speed);
     if (mGameSpeed.exchange(effective) != effective) {
-        mRealFrameInMs.store(static_cast<float>(QVSettings::TARGET_FRAME_IN_MS) / static_cast<float>(effective));
+        mRealFrameInMs.store(static_cast<float>(QVSettings::TARGET_FRAME_IN_MS) /
+                             static_cast<float>(effective));
     }
 }
 
@@ -183,17 +177,19 @@ void GameplayManagerBase::SimUpdate(int64_t elapsedMS) {
 void GameplayManagerBase::DigestActions() {
     int64_t tick = mBaseGame->GetTimeRegulator()->GetTick();
     DigestClientActions(tick);
-    std::vector<nlohmann::ordered_json> group = mBaseGame->GetActionManager()->ExtractFromServerQueue(mBaseGame);
+    std::vector<nlohmann::ordered_json> group =
+        mBaseGame->GetActionManager()->ExtractFromServerQueue(mBaseGame);
     for (const nlohmann::ordered_json& envelope : group) {
         Actions::EngineActionPtr action;
         try {
             action = EngineActionAPIs::CreateActionFromJson(envelope, mBaseGame,
-                                                             EngineActionAPIs::GetEnvelopeTick(envelope));
+                                                            EngineActionAPIs::GetEnvelopeTick(envelope));
         } catch (const QVException& failure) {
             // A received envelope comes from outside the process. One that cannot be read has been reported
             // (the exception's construction logged it and raised the error flag); it is dropped so that the
             // match goes on with the next one.
-            GELogger()->Error("Dropped a received action that cannot be read: " + std::string(failure.what()));
+            GELogger()->Error("Dropped a received action that cannot be read: " +
+                              std::string(failure.what()));
             continue;
         }
         DigestOneAction(action, tick);
@@ -223,8 +219,8 @@ void GameplayManagerBase::DigestOneAction(const Actions::EngineActionPtr& action
 }
 
 void GameplayManagerBase::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
-    if (IsActionKindOf(*action, "MatchInitAction")) {
-        MatchInit(action);
+    if (auto matchInit = std::dynamic_pointer_cast<Actions::MatchInitAction>(action)) {
+        MatchInit(matchInit);
     } else if (auto turnEnd = std::dynamic_pointer_cast<Actions::PlayerTurnEndAction>(action)) {
         mCurrentTurn.fetch_add(1);
         UpdateAtPlayerTurnEnd(turnEnd);

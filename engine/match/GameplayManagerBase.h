@@ -30,6 +30,7 @@ class ScenePileBase;
 class TurnPhaseInfoComponent;
 
 namespace Actions {
+class MatchInitAction;
 class PlayerTurnEndAction;
 } // namespace Actions
 
@@ -139,7 +140,7 @@ public:
     virtual GameStatsComponentBase* InitGameStatsComponent() = 0;
     virtual bool IsCountDownStage() = 0;
     // Takes a MatchInitAction or one of its subclasses (ReconnectAction); the rule set reads it.
-    virtual void MatchInit(const Actions::EngineActionPtr& action) = 0;
+    virtual void MatchInit(const std::shared_ptr<Actions::MatchInitAction>& action) = 0;
     // The manager's snapshot: "RandSeed", "CurrentTurnCount", "CountdownLastPlayer", "PlayerList".
     virtual nlohmann::ordered_json ToJsonData();
     virtual void UpdateAtPlayerTurnEnd(const std::shared_ptr<Actions::PlayerTurnEndAction>& action) = 0;

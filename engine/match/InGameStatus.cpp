@@ -41,23 +41,24 @@ bool InGameStatus::CheckOwnerPresentCardPhaseCounter(int64_t n) {
 #else
     (void)n;
 #endif
-    QVException::ASSERT(false, "Cannot call CheckOwnerPresentCardPhaseCounter outside of PresentCardPhase! Current Phase: " +
-                                   phaseName);
+    QVException::ASSERT(
+        false, "Cannot call CheckOwnerPresentCardPhaseCounter outside of PresentCardPhase! Current Phase: " +
+                   phaseName);
     return false;
 }
 
 const ComponentAttributeTable& InGameStatus::GetAttributeTable() const {
     static const ComponentAttributeTable table =
         ComponentAttributeTable(&ComponentBase::BaseAttributeTable())
-            .AddCondition<InGameStatus>("CheckOwnerPresentCardPhaseCounter",
-                                        [](InGameStatus& status, const QVArgList& args) {
-                                            // A check without a count, or with a count that is not a whole
-                                            // number, fails rather than guessing one.
-                                            if (args.empty() || !args.front().IsInteger()) {
-                                                return false;
-                                            }
-                                            return status.CheckOwnerPresentCardPhaseCounter(args.front().AsInt64());
-                                        });
+            .AddCondition<InGameStatus>(
+                "CheckOwnerPresentCardPhaseCounter", [](InGameStatus& status, const QVArgList& args) {
+                    // A check without a count, or with a count that is not a whole
+                    // number, fails rather than guessing one.
+                    if (args.empty() || !args.front().IsInteger()) {
+                        return false;
+                    }
+                    return status.CheckOwnerPresentCardPhaseCounter(args.front().AsInt64());
+                });
     return table;
 }
 

@@ -19,7 +19,8 @@ namespace {
 // Holds the instance's engine-state mutex, when it has one, for the whole pass.
 std::unique_lock<std::recursive_mutex> LockEngineState(IGameplayInstance* instance) {
     std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(instance);
-    return mutex != nullptr ? std::unique_lock<std::recursive_mutex>(*mutex) : std::unique_lock<std::recursive_mutex>();
+    return mutex != nullptr ? std::unique_lock<std::recursive_mutex>(*mutex)
+                            : std::unique_lock<std::recursive_mutex>();
 }
 
 void ReportFailedView(const std::string& message) {

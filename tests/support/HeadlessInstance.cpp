@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/actions/EngineActionBase.h"
+#include "engine/actions/MatchInitAction.h"
 #include "engine/actions/TurnActions.h"
 #include "engine/foundation/DataFolderLoadCtr.h"
 #include "engine/foundation/ILoadCtr.h"
@@ -36,7 +37,9 @@ LogLines::LogLines() {
     });
 }
 
-LogLines::~LogLines() { ApplyTestConsoleSink(); }
+LogLines::~LogLines() {
+    ApplyTestConsoleSink();
+}
 
 std::vector<std::string> LogLines::Lines() const {
     std::lock_guard<std::mutex> guard(mLock);
@@ -74,9 +77,12 @@ std::chrono::steady_clock::time_point ManualFrameClock::Now() {
 void ManualFrameClock::SleepFor(int64_t milliseconds) {
     std::unique_lock<std::mutex> guard(mLock);
     mSleepRequests.push_back(milliseconds);
-    ++mFramesFinished;
+    int64_t finished = ++mFramesFinished;
     mCondition.notify_all();
-    GameplayEngine::QVThread::Wait(mCondition, guard, [this] { return !mPaced || mFramesGranted >= mFramesFinished; });
+    // The first frame runs freely; after that the engine goes on only while the test has asked for more.
+    GameplayEngine::QVThread::Wait(mCondition, guard, [this, finished] {
+        return !mPaced || finished < std::max<int64_t>(mFramesAsked, 1);
+    });
     // The time passes when the sleep ends, as it would for a real sleep.
     if (milliseconds > 0) {
         mOffset += std::chrono::milliseconds(milliseconds);
@@ -89,21 +95,19 @@ void ManualFrameClock::Advance(std::chrono::milliseconds duration) {
 }
 
 bool ManualFrameClock::RunFrames(int64_t frames) {
+    GrantFrames(frames);
     int64_t target = 0;
     {
         std::lock_guard<std::mutex> guard(mLock);
-        target = mFramesFinished + frames;
-        // The engine finishes frame k by entering sleep k; it may go on past that sleep once k are granted.
-        mFramesGranted = target - 1;
+        target = mFramesAsked;
     }
-    mCondition.notify_all();
     return WaitForFrames(target);
 }
 
 void ManualFrameClock::GrantFrames(int64_t frames) {
     {
         std::lock_guard<std::mutex> guard(mLock);
-        mFramesGranted = std::max(mFramesGranted, mFramesFinished) + frames - 1;
+        mFramesAsked += frames;
     }
     mCondition.notify_all();
 }
@@ -145,7 +149,9 @@ GameStatsComponentBase* TestGameplayManager::InitGameStatsComponent() {
     return nullptr;
 }
 
-void TestGameplayManager::MatchInit(const Actions::EngineActionPtr& action) { mMatchInits.push_back(action); }
+void TestGameplayManager::MatchInit(const std::shared_ptr<Actions::MatchInitAction>& action) {
+    mMatchInits.push_back(action);
+}
 
 void TestGameplayManager::UpdateAtPlayerTurnEnd(const std::shared_ptr<Actions::PlayerTurnEndAction>& action) {
     (void)action;
@@ -156,7 +162,9 @@ HeadlessInstance::HeadlessInstance(const std::string& id, const InstanceSettings
                                    std::shared_ptr<ManualFrameClock> clock)
     : GameplayInstance(id, settings, clock), mClock(std::move(clock)) {}
 
-HeadlessInstance::~HeadlessInstance() = default;
+HeadlessInstance::~HeadlessInstance() {
+    StopEngine();
+}
 
 void HeadlessInstance::Start(const GameplayManagerFactory& factory, bool startThread) {
     GameplayManagerFactory make = factory ? factory : [](IGameplayInstance* instance) {
@@ -173,23 +181,28 @@ void HeadlessInstance::StepFrame(int64_t elapsedMS) {
     GetGameplayManager()->SimUpdate(elapsedMS);
 }
 
-TestGameplayManager* HeadlessInstance::TestManager() { return dynamic_cast<TestGameplayManager*>(GetGameplayManager()); }
+TestGameplayManager* HeadlessInstance::TestManager() {
+    return dynamic_cast<TestGameplayManager*>(GetGameplayManager());
+}
 
 std::shared_ptr<HeadlessInstance> CreateHeadlessInstance(const HeadlessOptions& options) {
     if (!ILoadCtr::GetInstance()) {
         ILoadCtr::SetInstance(std::make_shared<DataFolderLoadCtr>(PALACE_DATA_DIR));
     }
     auto clock = std::make_shared<ManualFrameClock>(options.mPaced);
-    auto instance = InstanceManager::Create<HeadlessInstance>(InstanceManager::Registry::GAMEPLAY, options.mID,
-                                                              InstanceSettings(options.mGameSpeed, options.mLogger),
-                                                              clock);
+    auto instance = InstanceManager::Create<HeadlessInstance>(
+        InstanceManager::Registry::GAMEPLAY, options.mID,
+        InstanceSettings(options.mGameSpeed, options.mLogger), clock);
     instance->Start(options.mManagerFactory, options.mStartThread);
     return instance;
 }
 
-void DeleteHeadlessInstances() { InstanceManager::DeleteGPInstance(); }
+void DeleteHeadlessInstances() {
+    InstanceManager::DeleteGPInstance();
+}
 
-ProbeComponent::ProbeComponent(const std::string& id, IGameplayInstance* instance) : ComponentBase(id, instance) {}
+ProbeComponent::ProbeComponent(const std::string& id, IGameplayInstance* instance)
+    : ComponentBase(id, instance) {}
 
 void ProbeComponent::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
     Record record;
@@ -256,6 +269,8 @@ void HeadlessProbeAction::InitFromJsonData(const nlohmann::ordered_json& envelop
     mLabel = ReadString(ContentOf(envelope), "Label");
 }
 
-void HeadlessProbeAction::ContentWriter(nlohmann::ordered_json& content) const { content["Label"] = mLabel; }
+void HeadlessProbeAction::ContentWriter(nlohmann::ordered_json& content) const {
+    content["Label"] = mLabel;
+}
 
 } // namespace GameplayEngine::Actions

@@ -77,11 +77,13 @@ public:
     // Moves the time forward without a frame: work that took time, or a deadline passing.
     void Advance(std::chrono::milliseconds duration);
 
-    // Lets the engine run `frames` more frames and waits until it has finished them (it then waits in
-    // the sleep of the last one). Before the engine's first frame this counts that frame too. False when
-    // the engine did not get there (it stopped or failed).
+    // Asks for `frames` more frames and waits until the engine has finished them (it then waits in the
+    // sleep of the last one). The frames are counted from the engine's start: the first RunFrames(3)
+    // after Start gives frames 1 to 3, the next RunFrames(2) frames 4 and 5. The engine runs its first
+    // frame by itself and waits after it until frames are asked for. False when the engine did not get
+    // there (it stopped or failed).
     bool RunFrames(int64_t frames);
-    // Grants `frames` more frames without waiting for them.
+    // Asks for `frames` more frames without waiting for them.
     void GrantFrames(int64_t frames);
     // Waits until the engine has finished that many frames in all.
     bool WaitForFrames(int64_t frames);
@@ -100,7 +102,8 @@ private:
     std::chrono::nanoseconds mOffset{0};
     bool mPaced;
     int64_t mFramesFinished = 0;
-    int64_t mFramesGranted = 0;
+    // Frames the test asked for in all.
+    int64_t mFramesAsked = 0;
     std::vector<int64_t> mSleepRequests;
 };
 
@@ -114,12 +117,13 @@ public:
 
     GameplayEngine::GameStatsComponentBase* InitGameStatsComponent() override;
     bool IsCountDownStage() override { return mCountDownStage.load(); }
-    void MatchInit(const GameplayEngine::Actions::EngineActionPtr& action) override;
-    void UpdateAtPlayerTurnEnd(const std::shared_ptr<GameplayEngine::Actions::PlayerTurnEndAction>& action) override;
+    void MatchInit(const std::shared_ptr<GameplayEngine::Actions::MatchInitAction>& action) override;
+    void UpdateAtPlayerTurnEnd(
+        const std::shared_ptr<GameplayEngine::Actions::PlayerTurnEndAction>& action) override;
 
     std::atomic<bool> mCountDownStage{false};
     int mStatsInits = 0;
-    std::vector<GameplayEngine::Actions::EngineActionPtr> mMatchInits;
+    std::vector<std::shared_ptr<GameplayEngine::Actions::MatchInitAction>> mMatchInits;
     // The turn count the base had reached when each turn end arrived.
     std::vector<int32_t> mTurnCountsAtTurnEnd;
 };
@@ -151,7 +155,8 @@ private:
 struct HeadlessOptions {
     std::string mID = "Headless";
     int32_t mGameSpeed = 1;
-    GameplayEngine::InstanceSettings::LoggerType mLogger = GameplayEngine::InstanceSettings::LoggerType::FULL_LOG;
+    GameplayEngine::InstanceSettings::LoggerType mLogger =
+        GameplayEngine::InstanceSettings::LoggerType::FULL_LOG;
     // Paced: the engine waits in every frame's sleep until the test runs more frames.
     bool mPaced = true;
     bool mStartThread = true;

@@ -1,6 +1,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,10 @@ struct ContentCase {
     std::string refusedText;
 };
 
+void PrintTo(const ContentCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EngineActionContentTyping : public ::testing::TestWithParam<ContentCase> {};
 
 TEST_P(EngineActionContentTyping, RefusesWrongKindsAndAcceptsTheRightOnes) {
@@ -269,6 +274,10 @@ struct KindCase {
 };
 
 const std::string NOT_IMPLEMENTED = "QVNotImplementedException! ";
+
+void PrintTo(const KindCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class EngineActionRoutingKinds : public ::testing::TestWithParam<KindCase> {};
 

@@ -70,8 +70,10 @@ TEST(ActionQueueConcurrency, MakersSenderFeederAndEngineThreadShareTheQueues) {
     std::vector<int> sent;
 
     std::thread engine([&] {
-        bool lastPassEmpty = false;
-        while (!(producersDone.load() && lastPassEmpty)) {
+        // The loop ends after an empty pass that began once every producer had finished.
+        bool finished = false;
+        while (!finished) {
+            const bool producersWereDone = producersDone.load();
             instance.Clock().AddTick(33.0f);
             queues.DispatchThreadActions();
             EngineActionList actions = queues.ExtractClientQueue();
@@ -85,20 +87,21 @@ TEST(ActionQueueConcurrency, MakersSenderFeederAndEngineThreadShareTheQueues) {
                     envelope, &instance, EngineActionAPIs::GetEnvelopeTick(envelope));
                 receivedOrder.push_back(ValueOf(created));
             }
-            lastPassEmpty = actions.empty() && group.empty() && !queues.HasServerAction();
+            finished = producersWereDone && actions.empty() && group.empty() && !queues.HasServerAction();
             std::this_thread::yield();
         }
         engineDone.store(true);
     });
 
     std::thread sender([&] {
-        bool lastPassEmpty = false;
-        while (!(producersDone.load() && lastPassEmpty)) {
+        bool finished = false;
+        while (!finished) {
+            const bool producersWereDone = producersDone.load();
             EngineActionList actions = queues.ExtractServerQueue();
             for (const EngineActionPtr& action : actions) {
                 sent.push_back(ValueOf(action));
             }
-            lastPassEmpty = actions.empty();
+            finished = producersWereDone && actions.empty();
             std::this_thread::yield();
         }
     });

@@ -220,6 +220,10 @@ struct GroupingCase {
     std::vector<std::vector<std::string>> groups;
 };
 
+void PrintTo(const GroupingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EngineActionReceivedGrouping : public ::testing::TestWithParam<GroupingCase> {};
 
 TEST_P(EngineActionReceivedGrouping, OneGroupPerExtractionInKeyOrder) {

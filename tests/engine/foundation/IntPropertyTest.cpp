@@ -10,6 +10,7 @@
 #include "engine/actions/HighlightAction.h"
 #include "engine/foundation/HP.h"
 #include "engine/foundation/KeyDictHandler.h"
+#include "engine/match/GameplayManagerBase.h"
 #include "tests/support/FakeInstance.h"
 
 namespace {
@@ -134,6 +135,29 @@ TEST_F(IntPropertyTest, HPChangeClearsThePredictionButAnUnchangedValueKeepsIt) {
     EXPECT_EQ(hp->GetPredictedValue(), 9);
     hp->SetValue(-1);
     EXPECT_EQ(hp->GetPredictedValue(), IntProperty::INVALID_PRED_VALUE);
+}
+
+// A match manager that only records whether an immediate update was asked for.
+class RecordingManager : public GameplayManagerBase {
+public:
+    using GameplayManagerBase::GameplayManagerBase;
+    GameStatsComponentBase* InitGameStatsComponent() override { return nullptr; }
+    bool IsCountDownStage() override { return false; }
+    void MatchInit(const std::shared_ptr<Actions::MatchInitAction>&) override {}
+    void UpdateAtPlayerTurnEnd(const std::shared_ptr<Actions::PlayerTurnEndAction>&) override {}
+    bool TakeImmediateUpdate() { return mImmediateUpdate.exchange(false); }
+};
+
+TEST_F(IntPropertyTest, HPChangeIsDigestedInTheSameFrame) {
+    RecordingManager* manager = KeyDictHandler::Create<RecordingManager>("TestGameplayManager", &mInstance);
+    mInstance.SetGameplayManager(manager);
+    HP* hp = KeyDictHandler::Create<HP>("HP_Frame", &mInstance, 6);
+
+    hp->SetValue(6);
+    EXPECT_FALSE(manager->TakeImmediateUpdate());
+    hp->SetValue(2);
+    EXPECT_TRUE(manager->TakeImmediateUpdate());
+    mInstance.SetGameplayManager(nullptr);
 }
 
 TEST_F(IntPropertyTest, HPLogsTheActionsItHandles) {

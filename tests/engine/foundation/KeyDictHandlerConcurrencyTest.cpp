@@ -30,15 +30,19 @@ TEST(KeyDictHandlerConcurrency, RegisteringAndUnregisteringWhileAnotherThreadLoo
 
     std::thread engine([&] {
         for (int round = 0; round < ROUNDS; ++round) {
-            std::lock_guard frame(instance.EngineStateMutex());
-            const std::string id = "Card_" + std::to_string(round % 8);
-            if (auto* old = registry.GetComponent<RecordingComponent>(id)) {
-                old->SelfDelete();
+            {
+                std::lock_guard frame(instance.EngineStateMutex());
+                const std::string id = "Card_" + std::to_string(round % 8);
+                if (auto* old = registry.GetComponent<RecordingComponent>(id)) {
+                    old->SelfDelete();
+                }
+                auto* card = KeyDictHandler::Create<RecordingComponent>(id, &instance);
+                card->mOnUpdate = [](RecordingComponent& self) { return self.mUpdateCount >= 2; };
+                card->AddToUpdateLoopComponentDict();
+                registry.UpdateLoopComponentDict();
             }
-            auto* card = KeyDictHandler::Create<RecordingComponent>(id, &instance);
-            card->mOnUpdate = [](RecordingComponent& self) { return self.mUpdateCount >= 2; };
-            card->AddToUpdateLoopComponentDict();
-            registry.UpdateLoopComponentDict();
+            // The engine thread lets go of the engine state between frames.
+            std::this_thread::yield();
         }
         done.store(true);
     });

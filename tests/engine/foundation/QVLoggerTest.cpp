@@ -486,7 +486,8 @@ TEST_F(QVLoggerTest, DefaultMainLogPathIsInThePersistentDataFolder) {
     std::string path = QVLogger::GenerateLogPath();
     EXPECT_EQ(std::filesystem::path(path).parent_path().string(), mFolder.Path());
     std::string name = std::filesystem::path(path).filename().string();
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(log_\d{4}_[1-9]\d?_[1-9]\d?_(0|[1-9]\d?)_(0|[1-9]\d?)\.txt)")))
+    EXPECT_TRUE(
+        std::regex_match(name, std::regex(R"(log_\d{4}_[1-9]\d?_[1-9]\d?_(0|[1-9]\d?)_(0|[1-9]\d?)\.txt)")))
         << name;
 }
 

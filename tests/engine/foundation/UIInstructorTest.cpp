@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/actions/UIInstructorEndAction.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "tests/support/FakeInstance.h"
 
@@ -62,6 +63,15 @@ TEST_F(UIInstructorTest, PartIsCheckedByScripts) {
     mInstructor->SetPartID("Intro2");
     EXPECT_NO_THROW(mInstructor->ValidateAttributes(ordered_json::parse(R"x({"mPartID": "Intro2"})x")));
     EXPECT_ANY_THROW(mInstructor->ValidateAttributes(ordered_json::parse(R"x({"mPartID": "Intro3"})x")));
+}
+
+TEST_F(UIInstructorTest, EndOfAPartIsDigestedAndSent) {
+    mInstructor->OnEnd();
+    for (const auto& queue : {mInstance.TakeClientActions(), mInstance.TakeServerActions()}) {
+        ASSERT_EQ(queue.size(), 1u);
+        EXPECT_NE(dynamic_cast<Actions::UIInstructorEndAction*>(queue[0].get()), nullptr);
+        EXPECT_EQ(queue[0]->mTargetID, "UIInstructor");
+    }
 }
 
 } // namespace

@@ -34,10 +34,11 @@ struct ManualClockFixture {
 class Waiter {
 public:
     template <class F>
-    explicit Waiter(F wait) : mThread([this, wait] {
-          wait();
-          mReleased.store(true);
-      }) {}
+    explicit Waiter(F wait)
+        : mThread([this, wait] {
+              wait();
+              mReleased.store(true);
+          }) {}
     ~Waiter() {
         if (mThread.joinable()) {
             mThread.join();
@@ -95,8 +96,9 @@ TEST_P(ClientTimeRegulatorTickConcurrency, ReleasesTheWaiterOnTheFrameThatReache
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, ClientTimeRegulatorTickConcurrency,
-                         ::testing::Values(TickWaitCase{0, 1, 1}, TickWaitCase{0, 3, 3}, TickWaitCase{10, 3, 3},
-                                           TickWaitCase{4, 0, 1}, TickWaitCase{4, -2, 1}));
+                         ::testing::Values(TickWaitCase{0, 1, 1}, TickWaitCase{0, 3, 3},
+                                           TickWaitCase{10, 3, 3}, TickWaitCase{4, 0, 1},
+                                           TickWaitCase{4, -2, 1}));
 
 TEST(ClientTimeRegulatorConcurrency, WaitersForTheSameTickFromDifferentStartsWakeTogether) {
     ClientTimeRegulator clock;
@@ -171,8 +173,8 @@ TEST(ClientTimeRegulatorConcurrency, ResetReleasesEveryWaiterAndLaterTicksDoNotW
     Waiter forFive([&] { f.mClock.SleepTick(5); });
     Waiter forNine([&] { f.mClock.SleepTick(9); });
     Waiter inRealTime([&] { f.mClock.SleepRealTimeMS(60000); });
-    ASSERT_TRUE(SpinUntil(
-        [&] { return f.mClock.TickWaiterCount() == 2 && f.mClock.RealTimeWaiterCount() == 1; }));
+    ASSERT_TRUE(
+        SpinUntil([&] { return f.mClock.TickWaiterCount() == 2 && f.mClock.RealTimeWaiterCount() == 1; }));
 
     f.Frame();
     f.mClock.Reset();
