@@ -38,9 +38,13 @@ JsonValue& JsonValue::operator=(JsonValue&& other) noexcept {
 }
 JsonValue::~JsonValue() = default;
 
-bool JsonValue::IsNull() const { return mValue->is_null(); }
+bool JsonValue::IsNull() const {
+    return mValue->is_null();
+}
 
-std::string JsonValue::Dump() const { return mValue->dump(-1, ' ', false, ordered_json::error_handler_t::replace); }
+std::string JsonValue::Dump() const {
+    return mValue->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
 
 // ---- card IDs ----
 
@@ -95,7 +99,9 @@ std::string KindOf(const ordered_json& value) {
 }
 } // namespace
 
-std::string CardIDFromIndex(int index) { return std::string(CARD_ID_PREFIX) + std::to_string(index); }
+std::string CardIDFromIndex(int index) {
+    return std::string(CARD_ID_PREFIX) + std::to_string(index);
+}
 
 bool CardIndexFromID(const std::string& cardID, int& index) {
     const std::size_t underscore = cardID.find('_');
@@ -115,7 +121,8 @@ bool CardIndexFromID(const std::string& cardID, int& index) {
 
 // ---- ContentIO ----
 
-ContentIO::ContentIO(const EngineActionBase& action, ordered_json* out, const ordered_json* in, std::string path)
+ContentIO::ContentIO(const EngineActionBase& action, ordered_json* out, const ordered_json* in,
+                     std::string path)
     : mAction(action), mOut(out), mIn(in), mPath(std::move(path)) {}
 
 ContentIO ContentIO::ForWriting(const EngineActionBase& action, ordered_json& content) {
@@ -320,7 +327,8 @@ void ContentIO::RefList(std::string_view key, std::vector<std::string>& ids, Ref
     TextList(key, ids);
     if (IsReading()) {
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            CheckRef(PathOf(std::string(key) + "[" + std::to_string(i) + "]"), ids[i], kind, RefEmpty::Refused);
+            CheckRef(PathOf(std::string(key) + "[" + std::to_string(i) + "]"), ids[i], kind,
+                     RefEmpty::Refused);
         }
     }
 }
@@ -377,7 +385,8 @@ void ContentIO::Raw(std::string_view key, JsonValue& value) {
     value = JsonValue(Required(key));
 }
 
-void ContentIO::CardRecord(std::string_view typeKey, std::string_view levelKey, const ClassicCardBaseInfo*& record) {
+void ContentIO::CardRecord(std::string_view typeKey, std::string_view levelKey,
+                           const ClassicCardBaseInfo*& record) {
     if (IsWriting()) {
         if (record != nullptr) {
             (*mOut)[std::string(typeKey)] = record->GetCardClassName();
@@ -449,11 +458,17 @@ void ContentIO::CardWithRecord(std::string_view idKey, std::string_view typeKey,
     }
 }
 
-std::string CardObjectInfo::GetCardID() const { return CardIDFromIndex(mCardIndex); }
+std::string CardObjectInfo::GetCardID() const {
+    return CardIDFromIndex(mCardIndex);
+}
 
-void ContentIO::LogInfo(const std::string& text) const { ActionLogInfo(mAction, text); }
+void ContentIO::LogInfo(const std::string& text) const {
+    ActionLogInfo(mAction, text);
+}
 
-void ContentIO::LogDebug(const std::string& text) const { ActionLogDebug(mAction, text); }
+void ContentIO::LogDebug(const std::string& text) const {
+    ActionLogDebug(mAction, text);
+}
 
 void ActionLogInfo(const EngineActionBase& action, const std::string& text) {
     if (GPLogger* logger = action.GetBaseGame() != nullptr ? action.GELogger() : nullptr) {

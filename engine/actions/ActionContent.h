@@ -51,8 +51,8 @@ struct CardRawInfo {
     const ClassicCardBaseInfo* mCardInfo = nullptr;
 };
 
-// A card object of a content ({"Type", "Level", "Index"}, Part of the card JSON): the card index, its
-// record, and the object as it was received, from which the card layer creates the client card.
+// A card object of a content ({"Type", "Level", "Index"}, the first keys of the card JSON): the card index,
+// its record, and the object as it was received, from which the card layer creates the client card.
 struct CardObjectInfo {
     int mCardIndex = 0;
     const ClassicCardBaseInfo* mCardInfo = nullptr;
@@ -92,7 +92,9 @@ public:
 
     // Reading: the key is there with a value that is not null. Writing: false.
     bool Has(std::string_view key) const;
-    bool Present(std::string_view key, bool whenWriting) const { return IsWriting() ? whenWriting : Has(key); }
+    bool Present(std::string_view key, bool whenWriting) const {
+        return IsWriting() ? whenWriting : Has(key);
+    }
 
     // Scalars. The forms with a default read the default when the key is missing (a value of the wrong
     // kind is still refused); writing always writes the value.
@@ -188,7 +190,8 @@ private:
               std::string path);
 
     ContentIO Element(nlohmann::ordered_json* out, const nlohmann::ordered_json* in, std::string path) const;
-    void ListOfObjects(std::string_view key, std::size_t writeCount, const std::function<void(std::size_t)>& resize,
+    void ListOfObjects(std::string_view key, std::size_t writeCount,
+                       const std::function<void(std::size_t)>& resize,
                        const std::function<void(ContentIO&, std::size_t)>& each);
     const nlohmann::ordered_json& Required(std::string_view key) const;
     const nlohmann::ordered_json& ArrayAt(std::string_view key) const;
@@ -269,7 +272,6 @@ public:
         this->ReadContent(this->ContentOf(envelope));
     }
 };
-
 
 // Log lines of an action go through its instance's logger (the main log when it has none).
 void ActionLogInfo(const EngineActionBase& action, const std::string& text);

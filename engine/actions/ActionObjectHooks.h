@@ -14,7 +14,6 @@ class AddCardAction;
 class HideCardAction;
 class RevealPlayerCardResultAction;
 class RectifyResultAction;
-class ClassicGameResultAction;
 class VSSceneFinalRewardAction;
 
 // The engine objects that some received actions build or change while they are read: the seats, cards,
@@ -47,8 +46,6 @@ public:
     // After a Rectify result was read: build the discard results; a listed face-down card takes its
     // record, a visible card of another type ID logs "TypeID mismatch! From Action {0}, Actual {1}".
     virtual void ApplyRectifyResult(RectifyResultAction& action) { (void)action; }
-    // After a Classic game result was read: the per-player result sets.
-    virtual void BuildGameResult(ClassicGameResultAction& action) { (void)action; }
 
     // After a VS final reward was read: each seat computes the rewards itself, so for every listed scene
     // reward an assertion error is logged when the scene is not among the player's end-game reward scenes
@@ -61,8 +58,6 @@ public:
         (void)instance;
         return {};
     }
-    // The name of a turn event (a TurnBindFunctions value) for the log; its number by default.
-    virtual std::string GetTurnEventName(int event) { return std::to_string(event); }
     // The JSON text of the instance's match statistics component, or "" when there is none.
     // OwnerTurnReportAction sends it.
     virtual std::string GetMatchStatsJson(IGameplayInstance* instance) {

@@ -27,7 +27,8 @@ namespace {
 int IndexOfCardID(const EngineActionBase& action, const std::string& cardID) {
     int index = 0;
     if (!CardIndexFromID(cardID, index)) {
-        throw QVException(action.GetClassName() + ": \"" + cardID + "\" is not a card ID of the form Card_<index>");
+        throw QVException(action.GetClassName() + ": \"" + cardID +
+                          "\" is not a card ID of the form Card_<index>");
     }
     return index;
 }
@@ -36,13 +37,17 @@ int IndexOfCardID(const EngineActionBase& action, const std::string& cardID) {
 
 // ---- CardDiscardAction ----
 
-void CardDiscardAction::Init(const ClassicCardBaseInfo* cardInfo) { mCardInfo = cardInfo; }
+void CardDiscardAction::Init(const ClassicCardBaseInfo* cardInfo) {
+    mCardInfo = cardInfo;
+}
 
 const ClassicCardBaseInfo* CardDiscardAction::GetCardInfo() const {
     return mCardInfo != nullptr ? mCardInfo : ClassicCardBaseInfo::DEFAULT_CARD();
 }
 
-void CardDiscardAction::Content(ContentIO& io) { io.CardRecord("CardType", "Level", mCardInfo); }
+void CardDiscardAction::Content(ContentIO& io) {
+    io.CardRecord("CardType", "Level", mCardInfo);
+}
 
 // ---- CardPileMoveAction ----
 
@@ -71,9 +76,8 @@ void CardPileMoveAction::Content(ContentIO& io) {
                 cards.push_back(std::move(object));
             }
         }
-        entry.List<CardObjectInfo>("CardList", cards, [](ContentIO& card, CardObjectInfo& object) {
-            card.CardObject(object);
-        });
+        entry.List<CardObjectInfo>("CardList", cards,
+                                   [](ContentIO& card, CardObjectInfo& object) { card.CardObject(object); });
         if (entry.IsReading()) {
             move.mCards.clear();
             for (const CardObjectInfo& object : cards) {
@@ -94,9 +98,13 @@ void CardPileMoveAction::Content(ContentIO& io) {
 
 // ---- card selection ----
 
-void CardSelectionActionBase::Init(const std::string& targetPlayerID) { mTargetPlayerID = targetPlayerID; }
+void CardSelectionActionBase::Init(const std::string& targetPlayerID) {
+    mTargetPlayerID = targetPlayerID;
+}
 
-void CardSelectionActionBase::Content(ContentIO& io) { io.Ref("TargetPlayerID", mTargetPlayerID, RefKind::Player); }
+void CardSelectionActionBase::Content(ContentIO& io) {
+    io.Ref("TargetPlayerID", mTargetPlayerID, RefKind::Player);
+}
 
 // ---- AddCardAction ----
 
@@ -132,8 +140,8 @@ void HideCardAction::Content(ContentIO& io) {
         return;
     }
     if (!CardIndexFromID(mHiddenCardID, mHiddenCardIndex)) {
-        io.Refuse(io.PathOf("HiddenCard") + " must be a card ID of the form Card_<index>, got \"" + mHiddenCardID +
-                  "\"");
+        io.Refuse(io.PathOf("HiddenCard") + " must be a card ID of the form Card_<index>, got \"" +
+                  mHiddenCardID + "\"");
     }
     ActionObjectHooks::Get()->BuildHiddenCard(*this);
 }
@@ -191,7 +199,8 @@ CardPilePreLeaveAction::CardPilePreLeaveAction(const std::string& targetID, IGam
     ActionLogInfo(*this, "CardPilePreLeaveAction with " + std::to_string(cards) + " cards");
 }
 
-CardPilePostEnterEndAction::CardPilePostEnterEndAction(const std::string& targetID, IGameplayInstance* instance,
+CardPilePostEnterEndAction::CardPilePostEnterEndAction(const std::string& targetID,
+                                                       IGameplayInstance* instance,
                                                        std::vector<PileMoveInfo> moves)
     : ClientInternalAction(targetID, instance), mMoveInfoList(std::move(moves)) {}
 

@@ -37,6 +37,9 @@ public:
     const ClassicCardBaseInfo* GetCardInfo() const;
 
     const ClassicCardBaseInfo* mCardInfo = nullptr;
+    // The discard is known to this instance only (a skill's internal discard); the card hands the flag
+    // to its owner's discard rule. It never travels: a received discard is never internal only.
+    bool mIsInternalOnly = false;
 
 protected:
     void Content(ContentIO& io) override;

@@ -22,7 +22,8 @@ REGISTER_ENGINE_ACTION(SlutEndsAction)
 // ---- Behead and Inspect requests ----
 
 void TargetedSkillProcessActionBase::Init(const std::string& sourceCardID, const std::string& targetCardID,
-                                          const std::string& sourcePlayerID, const std::string& targetPlayerID) {
+                                          const std::string& sourcePlayerID,
+                                          const std::string& targetPlayerID) {
     mSourceCardID = sourceCardID;
     mTargetCardID = targetCardID;
     mSourcePlayerID = sourcePlayerID;
@@ -38,9 +39,9 @@ void TargetedSkillProcessActionBase::Content(ContentIO& io) {
 
 // ---- Behead and Inspect results ----
 
-TargetedSkillResultActionBase::TargetedSkillResultActionBase(const std::string& targetID, IGameplayInstance* instance,
-                                                             const char* cardKey, const char* typeKey,
-                                                             const char* levelKey)
+TargetedSkillResultActionBase::TargetedSkillResultActionBase(const std::string& targetID,
+                                                             IGameplayInstance* instance, const char* cardKey,
+                                                             const char* typeKey, const char* levelKey)
     : ContentAction(targetID, instance), mCardKey(cardKey), mTypeKey(typeKey), mLevelKey(levelKey) {}
 
 void TargetedSkillResultActionBase::Content(ContentIO& io) {
@@ -52,10 +53,12 @@ void TargetedSkillResultActionBase::Content(ContentIO& io) {
 }
 
 BeheadResultAction::BeheadResultAction(const std::string& targetID, IGameplayInstance* instance)
-    : TargetedSkillResultActionBase(targetID, instance, "DiscardCard", "DiscardCardType", "DiscardCardLevel") {}
+    : TargetedSkillResultActionBase(targetID, instance, "DiscardCard", "DiscardCardType",
+                                    "DiscardCardLevel") {}
 
 InspectResultAction::InspectResultAction(const std::string& targetID, IGameplayInstance* instance)
-    : TargetedSkillResultActionBase(targetID, instance, "InspectCard", "InspectCardType", "InspectCardLevel") {}
+    : TargetedSkillResultActionBase(targetID, instance, "InspectCard", "InspectCardType",
+                                    "InspectCardLevel") {}
 
 // ---- Rectify ----
 
@@ -70,17 +73,19 @@ void RectifyProcessAction::Content(ContentIO& io) {
 }
 
 void RectifyResultAction::Content(ContentIO& io) {
-    io.List<DiscardResultRecord>("List", mDiscardResultList, [](ContentIO& entry, DiscardResultRecord& result) {
-        entry.Ref("PlayerID", result.mPlayerID, RefKind::Player);
-        entry.Flag("IsSourcePlayer", result.mIsSource);
-        entry.List<CardRawInfo>("DiscardCardList", result.mDiscardCards, [](ContentIO& card, CardRawInfo& info) {
-            card.Ref("ID", info.mCardID, RefKind::Card);
-            card.CardRecord("Type", "Level", info.mCardInfo);
-            if (card.IsReading() && info.mCardInfo == nullptr) {
-                info.mCardInfo = ClassicCardBaseInfo::DEFAULT_CARD();
-            }
+    io.List<DiscardResultRecord>(
+        "List", mDiscardResultList, [](ContentIO& entry, DiscardResultRecord& result) {
+            entry.Ref("PlayerID", result.mPlayerID, RefKind::Player);
+            entry.Flag("IsSourcePlayer", result.mIsSource);
+            entry.List<CardRawInfo>("DiscardCardList", result.mDiscardCards,
+                                    [](ContentIO& card, CardRawInfo& info) {
+                                        card.Ref("ID", info.mCardID, RefKind::Card);
+                                        card.CardRecord("Type", "Level", info.mCardInfo);
+                                        if (card.IsReading() && info.mCardInfo == nullptr) {
+                                            info.mCardInfo = ClassicCardBaseInfo::DEFAULT_CARD();
+                                        }
+                                    });
         });
-    });
     if (io.IsReading()) {
         ActionObjectHooks::Get()->ApplyRectifyResult(*this);
     }
@@ -157,8 +162,9 @@ void HoldSkillStartActionBase::Content(ContentIO& io) {
 
 // ---- Rob and Slut ----
 
-void RobEndsAction::Init(const std::string& sourcePlayerID, const std::string& targetPlayerID, int sourceHPChange,
-                         int targetHPChange, const std::string& selectedCardID, const std::string& returnCardID) {
+void RobEndsAction::Init(const std::string& sourcePlayerID, const std::string& targetPlayerID,
+                         int sourceHPChange, int targetHPChange, const std::string& selectedCardID,
+                         const std::string& returnCardID) {
     mSourcePlayerID = sourcePlayerID;
     mTargetPlayerID = targetPlayerID;
     mSourceHPChange = sourceHPChange;
@@ -176,8 +182,8 @@ void RobEndsAction::Content(ContentIO& io) {
     io.Int("TargetHPChange", mTargetHPChange);
 }
 
-void SlutEndsAction::Init(const std::string& sourcePlayerID, const std::string& targetPlayerID, int sourceHPChange,
-                          int targetHPChange) {
+void SlutEndsAction::Init(const std::string& sourcePlayerID, const std::string& targetPlayerID,
+                          int sourceHPChange, int targetHPChange) {
     mSourcePlayerID = sourcePlayerID;
     mTargetPlayerID = targetPlayerID;
     mSourceHPChange = sourceHPChange;

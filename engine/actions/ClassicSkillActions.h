@@ -23,8 +23,8 @@ namespace Actions {
 class TargetedSkillProcessActionBase : public ContentAction<ToServerOnlyAction> {
 public:
     using ContentAction::ContentAction;
-    void Init(const std::string& sourceCardID, const std::string& targetCardID, const std::string& sourcePlayerID,
-              const std::string& targetPlayerID);
+    void Init(const std::string& sourceCardID, const std::string& targetCardID,
+              const std::string& sourcePlayerID, const std::string& targetPlayerID);
 
     std::string mSourceCardID;
     std::string mTargetCardID;
@@ -61,8 +61,8 @@ public:
     CardRawInfo mCard;
 
 protected:
-    TargetedSkillResultActionBase(const std::string& targetID, IGameplayInstance* instance, const char* cardKey,
-                                  const char* typeKey, const char* levelKey);
+    TargetedSkillResultActionBase(const std::string& targetID, IGameplayInstance* instance,
+                                  const char* cardKey, const char* typeKey, const char* levelKey);
     void Content(ContentIO& io) override;
 
 private:
@@ -158,8 +158,8 @@ class HoldSkillStartActionBase : public ContentAction<NormalAction> {
 public:
     using ContentAction::ContentAction;
     // The discarded card carries its record.
-    void Init(const std::string& sourcePlayerID, const std::string& targetPlayerID, const CardRawInfo& discardCard,
-              const std::string& attackedCardID);
+    void Init(const std::string& sourcePlayerID, const std::string& targetPlayerID,
+              const CardRawInfo& discardCard, const std::string& attackedCardID);
 
     std::string mSourcePlayerID;
     std::string mTargetPlayerID;

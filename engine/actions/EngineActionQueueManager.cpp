@@ -14,12 +14,7 @@
 #include "engine/match/IGameplayInstance.h"
 #include "engine/match/ITimeRegulator.h"
 
-#if __has_include("engine/match/UICommands.h")
 #include "engine/match/UICommands.h"
-#define PALACE_QUEUES_HAVE_UI_COMMANDS 1
-#else
-#define PALACE_QUEUES_HAVE_UI_COMMANDS 0
-#endif
 
 namespace GameplayEngine {
 
@@ -180,11 +175,9 @@ EngineActionList EngineActionQueueManager::ExtractServerQueue() {
         taken.swap(mToServerActions);
     }
     if (!taken.empty()) {
-#if PALACE_QUEUES_HAVE_UI_COMMANDS
         if (UICommands* commands = mBaseGame != nullptr ? mBaseGame->GetUICommands() : nullptr) {
             commands->OnServerQueueFlush("All");
         }
-#endif
     }
     return taken;
 }

@@ -10,9 +10,13 @@ HighlightAction::HighlightAction(const std::string& targetID, IGameplayInstance*
 
 HighlightAction::~HighlightAction() = default;
 
-void HighlightAction::Init(bool isHighlighted) { mIsHighlighted = isHighlighted; }
+void HighlightAction::Init(bool isHighlighted) {
+    mIsHighlighted = isHighlighted;
+}
 
-void HighlightAction::Content(ContentIO& io) { io.Flag("mIsHighlighted", mIsHighlighted); }
+void HighlightAction::Content(ContentIO& io) {
+    io.Flag("mIsHighlighted", mIsHighlighted);
+}
 
 } // namespace Actions
 } // namespace GameplayEngine

@@ -28,7 +28,8 @@ int PlayerIDToWire(const std::string& playerID) {
     const char* first = playerID.data();
     const char* last = playerID.data() + playerID.size();
     auto result = std::from_chars(first, last, value);
-    if (playerID.empty() || result.ec != std::errc() || result.ptr != last || std::to_string(value) != playerID) {
+    if (playerID.empty() || result.ec != std::errc() || result.ptr != last ||
+        std::to_string(value) != playerID) {
         throw QVException("MatchInitAction: the player ID \"" + playerID +
                           "\" is not a decimal number that fits 32 bits");
     }
@@ -56,12 +57,14 @@ void ReadDeckComposition(ContentIO& io, std::string_view key, DeckCompositionRec
         const std::string& cardKey = it.key();
         const std::size_t underscore = cardKey.find('_');
         int level = 0;
-        const char* first = cardKey.data() + (underscore == std::string::npos ? cardKey.size() : underscore + 1);
+        const char* first =
+            cardKey.data() + (underscore == std::string::npos ? cardKey.size() : underscore + 1);
         const char* last = cardKey.data() + cardKey.size();
         auto parsed = std::from_chars(first, last, level);
         if (underscore == std::string::npos || underscore == 0 || first == last || parsed.ec != std::errc() ||
             parsed.ptr != last) {
-            io.Refuse(io.PathOf(std::string(key) + "." + cardKey) + " must be a card class and a level joined by _");
+            io.Refuse(io.PathOf(std::string(key) + "." + cardKey) +
+                      " must be a card class and a level joined by _");
         }
         if (!QVDataReader::IsInt(it.value())) {
             io.Refuse(io.PathOf(std::string(key) + "." + cardKey) + " must be an int count");
@@ -71,16 +74,14 @@ void ReadDeckComposition(ContentIO& io, std::string_view key, DeckCompositionRec
 }
 
 void WriteDeckComposition(ContentIO& io, std::string_view key, const DeckCompositionRecord& record) {
-    ordered_json object = ordered_json::object();
-    for (const auto& [cardKey, count] : record.mCardCounts) {
-        object[cardKey] = count;
-    }
-    JsonValue raw(object);
+    JsonValue raw(record.ToJsonData());
     io.Raw(key, raw);
 }
 
 // An unsigned 32-bit seed word: an integer modulo 2 to the 32nd, anything else 0.
-std::uint32_t SeedWord(const ordered_json& value) { return QVDataReader::ParseToUInt(value, 0); }
+std::uint32_t SeedWord(const ordered_json& value) {
+    return QVDataReader::ParseToUInt(value, 0);
+}
 
 void OptionalSwitch(ContentIO& io, const char* key, int& value) {
     if (io.Has(key)) {
@@ -93,7 +94,17 @@ void OptionalSwitch(ContentIO& io, const char* key, int& value) {
 
 } // namespace
 
-std::string SceneObjectRecord::GetPropertyID() const { return mType + "_" + mOwner; }
+ordered_json DeckCompositionRecord::ToJsonData() const {
+    ordered_json object = ordered_json::object();
+    for (const auto& [cardKey, count] : mCardCounts) {
+        object[cardKey] = count;
+    }
+    return object;
+}
+
+std::string SceneObjectRecord::GetPropertyID() const {
+    return mType + "_" + mOwner;
+}
 
 // ---- MatchInitAction ----
 
@@ -109,9 +120,15 @@ void MatchInitAction::Content(ContentIO& io) {
     ActionObjectHooks::Get()->BuildMatchInit(*this);
 }
 
-void MatchInitAction::WriteLeadingKeys(ContentIO& io) { (void)io; }
-void MatchInitAction::ReadExtraKeys(ContentIO& io) { (void)io; }
-void MatchInitAction::OnReadStart(ContentIO& io) { (void)io; }
+void MatchInitAction::WriteLeadingKeys(ContentIO& io) {
+    (void)io;
+}
+void MatchInitAction::ReadExtraKeys(ContentIO& io) {
+    (void)io;
+}
+void MatchInitAction::OnReadStart(ContentIO& io) {
+    (void)io;
+}
 
 void MatchInitAction::ReadMatchInitContent(ContentIO& io) {
     MatchInitContent content;
@@ -139,14 +156,16 @@ void MatchInitAction::ReadMatchInitContent(ContentIO& io) {
     }
     // 5. The seats, in order.
     mContent = std::move(content);
-    io.List<MatchInitSeatRecord>("PlayerList", mContent.mPlayerList,
-                                 [this](ContentIO& seat, MatchInitSeatRecord& record) { ReadSeat(seat, record); });
+    io.List<MatchInitSeatRecord>(
+        "PlayerList", mContent.mPlayerList,
+        [this](ContentIO& seat, MatchInitSeatRecord& record) { ReadSeat(seat, record); });
     // 6. The board locations.
     if (io.Has("SceneList")) {
-        io.List<SceneObjectRecord>("SceneList", mContent.mSceneList, [](ContentIO& scene, SceneObjectRecord& record) {
-            scene.Text("Type", record.mType);
-            scene.Text("Owner", record.mOwner);
-        });
+        io.List<SceneObjectRecord>("SceneList", mContent.mSceneList,
+                                   [](ContentIO& scene, SceneObjectRecord& record) {
+                                       scene.Text("Type", record.mType);
+                                       scene.Text("Owner", record.mOwner);
+                                   });
         // The scene pile reads the whole object.
         JsonValue scenes;
         io.Raw("SceneList", scenes);
@@ -236,11 +255,13 @@ void MatchInitAction::WriteMatchInitContent(ContentIO& io) {
     if (mContent.mHasCardDeckInfo) {
         WriteDeckComposition(io, "CardDeckInfo", mContent.mCardDeckInfo);
     }
-    io.List<MatchInitSeatRecord>("PlayerList", mContent.mPlayerList,
-                                 [this](ContentIO& seat, MatchInitSeatRecord& record) { WriteSeat(seat, record); });
+    io.List<MatchInitSeatRecord>(
+        "PlayerList", mContent.mPlayerList,
+        [this](ContentIO& seat, MatchInitSeatRecord& record) { WriteSeat(seat, record); });
     ordered_json scenes = ordered_json::array();
     for (const SceneObjectRecord& scene : mContent.mSceneList) {
-        ordered_json object = scene.mSceneJson.Get().is_object() ? scene.mSceneJson.Get() : ordered_json::object();
+        ordered_json object =
+            scene.mSceneJson.Get().is_object() ? scene.mSceneJson.Get() : ordered_json::object();
         object["Type"] = scene.mType;
         object["Owner"] = scene.mOwner;
         scenes.push_back(std::move(object));
@@ -277,7 +298,9 @@ void MatchInitAction::WriteSeat(ContentIO& seat, MatchInitSeatRecord& record) {
 
 // ---- ReconnectAction ----
 
-void ReconnectAction::OnReadStart(ContentIO& io) { io.LogInfo("Reconnect action start"); }
+void ReconnectAction::OnReadStart(ContentIO& io) {
+    io.LogInfo("Reconnect action start");
+}
 
 void ReconnectAction::ReadExtraKeys(ContentIO& io) {
     ReconnectContent content;
@@ -287,7 +310,8 @@ void ReconnectAction::ReadExtraKeys(ContentIO& io) {
         }
         io.Text(key, value, fallback);
     };
-    textOrDefault("CurrentClassicGameState", content.mCurrentClassicGameState, QVDataReader::FORCE_CRASH_STRING);
+    textOrDefault("CurrentClassicGameState", content.mCurrentClassicGameState,
+                  QVDataReader::FORCE_CRASH_STRING);
     textOrDefault("CountdownLastPlayer", content.mCountdownLastPlayer, QVDataReader::FORCE_CRASH_STRING);
     io.Int("CurrentTurnCount", content.mCurrentTurnCount, 0);
     io.Int("SkipFirstDrawCard", content.mSkipFirstDrawCard, 0);

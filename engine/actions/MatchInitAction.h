@@ -25,6 +25,9 @@ struct DeckCompositionRecord {
     // The player whose deck it is; empty for the shared deck of "CardDeckInfo".
     std::string mOwnerPlayerID;
     std::vector<std::pair<std::string, int>> mCardCounts;
+
+    // The record as the content's object ({"KingCard_2": 1, ...}), from which CardDeckInfoItem is made.
+    nlohmann::ordered_json ToJsonData() const;
 };
 
 // A computer player's decision parameters ("AIProperty"): 0.5 each unless given as real numbers.

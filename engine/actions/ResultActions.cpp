@@ -17,7 +17,9 @@ REGISTER_ENGINE_ACTION(RevealPlayerCardAction)
 REGISTER_ENGINE_ACTION(RevealPlayerCardResultAction)
 REGISTER_ENGINE_ACTION(ClassicGameResultAction)
 
-void CountDownStartAction::Init(const std::string& veryLastPlayerID) { mVeryLastPlayerID = veryLastPlayerID; }
+void CountDownStartAction::Init(const std::string& veryLastPlayerID) {
+    mVeryLastPlayerID = veryLastPlayerID;
+}
 
 void CountDownStartAction::Content(ContentIO& io) {
     io.Ref("VeryLastPlayerID", mVeryLastPlayerID, RefKind::Player);
@@ -28,17 +30,25 @@ AssignCountdownLastPlayer::AssignCountdownLastPlayer(const std::string& managerI
                                                      IGameplayInstance* instance)
     : ContentAction(managerID, instance), mCountdownLastPlayer(veryLastPlayerID) {}
 
-void AssignCountdownLastPlayer::Content(ContentIO& io) { io.Text("CountdownLastPlayer", mCountdownLastPlayer); }
+void AssignCountdownLastPlayer::Content(ContentIO& io) {
+    io.Text("CountdownLastPlayer", mCountdownLastPlayer);
+}
 
 ClassicGameStateChange::ClassicGameStateChange(const std::string& managerID, const std::string& state,
                                                IGameplayInstance* instance)
     : ContentAction(managerID, instance), mCurrentState(state) {}
 
-void ClassicGameStateChange::Content(ContentIO& io) { io.Text("CurrentState", mCurrentState); }
+void ClassicGameStateChange::Content(ContentIO& io) {
+    io.Text("CurrentState", mCurrentState);
+}
 
-void RevealPlayerCardAction::Init(std::vector<std::string> playerIDs) { mPlayerList = std::move(playerIDs); }
+void RevealPlayerCardAction::Init(std::vector<std::string> playerIDs) {
+    mPlayerList = std::move(playerIDs);
+}
 
-void RevealPlayerCardAction::Content(ContentIO& io) { io.TextList("PlayerIDList", mPlayerList); }
+void RevealPlayerCardAction::Content(ContentIO& io) {
+    io.TextList("PlayerIDList", mPlayerList);
+}
 
 const ClassicCardBaseInfo* RevealPlayerCardResultAction::GetHiddenCardInfo() const {
     return mHiddenCardInfo != nullptr ? mHiddenCardInfo : ClassicCardBaseInfo::DEFAULT_CARD();
@@ -51,41 +61,64 @@ void RevealPlayerCardResultAction::Content(ContentIO& io) {
         mHiddenCardID.clear();
     }
     io.CardRecord("HiddenCardType", "HiddenCardLevel", mHiddenCardInfo);
-    io.List<RevealedPlayerRecord>("PlayerList", mPlayerList, [](ContentIO& entry, RevealedPlayerRecord& player) {
-        entry.Ref("playerID", player.mPlayerID, RefKind::Player);
-        entry.List<CardObjectInfo>("cardList", player.mCardList, [](ContentIO& card, CardObjectInfo& object) {
-            card.CardObject(object, CardKeyOrder::IndexTypeLevel);
+    io.List<RevealedPlayerRecord>(
+        "PlayerList", mPlayerList, [](ContentIO& entry, RevealedPlayerRecord& player) {
+            entry.Ref("playerID", player.mPlayerID, RefKind::Player);
+            entry.List<CardObjectInfo>("cardList", player.mCardList,
+                                       [](ContentIO& card, CardObjectInfo& object) {
+                                           card.CardObject(object, CardKeyOrder::IndexTypeLevel);
+                                       });
         });
-    });
     if (io.IsReading()) {
         ActionObjectHooks::Get()->ApplyReveal(*this);
     }
 }
 
-const PlayerResultRecord* ClassicGameResultAction::FindPlayerResult(const std::string& playerID) const {
-    for (const PlayerResultRecord& result : mPlayerResultDict) {
-        if (result.mPlayerID == playerID) {
+const ResultSetProperty* ClassicGameResultAction::FindPlayerResult(const std::string& playerID) const {
+    for (const auto& [id, result] : mPlayerResultDict) {
+        if (id == playerID) {
             return &result;
         }
     }
     return nullptr;
 }
 
+namespace {
+// One entry of the result list as it travels.
+struct PlayerResultEntry {
+    std::string mPlayerID;
+    int mTotalHP = 0;
+    int mTotalTP = 0;
+    bool mIsWinner = false;
+};
+} // namespace
+
 void ClassicGameResultAction::Content(ContentIO& io) {
-    io.List<PlayerResultRecord>("PlayerList", mPlayerResultDict, [](ContentIO& entry, PlayerResultRecord& result) {
+    std::vector<PlayerResultEntry> entries;
+    if (io.IsWriting()) {
+        for (const auto& [id, result] : mPlayerResultDict) {
+            entries.push_back({id, result.mResultHP, result.mResultTP, result.mIsWinner});
+        }
+    }
+    io.List<PlayerResultEntry>("PlayerList", entries, [](ContentIO& entry, PlayerResultEntry& result) {
         entry.Text("playerID", result.mPlayerID);
         entry.Int("totalHP", result.mTotalHP);
         entry.Int("totalTP", result.mTotalTP);
         entry.Flag("isWinner", result.mIsWinner);
     });
-    if (io.IsReading()) {
-        std::set<std::string> players;
-        for (const PlayerResultRecord& result : mPlayerResultDict) {
-            if (!players.insert(result.mPlayerID).second) {
-                io.Refuse(io.PathOf("PlayerList") + " holds two results for the player \"" + result.mPlayerID + "\"");
-            }
+    if (!io.IsReading()) {
+        return;
+    }
+    mPlayerResultDict.clear();
+    std::set<std::string> players;
+    for (const PlayerResultEntry& entry : entries) {
+        // A map from player to result set takes each player once.
+        if (!players.insert(entry.mPlayerID).second) {
+            io.Refuse(io.PathOf("PlayerList") + " holds two results for the player \"" + entry.mPlayerID +
+                      "\"");
         }
-        ActionObjectHooks::Get()->BuildGameResult(*this);
+        mPlayerResultDict.emplace_back(entry.mPlayerID,
+                                       ResultSetProperty(entry.mTotalHP, entry.mTotalTP, entry.mIsWinner));
     }
 }
 

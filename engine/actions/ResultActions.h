@@ -1,12 +1,14 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/actions/ActionContent.h"
 #include "engine/actions/NormalAction.h"
 #include "engine/actions/RecieveFromServerAction.h"
 #include "engine/actions/ToServerOnlyAction.h"
+#include "engine/foundation/ResultSetProperty.h"
 
 namespace GameplayEngine {
 namespace Actions {
@@ -46,7 +48,8 @@ protected:
 class ClassicGameStateChange : public ContentAction<ToServerOnlyAction> {
 public:
     using ContentAction::ContentAction;
-    ClassicGameStateChange(const std::string& managerID, const std::string& state, IGameplayInstance* instance);
+    ClassicGameStateChange(const std::string& managerID, const std::string& state,
+                           IGameplayInstance* instance);
 
     std::string mCurrentState;
 
@@ -100,25 +103,18 @@ protected:
     void Content(ContentIO& io) override;
 };
 
-// One seat's final result.
-struct PlayerResultRecord {
-    std::string mPlayerID;
-    int mTotalHP = 0;
-    int mTotalTP = 0;
-    bool mIsWinner = false;
-};
-
 // The server's Classic result. Content {"PlayerList": [{"playerID", "totalHP", "totalTP", "isWinner":
-// flag}]}. Two entries for the same player are refused.
+// flag}]}: per player a result set with the total hit points, the total TP and the winner flag. Two
+// entries for the same player are refused.
 class ClassicGameResultAction : public ContentAction<RecieveFromServerAction> {
 public:
     using ContentAction::ContentAction;
 
-    // The entry of a player, or null.
-    const PlayerResultRecord* FindPlayerResult(const std::string& playerID) const;
+    // The result set of a player, or null.
+    const ResultSetProperty* FindPlayerResult(const std::string& playerID) const;
 
-    // One entry per player, in the content's order.
-    std::vector<PlayerResultRecord> mPlayerResultDict;
+    // Player ID to result set, in the content's order.
+    std::vector<std::pair<std::string, ResultSetProperty>> mPlayerResultDict;
 
 protected:
     void Content(ContentIO& io) override;

@@ -78,7 +78,8 @@ void SceneEndGameRewardAction::Content(ContentIO& io) {
     io.Ref("TargetSceneID", mTargetSceneID, RefKind::Scene);
 }
 
-void VSCourtSettlementProcessAction::Init(const std::string& discardCardID, const std::string& sourcePlayerID) {
+void VSCourtSettlementProcessAction::Init(const std::string& discardCardID,
+                                          const std::string& sourcePlayerID) {
     mDiscardCardID = discardCardID;
     mSourcePlayerID = sourcePlayerID;
 }

@@ -79,7 +79,8 @@ public:
     enum class EndGameRewardType { Normal = 0, NoRewardHPEqual = 1 };
 
     using ContentAction::ContentAction;
-    void Init(const std::string& targetPlayerID, const std::string& targetSceneID, EndGameRewardType rewardType);
+    void Init(const std::string& targetPlayerID, const std::string& targetSceneID,
+              EndGameRewardType rewardType);
 
     EndGameRewardType mRewardType = EndGameRewardType::Normal;
     std::string mTargetPlayerID;

@@ -14,9 +14,13 @@ REGISTER_ENGINE_ACTION(TimeoutDisableAction)
 REGISTER_ENGINE_ACTION(AIPredictionRequestAction)
 REGISTER_ENGINE_ACTION(AIPredictionStartAction)
 
-void TimeoutStartAction::Content(ContentIO& io) { io.Int("SecondToCount", mSecondToCount); }
+void TimeoutStartAction::Content(ContentIO& io) {
+    io.Int("SecondToCount", mSecondToCount);
+}
 
-void TimeoutTriggeredAction::Content(ContentIO& io) { io.Text("CurrentPhase", mCurrentPhase); }
+void TimeoutTriggeredAction::Content(ContentIO& io) {
+    io.Text("CurrentPhase", mCurrentPhase);
+}
 
 void TimeoutConfirmAction::Init(const std::string& phaseName, bool isConfirmed) {
     mCurrentPhase = phaseName;
@@ -28,9 +32,13 @@ void TimeoutConfirmAction::Content(ContentIO& io) {
     io.Bool("IsConfirmed", mIsConfirmed);
 }
 
-void AIPredictionRequestAction::Init(int maximumCount) { mPredictionCount = maximumCount; }
+void AIPredictionRequestAction::Init(int maximumCount) {
+    mPredictionCount = maximumCount;
+}
 
-void AIPredictionRequestAction::Content(ContentIO& io) { io.Int("PredictionCount", mPredictionCount, 1); }
+void AIPredictionRequestAction::Content(ContentIO& io) {
+    io.Int("PredictionCount", mPredictionCount, 1);
+}
 
 void AIPredictionStartAction::Init(std::vector<JsonValue> predictionData) {
     mPredictionDataList = std::move(predictionData);

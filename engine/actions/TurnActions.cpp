@@ -38,13 +38,21 @@ REGISTER_ENGINE_ACTION(GameArchiveAction)
 
 TurnStartAction::TurnStartAction(IGameplayInstance* instance)
     : ContentAction(std::string(Constants::TURN_PHASE_INFO), instance) {}
-void TurnStartAction::Init(const std::string& turnClassName) { mCurrentTurn = turnClassName; }
-void TurnStartAction::Content(ContentIO& io) { io.Text("CurrentTurn", mCurrentTurn); }
+void TurnStartAction::Init(const std::string& turnClassName) {
+    mCurrentTurn = turnClassName;
+}
+void TurnStartAction::Content(ContentIO& io) {
+    io.Text("CurrentTurn", mCurrentTurn);
+}
 
 TurnEndAction::TurnEndAction(IGameplayInstance* instance)
     : ContentAction(std::string(Constants::TURN_PHASE_INFO), instance) {}
-void TurnEndAction::Init(const std::string& turnClassName) { mCurrentTurn = turnClassName; }
-void TurnEndAction::Content(ContentIO& io) { io.Text("CurrentTurn", mCurrentTurn); }
+void TurnEndAction::Init(const std::string& turnClassName) {
+    mCurrentTurn = turnClassName;
+}
+void TurnEndAction::Content(ContentIO& io) {
+    io.Text("CurrentTurn", mCurrentTurn);
+}
 
 PhaseStartAction::PhaseStartAction(IGameplayInstance* instance)
     : ContentAction(std::string(Constants::TURN_PHASE_INFO), instance) {}
@@ -52,12 +60,18 @@ void PhaseStartAction::Init(const std::string& phaseClassName) {
     mCurrentPhase = phaseClassName;
     ActionLogInfo(*this, "PhaseStartAction:" + phaseClassName);
 }
-void PhaseStartAction::Content(ContentIO& io) { io.Text("CurrentPhase", mCurrentPhase); }
+void PhaseStartAction::Content(ContentIO& io) {
+    io.Text("CurrentPhase", mCurrentPhase);
+}
 
 PhaseEndAction::PhaseEndAction(IGameplayInstance* instance)
     : ContentAction(std::string(Constants::TURN_PHASE_INFO), instance) {}
-void PhaseEndAction::Init(const std::string& phaseClassName) { mCurrentPhase = phaseClassName; }
-void PhaseEndAction::Content(ContentIO& io) { io.Text("CurrentPhase", mCurrentPhase); }
+void PhaseEndAction::Init(const std::string& phaseClassName) {
+    mCurrentPhase = phaseClassName;
+}
+void PhaseEndAction::Content(ContentIO& io) {
+    io.Text("CurrentPhase", mCurrentPhase);
+}
 
 // ---- OwnerTurnReportAction ----
 
@@ -100,15 +114,20 @@ void OwnerTurnReportAction::Content(ContentIO& io) {
 // ---- PlayerTurnProcessAction ----
 
 PlayerTurnProcessAction::PlayerTurnProcessAction(const std::string& playerID, IGameplayInstance* instance,
-                                                 int event, ArgumentList arguments)
-    : ClientInternalAction(playerID, instance), mTurnBindFunction(event), mArgumentList(std::move(arguments)) {
-    ActionLogInfo(*this, "TurnProcess with " + ActionObjectHooks::Get()->GetTurnEventName(event));
+                                                 TurnBindFunctions event, ArgumentList arguments)
+    : ClientInternalAction(playerID, instance), mTurnBindFunction(event),
+      mArgumentList(std::move(arguments)) {
+    ActionLogInfo(*this, "TurnProcess with " + TurnBindFunctionsName(event));
 }
 
 // ---- actions with content ----
 
-void PlayerDrawCardAction::Init(int cardCount) { mCardCount = cardCount; }
-void PlayerDrawCardAction::Content(ContentIO& io) { io.Int("CardCount", mCardCount, 1); }
+void PlayerDrawCardAction::Init(int cardCount) {
+    mCardCount = cardCount;
+}
+void PlayerDrawCardAction::Content(ContentIO& io) {
+    io.Int("CardCount", mCardCount, 1);
+}
 
 void PlayerSkipSkillAction::Content(ContentIO& io) {
     std::string phase = mCurrentPhase;
@@ -124,7 +143,9 @@ void PlayerSkipSkillAction::Content(ContentIO& io) {
     }
 }
 
-void PlayerReviveAction::Init(std::vector<CardRawInfo> discardCards) { mDiscardCardList = std::move(discardCards); }
+void PlayerReviveAction::Init(std::vector<CardRawInfo> discardCards) {
+    mDiscardCardList = std::move(discardCards);
+}
 
 void PlayerReviveAction::Content(ContentIO& io) {
     io.List<CardRawInfo>("DiscardCardList", mDiscardCardList, [](ContentIO& card, CardRawInfo& info) {
@@ -145,8 +166,12 @@ void PlayerTargeted::Content(ContentIO& io) {
     }
 }
 
-void PlayerConnectionChangeAction::Init(int newStatus) { mNewStatus = newStatus; }
-void PlayerConnectionChangeAction::Content(ContentIO& io) { io.Int("NewStatus", mNewStatus); }
+void PlayerConnectionChangeAction::Init(int newStatus) {
+    mNewStatus = newStatus;
+}
+void PlayerConnectionChangeAction::Content(ContentIO& io) {
+    io.Int("NewStatus", mNewStatus);
+}
 
 void ResetPlayerCardStateAction::Init(const std::string& targetPlayerID, int stateResetPoint) {
     mTargetPlayerID = targetPlayerID;

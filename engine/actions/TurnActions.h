@@ -1,6 +1,5 @@
 #pragma once
 
-#include <any>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -14,6 +13,7 @@
 #include "engine/actions/ServerCheckAction.h"
 #include "engine/actions/ToServerOnlyAction.h"
 #include "engine/actions/TurnPhaseInfoActionBase.h"
+#include "engine/turns/TurnBindFunctions.h"
 
 namespace GameplayEngine {
 namespace Actions {
@@ -106,28 +106,18 @@ protected:
 };
 
 // A turn event delivered as an action: the owner seat's TurnProcess queues it for a later digestion pass
-// of its own instance. It is never sent, so it has no content; it carries the event (a TurnBindFunctions
-// value) and the event's argument list (engine objects of any type).
+// of its own instance. It is never sent, so it has no content; it carries the event and the event's
+// argument list (engine objects of any type).
 class PlayerTurnProcessAction : public ClientInternalAction {
 public:
-    using ArgumentList = std::vector<std::any>;
+    using ArgumentList = TurnArgumentList;
 
     using ClientInternalAction::ClientInternalAction;
     // The target is the player's ID. Logs "TurnProcess with {0}" with the event's name.
-    PlayerTurnProcessAction(const std::string& playerID, IGameplayInstance* instance, int event,
+    PlayerTurnProcessAction(const std::string& playerID, IGameplayInstance* instance, TurnBindFunctions event,
                             ArgumentList arguments);
-    template <class Event, std::enable_if_t<std::is_enum_v<Event>, int> = 0>
-    PlayerTurnProcessAction(const std::string& playerID, IGameplayInstance* instance, Event event,
-                            ArgumentList arguments)
-        : PlayerTurnProcessAction(playerID, instance, static_cast<int>(event), std::move(arguments)) {}
 
-    template <class Event>
-    Event GetEvent() const {
-        return static_cast<Event>(mTurnBindFunction);
-    }
-
-    // The TurnBindFunctions value.
-    int mTurnBindFunction = 0;
+    TurnBindFunctions mTurnBindFunction = TurnBindFunctions::None;
     ArgumentList mArgumentList;
 };
 

@@ -13,7 +13,9 @@ void VSAuditResultAction::Init(ResultType result, const std::string& sourcePlaye
     mDiscardCard = discardCard;
 }
 
-void VSAuditResultAction::Content(ContentIO& io) { InternalContentWriter(io); }
+void VSAuditResultAction::Content(ContentIO& io) {
+    InternalContentWriter(io);
+}
 
 void VSAuditResultAction::InternalContentWriter(ContentIO& io) {
     io.Enum("Success", mResult, ResultType::Fail, ResultType::Discard_KingCard);

@@ -22,7 +22,8 @@ namespace {
 
 // A list of {"ID": card ID} objects.
 void CardIDList(ContentIO& io, std::string_view key, std::vector<std::string>& cardIDs) {
-    io.List<std::string>(key, cardIDs, [](ContentIO& card, std::string& id) { card.Ref("ID", id, RefKind::Card); });
+    io.List<std::string>(key, cardIDs,
+                         [](ContentIO& card, std::string& id) { card.Ref("ID", id, RefKind::Card); });
 }
 
 } // namespace
@@ -37,11 +38,17 @@ void VSBeheadProcessAction::Content(ContentIO& io) {
     io.Ref("SourcePlayerID", mSourcePlayerID, RefKind::Player);
 }
 
-void VSExpeditionResultAction::Init(bool success) { mSuccess = success; }
+void VSExpeditionResultAction::Init(bool success) {
+    mSuccess = success;
+}
 
-void VSExpeditionResultAction::Content(ContentIO& io) { io.Flag("Success", mSuccess); }
+void VSExpeditionResultAction::Content(ContentIO& io) {
+    io.Flag("Success", mSuccess);
+}
 
-void VSInspectResultAction::Init(const CardRawInfo& inspectCard) { mInspectCard = inspectCard; }
+void VSInspectResultAction::Init(const CardRawInfo& inspectCard) {
+    mInspectCard = inspectCard;
+}
 
 void VSInspectResultAction::Content(ContentIO& io) {
     if (!io.Present("InspectCard", HasInspectCard())) {
@@ -77,7 +84,8 @@ void VSPileCardRemoveAction::Content(ContentIO& io) {
     CardIDList(io, "RemovedCardList", mRemovedCardList);
 }
 
-void VSRectifyResultAction::Init(const std::string& targetSceneID, std::vector<std::string> rectifiedCardIDs) {
+void VSRectifyResultAction::Init(const std::string& targetSceneID,
+                                 std::vector<std::string> rectifiedCardIDs) {
     mTargetScene = targetSceneID;
     mRectifiedCardList = std::move(rectifiedCardIDs);
 }
@@ -87,7 +95,9 @@ void VSRectifyResultAction::Content(ContentIO& io) {
     CardIDList(io, "RectifiedCardList", mRectifiedCardList);
 }
 
-void VSReviveResultAction::Init(const std::string& revivedCardID) { mRevivedCardID = revivedCardID; }
+void VSReviveResultAction::Init(const std::string& revivedCardID) {
+    mRevivedCardID = revivedCardID;
+}
 
 void VSReviveResultAction::Content(ContentIO& io) {
     if (io.Present("RevivedCardID", HasRevivedCard())) {

@@ -125,7 +125,8 @@ protected:
 class VSSlutResultAction : public ContentAction<NormalAction> {
 public:
     using ContentAction::ContentAction;
-    void Init(const std::string& targetSceneID, const std::string& targetCardID, const std::string& newOwnerID);
+    void Init(const std::string& targetSceneID, const std::string& targetCardID,
+              const std::string& newOwnerID);
 
     std::string mTargetScene;
     std::string mTargetCard;

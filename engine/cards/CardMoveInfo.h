@@ -18,7 +18,8 @@ class PileMoveSkillBase;
 
 // One entry of a card move: these cards, in this order, go to this pile. A move is a list of entries
 // that all leave the pile on which the move is started; a move names each target pile once.
-struct CardMoveInfo {
+class CardMoveInfo {
+public:
     CardMoveInfo() = default;
     CardMoveInfo(std::vector<Cards::ICard*> cardList, ICardPileBase* targetPile)
         : mCardList(std::move(cardList)), mTargetPile(targetPile) {}
@@ -31,7 +32,8 @@ using CardMoveInfoList = std::vector<CardMoveInfo>;
 
 // A card of a completed move whose post-enter pile skill is to run: the card, where it came from and
 // went to, and the skill found for that move.
-struct CardMoveSkillInfo {
+class CardMoveSkillInfo {
+public:
     CardMoveSkillInfo() = default;
     CardMoveSkillInfo(Cards::ICard* card, ICardPileBase* sourcePile, ICardPileBase* targetPile,
                       Cards::PileMoveSkillBase* pileMoveSkill)
@@ -49,7 +51,8 @@ using CardMoveArgumentList = std::vector<std::any>;
 // A continuation that runs once, after the next move of the pile it is armed on has completed. Skills
 // that must wait for a card to reach its new pile on every instance arm one, then let the move travel.
 // An empty callback (no function) stands for "none".
-struct CardMoveEndCallBack {
+class CardMoveEndCallBack {
+public:
     using Function = std::function<void(IGameplayInstance*, const CardMoveArgumentList&)>;
 
     CardMoveEndCallBack() = default;

@@ -34,7 +34,7 @@ class SkillBase : public ComponentBase, public ISkillBase {
 public:
     // Skills are created by class name from the skill table: "GameplayEngine.Cards." + the TYPE cell.
     using RegistryFactorySignature = std::shared_ptr<SkillBase>(const std::string& skillID,
-                                                               IGameplayInstance* instance);
+                                                                IGameplayInstance* instance);
 
     SkillBase(const std::string& skillID, IGameplayInstance* instance);
     ~SkillBase() override;

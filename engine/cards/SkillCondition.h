@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/cards/CardMoveInfo.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 
 namespace GameplayEngine {
 
 class CardInfoIcon;
-class CardMoveInfo;
 class DiscardedCardSet;
 class ICardPileBase;
 class InformerDiscardCardButtonSet;
@@ -84,7 +84,8 @@ public:
 // icon's card record.
 class InformerTargetCardCondition : public HoldSkillCondition {
 public:
-    InformerTargetCardCondition(ICard* skillCard, CardInfoIcon* targetIcon, DiscardedCardSet* discardedCardSet)
+    InformerTargetCardCondition(ICard* skillCard, CardInfoIcon* targetIcon,
+                                DiscardedCardSet* discardedCardSet)
         : HoldSkillCondition(skillCard), mTargetIcon(targetIcon), mDiscardedCardSet(discardedCardSet) {}
 
     CardInfoIcon* mTargetIcon;
@@ -98,8 +99,8 @@ public:
                             std::vector<const ClassicCardBaseInfo*> handCardInfoList,
                             InformerDiscardCardButtonSet* informerDiscardCardButtonSet)
         : HoldSkillCondition(skillCard), mInformerTargetCardCategory(informerTargetCardCategory),
-          mHandCardInfoList(std::move(handCardInfoList)), mInformerDiscardCardButtonSet(informerDiscardCardButtonSet) {
-    }
+          mHandCardInfoList(std::move(handCardInfoList)),
+          mInformerDiscardCardButtonSet(informerDiscardCardButtonSet) {}
 
     CategoryName mInformerTargetCardCategory;
     std::vector<const ClassicCardBaseInfo*> mHandCardInfoList;

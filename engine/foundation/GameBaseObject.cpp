@@ -1,13 +1,7 @@
 #include "engine/foundation/GameBaseObject.h"
 
 #include "engine/foundation/KeyDictHandler.h"
-
-#if __has_include("engine/match/TipMessageCollection.h")
 #include "engine/match/TipMessageCollection.h"
-#define PALACE_HAS_TIP_MESSAGES 1
-#else
-#define PALACE_HAS_TIP_MESSAGES 0
-#endif
 
 namespace GameplayEngine {
 
@@ -44,14 +38,9 @@ KeyDictHandler* GameBaseObject::GetKeyDictHandler() const {
 }
 
 void GameBaseObject::ShowTipMessage(const std::string& textKey, const QVArgList& args) const {
-#if PALACE_HAS_TIP_MESSAGES
     if (TipMessageCollection* tips = GetTipMessageCollection()) {
         tips->InsertMessage(textKey, args);
     }
-#else
-    (void)textKey;
-    (void)args;
-#endif
 }
 
 ComponentBase* GameBaseObject::GetRegisteredComponent(const std::string& id, bool returnNullAsDefault) const {

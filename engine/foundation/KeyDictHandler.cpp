@@ -428,26 +428,41 @@ std::size_t KeyDictHandler::UpdateLoopComponentCount() const {
 }
 
 void KeyDictHandler::UpdateLoopComponentDict() {
-    std::lock_guard lock(updateLoopLock);
-    if (mUpdateLoopRunning) {
-        // Called from inside an Update: the running pass already covers this frame.
-        return;
+    std::vector<OrderedComponentDict::Entry> entries;
+    {
+        std::lock_guard lock(updateLoopLock);
+        if (mUpdateLoopRunning) {
+            // Called from inside an Update, or from a second thread: the running pass covers this frame.
+            return;
+        }
+        mUpdateLoopRunning = true;
+        entries = updateLoopComponentDict.Entries();
     }
-    mUpdateLoopRunning = true;
 
     struct PassEnd {
         KeyDictHandler& mHandler;
-        ~PassEnd() { mHandler.FinishUpdatePass(); }
+        ~PassEnd() {
+            std::lock_guard lock(mHandler.updateLoopLock);
+            mHandler.FinishUpdatePass();
+        }
     } passEnd{*this};
 
-    // The set is not changed while it is walked: changes made by the Update calls are deferred, and a
-    // component taken out during the pass is skipped.
-    const std::vector<OrderedComponentDict::Entry> entries = updateLoopComponentDict.Entries();
+    // The set is not changed while it is walked: every change made during the pass, by an Update or by
+    // another thread, is deferred to its end, and a component taken out during the pass is skipped.
+    //
+    // The Update calls run without updateLoopLock. An Update may delete other components, which takes
+    // their destructorLock; holding the update-loop lock here would take the two locks in the reverse of
+    // their order (destructorLock, then updateLoopLock) and could deadlock against a thread that deletes
+    // a component at the same time.
     for (const auto& [key, component] : entries) {
-        if (mDeferredRemovals.count(key) != 0) {
-            continue;
+        {
+            std::lock_guard lock(updateLoopLock);
+            if (mDeferredRemovals.count(key) != 0) {
+                continue;
+            }
         }
         if (component->Update()) {
+            std::lock_guard lock(updateLoopLock);
             mFinishedThisPass.emplace_back(key, component);
         }
     }

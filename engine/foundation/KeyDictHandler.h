@@ -65,7 +65,9 @@ private:
 //
 // Threads. Each of the three sets has a lock of its own. The registered-component map's lock is a leaf:
 // it is held only for the map operation itself, never while another lock is taken or a component runs.
-// The update-loop lock is held while the components' Update calls run and comes before the render lock.
+// The update-loop lock comes after a component's destructorLock and before the render lock; it is not
+// held while the components' Update calls run (an Update may delete components, which takes their
+// destructorLock), and changes made while a pass runs are deferred to its end instead.
 // Steps that must see several components agree (the render pass, a computer-support thread reading a
 // pile) take the instance's engine-state mutex around them, which comes before all of these.
 class KeyDictHandler {
@@ -136,8 +138,8 @@ public:
     std::vector<ComponentBase*> ExtractRenderUpdateComponentList();
 
     // The update loop. A component is in it once. Changes made while the loop runs (from inside an
-    // Update) take effect after the pass: a removed component is not updated again in that pass, an
-    // added one is first updated on the next frame.
+    // Update or from another thread) take effect after the pass: a removed component is not updated
+    // again in that pass, an added one is first updated on the next frame.
     void AddToUpdateLoopComponentDict(const std::string& key, ComponentBase* component);
     // Removes the key. A missing key raises QVException key + " does not exist in updateLoopComponentDict.
     // Timing is wrong!" with bSentinel, and is ignored without it.
@@ -184,7 +186,7 @@ private:
 
     mutable std::recursive_mutex updateLoopLock;
     OrderedComponentDict updateLoopComponentDict;
-    // Guarded by updateLoopLock; only the thread that runs the pass can change them while it runs.
+    // Guarded by updateLoopLock.
     bool mUpdateLoopRunning = false;
     std::unordered_set<std::string> mDeferredRemovals;
     std::vector<OrderedComponentDict::Entry> mDeferredAdds;

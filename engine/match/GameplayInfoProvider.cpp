@@ -2,13 +2,7 @@
 
 #include "engine/foundation/QVException.h"
 #include "engine/match/GameplayManagerBase.h"
-
-#if __has_include("engine/turns/PlayerBase.h")
 #include "engine/turns/PlayerBase.h"
-#define PALACE_HAS_SEATS 1
-#else
-#define PALACE_HAS_SEATS 0
-#endif
 
 namespace GameplayEngine {
 
@@ -45,13 +39,9 @@ PlayerBase* GameplayInfoProvider::GetVeryLastPlayer() const {
 
 void GameplayInfoProvider::SetOtherPlayerTargetable(PlayerBase* seat, bool targetable) const {
     std::vector<PlayerBase*> others = RequireManager().GetOtherPlayers(seat);
-#if PALACE_HAS_SEATS
     for (PlayerBase* other : others) {
         other->SetPlayerTargetable(targetable, true);
     }
-#else
-    (void)targetable;
-#endif
 }
 
 DiscardedCardSet* GameplayInfoProvider::GetDiscardedCardSet() const {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/actions/EngineActionQueueManager.h"
+#include "engine/cards/SkillFactory.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
 #include "engine/foundation/ComponentProxy.h"
@@ -17,20 +18,12 @@
 #include "engine/match/GameplayInfoProvider.h"
 #include "engine/match/GameplayManagerBase.h"
 
-// The tip collection, the UI command stream and the story parser arrive with later work. Each is created
-// here as soon as its header exists; until then the instance holds none.
-#if __has_include("engine/match/TipMessageCollection.h")
+#include "engine/cards/SkillBase.h"
 #include "engine/match/TipMessageCollection.h"
-#define PALACE_HAS_TIP_COLLECTION 1
-#else
-#define PALACE_HAS_TIP_COLLECTION 0
-#endif
-#if __has_include("engine/match/UICommands.h")
 #include "engine/match/UICommands.h"
-#define PALACE_HAS_UI_COMMANDS 1
-#else
-#define PALACE_HAS_UI_COMMANDS 0
-#endif
+
+// The story parser arrives with later work. It is created here as soon as its header exists; until then
+// the instance holds none.
 #if __has_include("engine/match/StoryJsonParser.h")
 #include "engine/match/StoryJsonParser.h"
 #define PALACE_HAS_STORY_PARSER 1
@@ -52,17 +45,13 @@ GameplayInstance::GameplayInstance(const std::string& id, const InstanceSettings
     // The reader makes the instance's category icons as it is built.
     mClassicCardInfoReader = std::make_unique<ClassicCardInfoReader>(this);
     mSkillObjects = ClassicSkillInfoReader::InitClassicSkillInfo(this);
-    // The skill objects reach GetSkillDict under the skill interface once the skill classes exist; the
-    // skill table reader builds none before that.
+    // GetSkillDict hands the same objects out under the skill interface.
+    mSkillDict = Cards::SkillFactory::ToSkillDictionary(mSkillObjects);
     std::shared_ptr<EngineFrameClock> clock = mFrameClock;
     mClientTimeRegulator = std::make_unique<ClientTimeRegulator>([clock] { return clock->Now(); });
     mEngineActionQueueManager = std::make_unique<EngineActionQueueManager>(this);
-#if PALACE_HAS_TIP_COLLECTION
     mTipMessageCollection = std::make_shared<TipMessageCollection>(this);
-#endif
-#if PALACE_HAS_UI_COMMANDS
     mUICommands = std::make_shared<UICommands>(this);
-#endif
 #if PALACE_HAS_STORY_PARSER
     mStoryJsonParser = std::make_shared<StoryJsonParser>(this);
 #endif

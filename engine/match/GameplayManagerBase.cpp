@@ -1,5 +1,7 @@
 #include "engine/match/GameplayManagerBase.h"
 
+#include "engine/turns/AISupportThread.h"
+
 #include <algorithm>
 #include <chrono>
 #include <latch>
@@ -24,14 +26,8 @@
 #include "engine/match/InGameStatus.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/match/InstanceSettings.h"
-
-// The tip collection arrives with later work; until then there are no tips to clear.
-#if __has_include("engine/match/TipMessageCollection.h")
 #include "engine/match/TipMessageCollection.h"
-#define PALACE_HAS_TIP_COLLECTION 1
-#else
-#define PALACE_HAS_TIP_COLLECTION 0
-#endif
+#include "engine/turns/TurnPhaseInfoComponent.h"
 
 namespace GameplayEngine {
 
@@ -71,7 +67,7 @@ GameplayManagerBase::GameplayManagerBase(const std::string& id, IGameplayInstanc
     if (ITimeRegulator* clock = instance->GetTimeRegulator()) {
         clock->Reset();
     }
-    // The turn and phase report component ("TurnPhaseInfo") is created here once its class exists.
+    mTurnPhaseInfoComponent = KeyDictHandler::Create<TurnPhaseInfoComponent>(instance);
     mDiscardedCardSet = KeyDictHandler::Create<DiscardedCardSet>(
         "GameplayManagerBase_ID_" + id + "_DiscardedCardSet", instance);
     mInGameStatus = KeyDictHandler::Create<InGameStatus>(instance);
@@ -257,14 +253,14 @@ void GameplayManagerBase::Delete() {
     }
     mThread = std::jthread();
     GELogger()->Debug("mThread Destroyed {0}!", instanceID);
+    // Support runs may be waiting for the engine-state lock; stop and join them before taking it.
+    AISupportThread::StopThreadsOf(mBaseGame);
     {
         // The engine thread is gone; other threads may still read components until they see them leave.
         std::lock_guard<std::recursive_mutex> engineState(*mEngineStateMutex);
-#if PALACE_HAS_TIP_COLLECTION
         if (TipMessageCollection* tips = mBaseGame->GetTipMessageCollection()) {
             tips->CleanAll();
         }
-#endif
         mBaseGame->GetActionManager()->Destory();
         mBaseGame->GetKeyDictHandler()->UnRegisterAll();
     }

@@ -168,7 +168,7 @@ protected:
     InGameStatus* mInGameStatus = nullptr;
     // Made by InitGameStatsComponent.
     GameStatsComponentBase* mGameStats = nullptr;
-    // The turn and phase report target; created here once its class exists, null until then.
+    // The turn and phase report target, "TurnPhaseInfo" (static: it stays registered through Delete).
     TurnPhaseInfoComponent* mTurnPhaseInfoComponent = nullptr;
     std::atomic<bool> mImmediateUpdate{false};
     std::atomic<bool> mIsShutDown{false};

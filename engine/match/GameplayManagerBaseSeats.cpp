@@ -1,6 +1,4 @@
-// The parts of the match manager that read seats and the result dialog. The seat and dialog classes
-// arrive with the players-and-turns layer; until their headers exist no seat can be made, so the seat list
-// is always empty and these operations take the empty-list path.
+// The parts of the match manager that read seats and the result dialog.
 #include "engine/match/GameplayManagerBase.h"
 
 #include <nlohmann/json.hpp>
@@ -9,20 +7,9 @@
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
-
-#if __has_include("engine/turns/PlayerBase.h")
-#include "engine/turns/PlayerBase.h"
-#define PALACE_HAS_SEATS 1
-#else
-#define PALACE_HAS_SEATS 0
-#endif
-
-#if PALACE_HAS_SEATS && __has_include("engine/turns/GameResultDialogBase.h")
 #include "engine/turns/GameResultDialogBase.h"
-#define PALACE_HAS_RESULT_DIALOG 1
-#else
-#define PALACE_HAS_RESULT_DIALOG 0
-#endif
+#include "engine/turns/PlayerBase.h"
+#include "engine/turns/TurnBindFunctions.h"
 
 namespace GameplayEngine {
 
@@ -30,7 +17,6 @@ PlayerBase* GameplayManagerBase::GetOwner() {
     if (mOwnerPlayer != nullptr) {
         return mOwnerPlayer;
     }
-#if PALACE_HAS_SEATS
     // Every owner found is stored, so with several the last one wins; none leaves nothing stored and the
     // next call searches again.
     for (PlayerBase* seat : mPlayerList) {
@@ -38,7 +24,6 @@ PlayerBase* GameplayManagerBase::GetOwner() {
             mOwnerPlayer = seat;
         }
     }
-#endif
     return mOwnerPlayer;
 }
 
@@ -54,13 +39,11 @@ std::vector<PlayerBase*> GameplayManagerBase::GetOtherPlayers(const PlayerBase* 
 
 PlayerBase* GameplayManagerBase::GetStarter() const {
     PlayerBase* starter = nullptr;
-#if PALACE_HAS_SEATS
     for (PlayerBase* seat : mPlayerList) {
         if (seat->mIsStarter) {
             starter = seat;
         }
     }
-#endif
     return starter;
 }
 
@@ -72,11 +55,9 @@ CardDeckProperty* GameplayManagerBase::GetCardDeck() {
 }
 
 void GameplayManagerBase::ShowResult() {
-#if PALACE_HAS_SEATS
     for (PlayerBase* seat : mPlayerList) {
         seat->ShowResult();
     }
-#endif
 }
 
 nlohmann::ordered_json GameplayManagerBase::ToJsonData() {
@@ -85,14 +66,12 @@ nlohmann::ordered_json GameplayManagerBase::ToJsonData() {
     snapshot["CurrentTurnCount"] = mCurrentTurn.load();
     std::string lastPlayerID;
     nlohmann::ordered_json players = nlohmann::ordered_json::array();
-#if PALACE_HAS_SEATS
     if (mVeryLastPlayer != nullptr) {
         lastPlayerID = mVeryLastPlayer->GetPropertyID();
     }
     for (PlayerBase* seat : mPlayerList) {
         players.push_back(seat->ToJsonData());
     }
-#endif
     snapshot["CountdownLastPlayer"] = lastPlayerID;
     snapshot["PlayerList"] = std::move(players);
     return snapshot;
@@ -101,11 +80,9 @@ nlohmann::ordered_json GameplayManagerBase::ToJsonData() {
 void GameplayManagerBase::WaitForShowResult() {
     GELogger()->Debug("***** Trigger WaitForShowResult *****");
     QVException::ASSERT(!mWaitCallback, "WaitForShowResult: a result wait is already pending!");
-#if PALACE_HAS_RESULT_DIALOG
     if (mGameResultDialog != nullptr) {
         mGameResultDialog->SetResult(mPlayerList);
     }
-#endif
     mWaitCallback = [this] { ShowResultDialog(); };
     mUpdateTicks = QVSettings::GAME_WAIT_RESULT_TIME.load();
     AddToUpdateLoopComponentDict();
@@ -113,7 +90,6 @@ void GameplayManagerBase::WaitForShowResult() {
 
 void GameplayManagerBase::ShowResultDialog() {
     std::string summary;
-#if PALACE_HAS_RESULT_DIALOG
     if (mGameResultDialog != nullptr) {
         mGameResultDialog->SetShow(true);
         summary = mGameResultDialog->mSummary;
@@ -121,7 +97,6 @@ void GameplayManagerBase::ShowResultDialog() {
     if (PlayerBase* owner = GetOwner()) {
         owner->TurnProcess(TurnBindFunctions::OnGameResultGenerated, nullptr, true);
     }
-#endif
     GELogger()->Debug("***** Show GameResultDialog: " + summary);
 }
 

@@ -7,15 +7,9 @@
 #include "engine/foundation/Registry.h"
 #include "engine/match/GameplayManagerBase.h"
 
-// The seats and phases arrive with the players-and-turns layer; until their headers exist there is no
-// owner phase, and every check takes the "outside of PresentCardPhase" path.
-#if __has_include("engine/turns/PlayerBase.h") && __has_include("engine/turns/IPresentCardPhase.h")
 #include "engine/turns/IPresentCardPhase.h"
 #include "engine/turns/PlayerBase.h"
-#define PALACE_HAS_PHASES 1
-#else
-#define PALACE_HAS_PHASES 0
-#endif
+#include "engine/turns/TurnPhaseBase.h"
 
 namespace GameplayEngine {
 
@@ -25,7 +19,6 @@ InGameStatus::~InGameStatus() = default;
 
 bool InGameStatus::CheckOwnerPresentCardPhaseCounter(int64_t n) {
     std::string phaseName;
-#if PALACE_HAS_PHASES
     GameplayManagerBase* manager = GetGameplayManager();
     PlayerBase* owner = manager != nullptr ? manager->GetOwner() : nullptr;
     if (owner != nullptr) {
@@ -38,9 +31,6 @@ bool InGameStatus::CheckOwnerPresentCardPhaseCounter(int64_t n) {
             phaseName = ClassNameOf(*raw);
         }
     }
-#else
-    (void)n;
-#endif
     QVException::ASSERT(
         false, "Cannot call CheckOwnerPresentCardPhaseCounter outside of PresentCardPhase! Current Phase: " +
                    phaseName);

@@ -12,6 +12,7 @@
 #include "engine/match/IGameplayInstance.h"
 #include "engine/match/ITimeRegulator.h"
 #include "engine/match/InstanceSettings.h"
+#include "tests/support/LogCapture.h"
 
 namespace GameplayEngine {
 class EngineActionQueueManager;
@@ -130,24 +131,10 @@ public:
     std::function<bool(RecordingComponent&)> mOnUpdate;
 };
 
-// Collects the log lines printed while it lives (every log prints its lines to the console sink), and
-// puts the test binary's own console output back afterwards.
-class LogLineCapture {
+// A log capture that makes the main log first, so that the main log's own start-up lines are not taken.
+class LogLineCapture : public LogCapture {
 public:
-    LogLineCapture();
-    ~LogLineCapture();
-    LogLineCapture(const LogLineCapture&) = delete;
-    LogLineCapture& operator=(const LogLineCapture&) = delete;
-
-    std::vector<std::string> Lines() const;
-    // The lines that contain the piece.
-    std::vector<std::string> Matching(const std::string& piece) const;
-    bool Has(const std::string& piece) const { return !Matching(piece).empty(); }
-    void Clear();
-
-private:
-    mutable std::mutex mLock;
-    std::vector<std::string> mLines;
+    LogLineCapture() : LogCapture(true) {}
 };
 
 } // namespace PalaceTest

@@ -30,41 +30,6 @@ bool SpinUntil(const std::function<bool()>& predicate, std::chrono::milliseconds
     return true;
 }
 
-LogLines::LogLines() {
-    GameplayEngine::QVLogger::SetConsoleSink([this](const std::string& line) {
-        std::lock_guard<std::mutex> guard(mLock);
-        mLines.push_back(line);
-    });
-}
-
-LogLines::~LogLines() {
-    ApplyTestConsoleSink();
-}
-
-std::vector<std::string> LogLines::Lines() const {
-    std::lock_guard<std::mutex> guard(mLock);
-    return mLines;
-}
-
-std::vector<std::string> LogLines::Matching(const std::vector<std::string>& pieces) const {
-    std::vector<std::string> found;
-    for (const std::string& line : Lines()) {
-        bool all = true;
-        for (const std::string& piece : pieces) {
-            all = all && line.find(piece) != std::string::npos;
-        }
-        if (all) {
-            found.push_back(line);
-        }
-    }
-    return found;
-}
-
-void LogLines::Clear() {
-    std::lock_guard<std::mutex> guard(mLock);
-    mLines.clear();
-}
-
 ManualFrameClock::ManualFrameClock(bool paced) : mStart(std::chrono::steady_clock::now()), mPaced(paced) {}
 
 ManualFrameClock::~ManualFrameClock() = default;

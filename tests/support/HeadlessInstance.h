@@ -30,6 +30,7 @@
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/match/InstanceSettings.h"
+#include "tests/support/LogCapture.h"
 
 namespace PalaceTest {
 
@@ -38,25 +39,8 @@ namespace PalaceTest {
 bool SpinUntil(const std::function<bool()>& predicate,
                std::chrono::milliseconds bound = std::chrono::milliseconds(20000));
 
-// Collects the lines the logs print to the console while it lives (the test binary silences the
-// console otherwise).
-class LogLines {
-public:
-    LogLines();
-    ~LogLines();
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-
-    std::vector<std::string> Lines() const;
-    // The lines that contain every one of the pieces.
-    std::vector<std::string> Matching(const std::vector<std::string>& pieces) const;
-    bool Has(const std::vector<std::string>& pieces) const { return !Matching(pieces).empty(); }
-    void Clear();
-
-private:
-    mutable std::mutex mLock;
-    std::vector<std::string> mLines;
-};
+// The log capture under the name the headless tests use.
+using LogLines = LogCapture;
 
 // A frame clock the test drives. Its time moves only by the sleeps the engine asks for and by Advance,
 // so an instance's real-time waits end on a known frame. Each sleep request is recorded.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace PalaceTest {
 
@@ -37,6 +38,9 @@ private:
     std::string mPath;
     std::string mPreviousPath;
 };
+
+// The lines of a text (a log file's, say), without their line ends; a last line without one counts too.
+std::vector<std::string> SplitLines(const std::string& text);
 
 // Puts back the console output the test binary uses (silenced unless PALACE_TEST_LOG_CONSOLE=1),
 // for tests that capture the console for a while.

@@ -857,12 +857,13 @@ TEST_F(ActionCatalogue, ClassicResultKeepsOneEntryPerPlayer) {
         "ClassicGameResultAction", "ClassicGameplayManager",
         R"({"PlayerList":[{"playerID":"1002","totalHP":9,"totalTP":2,"isWinner":0},)"
         R"({"playerID":"1001","totalHP":18,"totalTP":4,"isWinner":1}]})");
-    const PlayerResultRecord* winner = result->FindPlayerResult("1001");
+    const ResultSetProperty* winner = result->FindPlayerResult("1001");
     ASSERT_NE(winner, nullptr);
-    EXPECT_EQ(winner->mTotalHP, 18);
-    EXPECT_EQ(winner->mTotalTP, 4);
+    EXPECT_EQ(winner->mResultHP, 18);
+    EXPECT_EQ(winner->mResultTP, 4);
     EXPECT_TRUE(winner->mIsWinner);
     EXPECT_FALSE(result->FindPlayerResult("1002")->mIsWinner);
+    EXPECT_EQ(result->mPlayerResultDict.front().first, "1002") << "the content's order is kept";
     EXPECT_EQ(result->FindPlayerResult("1003"), nullptr);
 }
 
@@ -870,15 +871,15 @@ TEST_F(ActionCatalogue, ClassicResultKeepsOneEntryPerPlayer) {
 // Client-internal actions and the turn and phase information component.
 
 TEST_F(ActionCatalogue, TurnProcessCarriesItsEventAndArguments) {
-    enum class TestEvent { None = 0, OnAddCardAction = 1 };
     LogLines log;
     int argument = 5;
-    auto process = std::make_shared<PlayerTurnProcessAction>(
-        "1001", &mInstance, TestEvent::OnAddCardAction, PlayerTurnProcessAction::ArgumentList{&argument});
-    EXPECT_EQ(process->GetEvent<TestEvent>(), TestEvent::OnAddCardAction);
+    auto process =
+        std::make_shared<PlayerTurnProcessAction>("1001", &mInstance, TurnBindFunctions::OnAddCardAction,
+                                                  PlayerTurnProcessAction::ArgumentList{&argument});
+    EXPECT_EQ(process->mTurnBindFunction, TurnBindFunctions::OnAddCardAction);
     ASSERT_EQ(process->mArgumentList.size(), 1u);
     EXPECT_EQ(*std::any_cast<int*>(process->mArgumentList[0]), 5);
-    EXPECT_TRUE(log.Has("TurnProcess with 1"));
+    EXPECT_TRUE(log.Has("TurnProcess with OnAddCardAction"));
 
     auto change = std::make_shared<HPChangeAction>("1001_HP", &mInstance, 7);
     EXPECT_EQ(change->mOldValue, 7);

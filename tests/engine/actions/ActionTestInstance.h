@@ -18,24 +18,14 @@
 #include "engine/match/IGameplayInstance.h"
 #include "engine/match/ITimeRegulator.h"
 #include "engine/match/InstanceSettings.h"
+#include "tests/support/FakeInstance.h"
 
 namespace ActionTest {
 
 using namespace GameplayEngine;
 
 // A clock the test moves by hand; the queues only ever read it.
-class ManualClock : public ITimeRegulator {
-public:
-    void Reset() override { mTick.store(0); }
-    void SleepTick(int64_t) override {}
-    void SleepRealTimeMS(int32_t) override {}
-    void AddTick(float) override { mTick.fetch_add(1); }
-    int64_t GetTick() const override { return mTick.load(); }
-    void SetTick(int64_t tick) { mTick.store(tick); }
-
-private:
-    std::atomic<int64_t> mTick{0};
-};
+using ManualClock = PalaceTest::FakeClock;
 
 // The smallest instance the action layer needs: an ID, a logger, a clock, a component registry and the
 // action queues. Everything else an instance offers is absent.

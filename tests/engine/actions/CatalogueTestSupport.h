@@ -17,7 +17,9 @@
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVMath.h"
 #include "tests/engine/actions/ActionTestInstance.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDataFolder.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace CatalogueTest {
 
@@ -29,12 +31,12 @@ using nlohmann::ordered_json;
 // Queen two, Maid one.
 inline void LoadCatalogueCards() {
     ClassicCardInfoReader::SetCardClassExistsHook({});
-    ClassicCardInfoReader::InitStaticClassicCardInfo(
-        "TypeID,Name,Category,Rarity,Gender,MaxLevel,LP,MaxLP,HP,MaxHP,Attack,Recover,SkillScore,Skill1,Skill2,"
-        "Skill3,LeadInfo\n"
-        "1,KingCard,RoyalCat,SSR,M,3,5,9,10,20,4,3,10,,,,\n"
-        "10,QueenCard,RoyalCat,SR,F,2,3,5,8,12,2,2,5,,,,\n"
-        "20,MaidCard,PeopleCat,N,F,1,1,1,2,2,0,1,1,,,,\n");
+    ClassicCardInfoReader::InitStaticClassicCardInfo("TypeID,Name,Category,Rarity,Gender,MaxLevel,LP,MaxLP,"
+                                                     "HP,MaxHP,Attack,Recover,SkillScore,Skill1,Skill2,"
+                                                     "Skill3,LeadInfo\n"
+                                                     "1,KingCard,RoyalCat,SSR,M,3,5,9,10,20,4,3,10,,,,\n"
+                                                     "10,QueenCard,RoyalCat,SR,F,2,3,5,8,12,2,2,5,,,,\n"
+                                                     "20,MaidCard,PeopleCat,N,F,1,1,1,2,2,0,1,1,,,,\n");
 }
 
 // An instance whose registry knows every component the catalogue's fixtures name: the players 1001
@@ -43,8 +45,8 @@ inline void LoadCatalogueCards() {
 class CatalogueInstance : public ActionTest::ActionTestInstance {
 public:
     CatalogueInstance() : ActionTestInstance("CatalogueInstance"), mMath(std::make_unique<QVMath>(this)) {
-        for (const char* id : {"1001", "1002", "HandCardPile_1001", "DiscardPile_1001", "Court_1001",
-                               "Harem_1002"}) {
+        for (const char* id :
+             {"1001", "1002", "HandCardPile_1001", "DiscardPile_1001", "Court_1001", "Harem_1002"}) {
             Register(id);
         }
         for (int index = 1; index <= 9; ++index) {
@@ -66,7 +68,10 @@ private:
 class CatalogueFixture : public ::testing::Test {
 protected:
     void SetUp() override { LoadCatalogueCards(); }
-    void TearDown() override { QVExceptionWorker::RestException(); }
+    void TearDown() override {
+        PalaceTest::RestoreTableHooks();
+        QVExceptionWorker::RestException();
+    }
 
     // Creates a class by its simple name, as envelopes do.
     EngineActionPtr Create(const std::string& name, const std::string& target) {
@@ -94,7 +99,8 @@ protected:
     }
 
     template <class T>
-    std::shared_ptr<T> ReadAs(const std::string& name, const std::string& target, const std::string& content) {
+    std::shared_ptr<T> ReadAs(const std::string& name, const std::string& target,
+                              const std::string& content) {
         auto action = std::dynamic_pointer_cast<T>(ReadInto(name, target, content));
         if (!action) {
             ADD_FAILURE() << name << " is not of the expected class";
@@ -129,32 +135,7 @@ protected:
 };
 
 // Collects the main log's console lines while it lives.
-class LogLines {
-public:
-    LogLines() {
-        QVLogger::SetConsoleSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mLock);
-            mLines.push_back(line);
-        });
-    }
-    ~LogLines() { PalaceTest::ApplyTestConsoleSink(); }
-    LogLines(const LogLines&) = delete;
-    LogLines& operator=(const LogLines&) = delete;
-
-    int Count(const std::string& piece) const {
-        std::lock_guard<std::mutex> lock(mLock);
-        int count = 0;
-        for (const std::string& line : mLines) {
-            count += line.find(piece) != std::string::npos ? 1 : 0;
-        }
-        return count;
-    }
-    bool Has(const std::string& piece) const { return Count(piece) > 0; }
-
-private:
-    mutable std::mutex mLock;
-    std::vector<std::string> mLines;
-};
+using LogLines = PalaceTest::LogCapture;
 
 // Installs object hooks for the length of a test and puts the previous ones back.
 class ScopedHooks {

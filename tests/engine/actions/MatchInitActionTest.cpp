@@ -99,7 +99,8 @@ protected:
     template <class T = MatchInitAction>
     std::shared_ptr<T> Receive(const std::string& content, const std::string& name = "MatchInitAction") {
         const std::string envelope = R"({"Action":")" + name +
-                                     R"(","Tick":12,"TargetID":"ClassicGameplayManager","Content":)" + content + "}";
+                                     R"(","Tick":12,"TargetID":"ClassicGameplayManager","Content":)" +
+                                     content + "}";
         auto action = std::dynamic_pointer_cast<T>(
             EngineActionAPIs::CreateActionFromJson(ordered_json::parse(envelope), &mInstance, 12));
         if (!action) {
@@ -128,22 +129,26 @@ protected:
 
 TEST_F(MatchInitActionTest, WriterKeyOrderFollowsTheSetUpFormat) {
     const ordered_json classic = ordered_json::parse(WriteSetUp(ClassicContent()));
-    EXPECT_EQ(KeysOf(classic), (std::vector<std::string>{"CardDeck", "HideCardSwitch", "ComboSwitch", "RandSeed",
-                                                         "SeperatedDeckSwitch", "VSMode", "PlayerList",
-                                                         "SceneList"}));
-    EXPECT_EQ(KeysOf(classic["PlayerList"][0]),
-              (std::vector<std::string>{"playerID", "playerIndex", "isStarter", "isOwner", "isAI", "AIProperty",
-                                        "startHP", "startVP", "startTP", "cardList", "PlayerCardDeckInfo"}));
-    EXPECT_EQ(KeysOf(classic["PlayerList"][0]["AIProperty"]), (std::vector<std::string>{"Difficulty", "Personality"}));
-    EXPECT_EQ(KeysOf(classic["PlayerList"][0]["cardList"][0]), (std::vector<std::string>{"Type", "Level", "Index"}));
+    EXPECT_EQ(KeysOf(classic),
+              (std::vector<std::string>{"CardDeck", "HideCardSwitch", "ComboSwitch", "RandSeed",
+                                        "SeperatedDeckSwitch", "VSMode", "PlayerList", "SceneList"}));
+    EXPECT_EQ(
+        KeysOf(classic["PlayerList"][0]),
+        (std::vector<std::string>{"playerID", "playerIndex", "isStarter", "isOwner", "isAI", "AIProperty",
+                                  "startHP", "startVP", "startTP", "cardList", "PlayerCardDeckInfo"}));
+    EXPECT_EQ(KeysOf(classic["PlayerList"][0]["AIProperty"]),
+              (std::vector<std::string>{"Difficulty", "Personality"}));
+    EXPECT_EQ(KeysOf(classic["PlayerList"][0]["cardList"][0]),
+              (std::vector<std::string>{"Type", "Level", "Index"}));
     EXPECT_TRUE(classic["PlayerList"][0]["playerID"].is_number_integer()) << "player IDs travel as integers";
     EXPECT_EQ(classic["SceneList"], ordered_json::array()) << "a Classic set-up has an empty scene list";
 
     const ordered_json vs = ordered_json::parse(WriteSetUp(VSContent()));
     EXPECT_EQ(vs["VSMode"], 1);
-    EXPECT_EQ(KeysOf(vs["PlayerList"][1]),
-              (std::vector<std::string>{"playerID", "playerIndex", "isStarter", "isOwner", "isAI", "AIProperty",
-                                        "startHP", "CardDeckCount", "cardList", "PlayerCardDeckInfo"}));
+    EXPECT_EQ(
+        KeysOf(vs["PlayerList"][1]),
+        (std::vector<std::string>{"playerID", "playerIndex", "isStarter", "isOwner", "isAI", "AIProperty",
+                                  "startHP", "CardDeckCount", "cardList", "PlayerCardDeckInfo"}));
 
     ReconnectContent reconnect;
     reconnect.mCurrentClassicGameState = "CountdownStage";
@@ -153,18 +158,20 @@ TEST_F(MatchInitActionTest, WriterKeyOrderFollowsTheSetUpFormat) {
     reconnect.mCurrentTurn = "ClassicCountdownTurn";
     reconnect.mCurrentPhase = "PresentCardPhase";
     reconnect.mTurnSpec = ordered_json::parse(R"({"RandSeeds":[1,2,3,4],"StatsComp":[]})");
-    const ordered_json rejoin = ordered_json::parse(WriteSetUp<ReconnectAction>(ClassicContent(), &reconnect));
+    const ordered_json rejoin =
+        ordered_json::parse(WriteSetUp<ReconnectAction>(ClassicContent(), &reconnect));
     EXPECT_EQ(KeysOf(rejoin),
               (std::vector<std::string>{"CurrentClassicGameState", "CountdownLastPlayer", "CurrentTurnCount",
-                                        "SkipFirstDrawCard", "CurrentTurn", "CurrentPhase", "TurnSpec", "CardDeck",
-                                        "HideCardSwitch", "ComboSwitch", "RandSeed", "SeperatedDeckSwitch", "VSMode",
-                                        "PlayerList", "SceneList"}));
+                                        "SkipFirstDrawCard", "CurrentTurn", "CurrentPhase", "TurnSpec",
+                                        "CardDeck", "HideCardSwitch", "ComboSwitch", "RandSeed",
+                                        "SeperatedDeckSwitch", "VSMode", "PlayerList", "SceneList"}));
 
     // Without a current turn or phase those keys are left out.
     reconnect.mCurrentTurn.clear();
     reconnect.mCurrentPhase.clear();
     reconnect.mTurnSpec = JsonValue();
-    const ordered_json waiting = ordered_json::parse(WriteSetUp<ReconnectAction>(ClassicContent(), &reconnect));
+    const ordered_json waiting =
+        ordered_json::parse(WriteSetUp<ReconnectAction>(ClassicContent(), &reconnect));
     EXPECT_EQ(waiting.find("CurrentTurn"), waiting.end());
     EXPECT_EQ(waiting.find("CurrentPhase"), waiting.end());
     EXPECT_EQ(waiting.find("TurnSpec"), waiting.end());
@@ -186,7 +193,8 @@ TEST_F(MatchInitActionTest, WriterRefusesPlayerIDsThatAreNotDecimal32BitNumbers)
 TEST_F(MatchInitActionTest, ReconnectWriterFallsBackToNormalStageAndFlagsAMissingLastPlayer) {
     LogLines log;
     ReconnectContent reconnect;
-    const ordered_json written = ordered_json::parse(WriteSetUp<ReconnectAction>(ClassicContent(), &reconnect));
+    const ordered_json written =
+        ordered_json::parse(WriteSetUp<ReconnectAction>(ClassicContent(), &reconnect));
     EXPECT_EQ(written["CurrentClassicGameState"], "NormalStage");
     EXPECT_EQ(written["CountdownLastPlayer"], "");
     EXPECT_TRUE(log.Has("no Classic main state to write"));
@@ -288,8 +296,9 @@ TEST_F(MatchInitActionTest, MissingOptionalKeysOnlyLog) {
     EXPECT_EQ(action->mSeperatedDeckSwitch, 0);
     EXPECT_FALSE(action->mIsVSMode);
     EXPECT_TRUE(action->mContent.mSceneList.empty());
-    for (const char* line : {"MatchInitAction no HideCardSwitch. ", "MatchInitAction no ComboSwitch. ",
-                             "MatchInitAction no SeperatedDeckSwitch. ", "MatchInitAction no CardDeckInfo. "}) {
+    for (const char* line :
+         {"MatchInitAction no HideCardSwitch. ", "MatchInitAction no ComboSwitch. ",
+          "MatchInitAction no SeperatedDeckSwitch. ", "MatchInitAction no CardDeckInfo. "}) {
         EXPECT_TRUE(log.Has(line)) << line;
     }
 }
@@ -300,19 +309,17 @@ TEST_F(MatchInitActionTest, RandSeedIsTakenModulo2To32AndANonIntegerGivesZero) {
         std::uint32_t mExpected;
     };
     const std::vector<SeedCase> cases = {
-        {ordered_json(42), 42u},
-        {ordered_json(-1), 4294967295u},
-        {ordered_json(4294967297LL), 1u},
-        {ordered_json(1.5), 0u},
-        {ordered_json("7"), 0u},
+        {ordered_json(42), 42u}, {ordered_json(-1), 4294967295u}, {ordered_json(4294967297LL), 1u},
+        {ordered_json(1.5), 0u}, {ordered_json("7"), 0u},
     };
     const std::string content = WriteSetUp(ClassicContent());
     for (const SeedCase& c : cases) {
         SCOPED_TRACE(c.mValue.dump());
         EXPECT_EQ(Receive(With(content, "RandSeed", c.mValue))->mRandSeed[0], c.mExpected);
     }
-    EXPECT_NE(FailureOf([&] { Receive(With(content, "RandSeed", Removed())); })
-                  .find(R"(the required key "RandSeed" is missing)"),
+    EXPECT_NE(FailureOf([&] {
+                  Receive(With(content, "RandSeed", Removed()));
+              }).find(R"(the required key "RandSeed" is missing)"),
               std::string::npos);
 }
 
@@ -377,7 +384,8 @@ TEST_F(MatchInitActionTest, SharedAndPerSeatDeckRecordsTogetherAreFlaggedAndBoth
     auto action = Receive(content.dump());
     EXPECT_TRUE(log.Has("CardDeckInfo exists in MatchInitAction, PlayerCardDeckInfo should not occur"));
     ASSERT_EQ(action->mCardCountInfoList.size(), 2u);
-    EXPECT_TRUE(action->mCardCountInfoList[0].mOwnerPlayerID.empty()) << "the shared deck comes first, unowned";
+    EXPECT_TRUE(action->mCardCountInfoList[0].mOwnerPlayerID.empty())
+        << "the shared deck comes first, unowned";
     // Two keys may name the same class and level; both are kept, for the deck record to add up.
     EXPECT_EQ(action->mCardCountInfoList[0].mCardCounts,
               (std::vector<std::pair<std::string, int>>{{"KingCard_1", 2}, {"KingCard_01", 1}}));
@@ -403,7 +411,7 @@ TEST_F(MatchInitActionTest, ObjectHooksBuildFromTheCompleteRecords) {
     Receive(WriteSetUp(ClassicContent()));
     Receive<ReconnectAction>(WriteSetUp<ReconnectAction>(ClassicContent(), &reconnect), "ReconnectAction");
     EXPECT_EQ(hooks->mSeen, (std::vector<std::string>{"MatchInitAction 2 seats 2 decks",
-                                                       "ReconnectAction 2 seats 2 decks", "turn 6"}))
+                                                      "ReconnectAction 2 seats 2 decks", "turn 6"}))
         << "a reconnect builds its objects once, after its own keys are read";
 }
 
@@ -433,8 +441,10 @@ TEST_F(MatchInitActionTest, ReconnectTurnRecordRestoresTheGeneratorStateAndStati
     reconnect.mSkipFirstDrawCard = 1;
     reconnect.mCurrentTurn = "ClassicCountdownTurn";
     reconnect.mCurrentPhase = "PresentCardPhase";
-    reconnect.mTurnSpec = ordered_json::parse(R"({"RandSeeds":[11,4294967295,33,44],"StatsComp":{"1001":{"A":1}}})");
-    auto action = Receive<ReconnectAction>(WriteSetUp<ReconnectAction>(ClassicContent(), &reconnect), "ReconnectAction");
+    reconnect.mTurnSpec =
+        ordered_json::parse(R"({"RandSeeds":[11,4294967295,33,44],"StatsComp":{"1001":{"A":1}}})");
+    auto action = Receive<ReconnectAction>(WriteSetUp<ReconnectAction>(ClassicContent(), &reconnect),
+                                           "ReconnectAction");
     EXPECT_EQ(action->mRandSeed, (std::array<std::uint32_t, 4>{11, 4294967295u, 33, 44}));
     EXPECT_EQ(action->mContent.mRandSeed, 3000000000u) << "the set-up's own seed is kept for writing";
     EXPECT_EQ(action->mCurrentState, "CountdownStage");
@@ -447,14 +457,16 @@ TEST_F(MatchInitActionTest, ReconnectTurnRecordRestoresTheGeneratorStateAndStati
 
     // Fewer words replace only the first ones; statistics that are not an object are no statistics.
     reconnect.mTurnSpec = ordered_json::parse(R"({"RandSeeds":[9],"StatsComp":[]})");
-    auto partial = Receive<ReconnectAction>(WriteSetUp<ReconnectAction>(ClassicContent(), &reconnect), "ReconnectAction");
+    auto partial = Receive<ReconnectAction>(WriteSetUp<ReconnectAction>(ClassicContent(), &reconnect),
+                                            "ReconnectAction");
     EXPECT_EQ(partial->mRandSeed, (std::array<std::uint32_t, 4>{9, 0, 0, 0}));
     EXPECT_TRUE(partial->mPlayerStatsData.IsNull());
 
     reconnect.mTurnSpec = ordered_json::parse(R"({"RandSeeds":[1,2,3,4,5]})");
     const std::string tooMany = WriteSetUp<ReconnectAction>(ClassicContent(), &reconnect);
-    EXPECT_NE(FailureOf([&] { Receive<ReconnectAction>(tooMany, "ReconnectAction"); })
-                  .find(R"("TurnSpec.RandSeeds" holds 5 words; the generator has 4)"),
+    EXPECT_NE(FailureOf([&] {
+                  Receive<ReconnectAction>(tooMany, "ReconnectAction");
+              }).find(R"("TurnSpec.RandSeeds" holds 5 words; the generator has 4)"),
               std::string::npos);
 }
 
@@ -471,7 +483,8 @@ TEST_F(MatchInitActionTest, ReconnectKeysOfTheWrongTypeAreRefused) {
         {"CurrentTurnCount", "3", R"("CurrentTurnCount" must be an int, got string)"},
         {"CurrentClassicGameState", 2, R"("CurrentClassicGameState" must be a text, got int)"},
         {"TurnSpec", ordered_json::array(), R"("TurnSpec" must be an object)"},
-        {"TurnSpec", ordered_json::parse(R"({"RandSeeds":"1,2"})"), R"("TurnSpec.RandSeeds" must be an array)"},
+        {"TurnSpec", ordered_json::parse(R"({"RandSeeds":"1,2"})"),
+         R"("TurnSpec.RandSeeds" must be an array)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mKey);

@@ -28,6 +28,7 @@ protected:
         GameDataTest::ScopedLoader loader("basic");
         GameDataTest::LoadBasicTables();
     }
+    void TearDown() override { GameDataTest::ForgetBasicTables(); }
 };
 
 TEST_F(CardDeckPropertyTest, DeckContentCountsRecordsCategoriesAndTotal) {

@@ -73,9 +73,8 @@ class ClassicCardInfoReaderTest : public ::testing::Test {
 protected:
     void SetUp() override { LoadBasicTables(); }
     void TearDown() override {
-        ClassicCardInfoReader::SetCardClassExistsHook({});
+        GameDataTest::ForgetBasicTables();
         ClassicCardInfoReader::SetCategoryIconFactory({});
-        ClassicSkillInfoReader::SetSkillClassDerivesHook({});
         QVExceptionWorker::RestException();
     }
 
@@ -426,6 +425,7 @@ TEST(ClassicCardInfoReaderConcurrency, LookupsDuringReloadsSeeWholeTables) {
     stop = true;
     readers.clear();
     EXPECT_EQ(mismatches.load(), 0);
+    GameDataTest::ForgetBasicTables();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "engine/foundation/DataFolderLoadCtr.h"
 #include "engine/foundation/QVException.h"
 #include "tests/engine/foundation/GameDataTestSupport.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace GameplayEngine {
 namespace {
@@ -63,7 +64,7 @@ protected:
         ClassicSkillInfoReader::ResetSkillInfo();
     }
     void TearDown() override {
-        ClearHooks();
+        PalaceTest::RestoreTableHooks();
         ClassicSkillInfoReader::ResetSkillInfo();
         QVExceptionWorker::RestException();
     }
@@ -184,6 +185,8 @@ TEST_F(ClassicSkillInfoReaderTest, AnUnknownSkillClassFailsOnceClassesAreKnown) 
 TEST(ClassicSkillInfoReaderConcurrency, InstancesConstructedAtOnceLoadTheTableOnce) {
     auto counting = std::make_shared<CountingLoader>(FixtureFolder("basic"));
     ScopedLoader loader{counting};
+    // The fixture names skill classes that do not exist.
+    ClearHooks();
     ClassicSkillInfoReader::ResetSkillInfo();
     std::atomic<bool> go{false};
     std::atomic<int> found{0};
@@ -204,6 +207,7 @@ TEST(ClassicSkillInfoReaderConcurrency, InstancesConstructedAtOnceLoadTheTableOn
     EXPECT_EQ(counting->mLoads.load(), 1);
     EXPECT_EQ(found.load(), 8);
     ClassicSkillInfoReader::ResetSkillInfo();
+    PalaceTest::RestoreTableHooks();
 }
 
 } // namespace

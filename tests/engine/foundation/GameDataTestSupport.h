@@ -13,7 +13,9 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/SceneInfoReader.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDataFolder.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace GameplayEngine::GameDataTest {
 
@@ -23,37 +25,8 @@ inline std::string FixtureFolder(const std::string& name) {
 }
 
 // Collects the lines the main log prints while it lives (the error and debug lines of assertions and
-// exceptions); the binary's silent console comes back afterwards.
-class ConsoleCapture {
-public:
-    ConsoleCapture() {
-        QVLogger::SetConsoleSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> lock(mLock);
-            mLines.push_back(line);
-        });
-    }
-    ~ConsoleCapture() { PalaceTest::ApplyTestConsoleSink(); }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-
-    bool Has(const std::string& piece) const { return Count(piece) > 0; }
-    int Count(const std::string& piece) const {
-        std::lock_guard<std::mutex> lock(mLock);
-        int count = 0;
-        for (const std::string& line : mLines) {
-            count += line.find(piece) != std::string::npos ? 1 : 0;
-        }
-        return count;
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> lock(mLock);
-        mLines.clear();
-    }
-
-private:
-    mutable std::mutex mLock;
-    std::vector<std::string> mLines;
-};
+// exceptions).
+using ConsoleCapture = PalaceTest::LogCapture;
 
 // Installs a table loader for the length of a test and puts the previous one back.
 class ScopedLoader {
@@ -72,7 +45,8 @@ private:
 };
 
 // Loads the basic fixture's tables in the client's order: texts, skills, cards, scenes. The class
-// hooks are cleared first, so every class name of the fixtures is accepted.
+// hooks are cleared first, so every class name of the fixtures is accepted; the test calls
+// ForgetBasicTables when it ends.
 inline void LoadBasicTables() {
     ClassicSkillInfoReader::SetSkillClassExistsHook({});
     ClassicSkillInfoReader::SetSkillClassDerivesHook({});
@@ -88,6 +62,15 @@ inline void LoadBasicTables() {
     SceneInfoReader::ResetStaticSceneInfo();
     SceneInfoReader::InitStaticSceneInfo(
         ILoadCtr::LoadRequiredTextFile(std::string(SceneInfoReader::SCENE_TABLE_PATH)));
+}
+
+// Puts the class hooks back and forgets the fixture's skill and scene tables, so that the next instance
+// loads the shipped ones and makes its skill objects from them (the fixture names skill classes that do
+// not exist).
+inline void ForgetBasicTables() {
+    PalaceTest::RestoreTableHooks();
+    ClassicSkillInfoReader::ResetSkillInfo();
+    SceneInfoReader::ResetStaticSceneInfo();
 }
 
 // The message of the QVException a call raises, or "" when it raises none.

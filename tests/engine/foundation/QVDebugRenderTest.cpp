@@ -11,36 +11,21 @@
 #include "engine/foundation/SettingsReader.h"
 #include "engine/match/IGameplayInstance.h"
 #include "engine/match/InstanceSettings.h"
+#include "tests/support/StubInstance.h"
 
 namespace GameplayEngine {
 namespace {
 
 // Just the services a debug render uses: a registry and a logger.
-class RegistryOnlyInstance : public IGameplayInstance {
+class RegistryOnlyInstance : public PalaceTest::StubInstance {
 public:
-    RegistryOnlyInstance() : mLogger(this) {}
-
-    const std::string& GetID() const override { return mID; }
-    const InstanceSettings& GetSettings() const override { return mSettings; }
-    EngineActionQueueManager* GetActionManager() override { return nullptr; }
+    RegistryOnlyInstance()
+        : StubInstance("DebugRenderTestInstance",
+                       InstanceSettings(1, InstanceSettings::LoggerType::DUMMY_LOG)) {}
     KeyDictHandler* GetKeyDictHandler() override { return &mRegistry; }
-    GameplayManagerBase* GetGameplayManager() override { return nullptr; }
-    GameplayInfoProvider* GetGameplayInfoProvider() override { return nullptr; }
-    TipMessageCollection* GetTipMessageCollection() override { return nullptr; }
-    UICommands* GetUICommands() override { return nullptr; }
-    SkillDictionary* GetSkillDict() override { return nullptr; }
-    StoryJsonParser* GetStoryJsonParser() override { return nullptr; }
-    QVDebugRender* GetDebugRender() override { return nullptr; }
-    GPLogger* GetLogger() override { return &mLogger; }
-    ITimeRegulator* GetTimeRegulator() override { return nullptr; }
-    QVMath* GetMath() override { return nullptr; }
-    void Destory() override {}
 
 private:
-    std::string mID = "DebugRenderTestInstance";
-    InstanceSettings mSettings;
     KeyDictHandler mRegistry;
-    GPDummyLogger mLogger;
 };
 
 constexpr auto STATS = DebugRenderGroupEnum::DEBUG_PRINT_STATS;

@@ -14,6 +14,7 @@
 #include "engine/match/IGameplayInstance.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/match/InstanceSettings.h"
+#include "tests/support/StubInstance.h"
 #include "tests/support/TempDataFolder.h"
 
 namespace GameplayEngine {
@@ -21,45 +22,10 @@ namespace {
 
 using PalaceTest::TempDataFolder;
 
+using PalaceTest::SplitLines;
+
 // An instance with nothing but an ID and a full logger, to stand for an engine thread's instance.
-class EngineThreadInstance : public IGameplayInstance {
-public:
-    explicit EngineThreadInstance(std::string id) : mID(std::move(id)), mLogger(this) {}
-    const std::string& GetID() const override { return mID; }
-    const InstanceSettings& GetSettings() const override { return mSettings; }
-    EngineActionQueueManager* GetActionManager() override { return nullptr; }
-    KeyDictHandler* GetKeyDictHandler() override { return nullptr; }
-    GameplayManagerBase* GetGameplayManager() override { return nullptr; }
-    GameplayInfoProvider* GetGameplayInfoProvider() override { return nullptr; }
-    TipMessageCollection* GetTipMessageCollection() override { return nullptr; }
-    UICommands* GetUICommands() override { return nullptr; }
-    SkillDictionary* GetSkillDict() override { return nullptr; }
-    StoryJsonParser* GetStoryJsonParser() override { return nullptr; }
-    QVDebugRender* GetDebugRender() override { return nullptr; }
-    GPLogger* GetLogger() override { return &mLogger; }
-    ITimeRegulator* GetTimeRegulator() override { return nullptr; }
-    QVMath* GetMath() override { return nullptr; }
-    void Destory() override {}
-
-private:
-    std::string mID;
-    InstanceSettings mSettings;
-    GPLogger mLogger;
-};
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+using EngineThreadInstance = PalaceTest::StubInstance;
 
 // The texts of the log lines on a channel and level, in order.
 std::vector<std::string> TextsOf(const std::string& logText, const std::string& channel,

@@ -20,6 +20,8 @@
 #include "engine/match/IGameplayInstance.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/match/InstanceSettings.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/StubInstance.h"
 #include "tests/support/TempDataFolder.h"
 
 namespace GameplayEngine {
@@ -28,57 +30,13 @@ namespace {
 using PalaceTest::TempDataFolder;
 
 // The least an instance needs for its logger: an ID and the logger its settings ask for.
-class LoggingInstance : public IGameplayInstance {
+class LoggingInstance : public PalaceTest::StubInstance {
 public:
     LoggingInstance(std::string id, InstanceSettings::LoggerType kind)
-        : mID(std::move(id)), mSettings(1, kind) {
-        switch (kind) {
-        case InstanceSettings::LoggerType::FULL_LOG:
-            mLogger = std::make_unique<GPLogger>(this);
-            break;
-        case InstanceSettings::LoggerType::MEMORY_LOG:
-            mLogger = std::make_unique<GPMemoryLogger>(this);
-            break;
-        case InstanceSettings::LoggerType::DUMMY_LOG:
-            mLogger = std::make_unique<GPDummyLogger>(this);
-            break;
-        }
-    }
-    const std::string& GetID() const override { return mID; }
-    const InstanceSettings& GetSettings() const override { return mSettings; }
-    EngineActionQueueManager* GetActionManager() override { return nullptr; }
-    KeyDictHandler* GetKeyDictHandler() override { return nullptr; }
-    GameplayManagerBase* GetGameplayManager() override { return nullptr; }
-    GameplayInfoProvider* GetGameplayInfoProvider() override { return nullptr; }
-    TipMessageCollection* GetTipMessageCollection() override { return nullptr; }
-    UICommands* GetUICommands() override { return nullptr; }
-    SkillDictionary* GetSkillDict() override { return nullptr; }
-    StoryJsonParser* GetStoryJsonParser() override { return nullptr; }
-    QVDebugRender* GetDebugRender() override { return nullptr; }
-    GPLogger* GetLogger() override { return mLogger.get(); }
-    ITimeRegulator* GetTimeRegulator() override { return nullptr; }
-    QVMath* GetMath() override { return nullptr; }
-    void Destory() override {}
-
-private:
-    std::string mID;
-    InstanceSettings mSettings;
-    std::unique_ptr<GPLogger> mLogger;
+        : StubInstance(std::move(id), InstanceSettings(1, kind)) {}
 };
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+using PalaceTest::SplitLines;
 
 // "[yy-MM-dd HH:mm:ss.ff][channel][LEVEL]\t" + text, with the text given as a regular expression.
 std::regex LinePattern(const std::string& channel, const std::string& level, const std::string& text) {
@@ -97,28 +55,15 @@ int CountMatching(const std::vector<std::string>& lines, const std::regex& patte
 }
 
 // Records the console output for the life of the object.
-class ConsoleCapture {
-public:
-    ConsoleCapture() {
-        QVLogger::SetConsoleSink([this](const std::string& line) {
-            std::lock_guard<std::mutex> guard(mLock);
-            mLines.push_back(line);
-        });
-    }
-    ~ConsoleCapture() { PalaceTest::ApplyTestConsoleSink(); }
-    std::vector<std::string> Lines() {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mLines;
-    }
-
-private:
-    std::mutex mLock;
-    std::vector<std::string> mLines;
-};
+using ConsoleCapture = PalaceTest::LogCapture;
 
 class QVLoggerTest : public ::testing::Test {
 protected:
-    void SetUp() override { mMainLogPath = mFolder.StartMainLog(); }
+    void SetUp() override {
+        // A replay log that an earlier test left open would otherwise take this test's first record.
+        QVLogger::CloseReplayLog();
+        mMainLogPath = mFolder.StartMainLog();
+    }
     std::vector<std::string> MainLogLines() { return SplitLines(TempDataFolder::ReadFile(mMainLogPath)); }
 
     TempDataFolder mFolder;

@@ -17,6 +17,7 @@
 #include "engine/match/IGameplayInstance.h"
 #include "engine/match/ITimeRegulator.h"
 #include "engine/match/InstanceSettings.h"
+#include "tests/support/StubInstance.h"
 #include "tests/support/TempDataFolder.h"
 
 namespace GameplayEngine {
@@ -67,31 +68,14 @@ private:
     bool mBlocking = true;
 };
 
-class ClockInstance : public IGameplayInstance {
+class ClockInstance : public PalaceTest::StubInstance {
 public:
     ClockInstance(int32_t gameSpeed, ITimeRegulator* clock)
-        : mSettings(gameSpeed), mClock(clock), mLogger(this) {}
-    const std::string& GetID() const override { return mID; }
-    const InstanceSettings& GetSettings() const override { return mSettings; }
-    EngineActionQueueManager* GetActionManager() override { return nullptr; }
-    KeyDictHandler* GetKeyDictHandler() override { return nullptr; }
-    GameplayManagerBase* GetGameplayManager() override { return nullptr; }
-    GameplayInfoProvider* GetGameplayInfoProvider() override { return nullptr; }
-    TipMessageCollection* GetTipMessageCollection() override { return nullptr; }
-    UICommands* GetUICommands() override { return nullptr; }
-    SkillDictionary* GetSkillDict() override { return nullptr; }
-    StoryJsonParser* GetStoryJsonParser() override { return nullptr; }
-    QVDebugRender* GetDebugRender() override { return nullptr; }
-    GPLogger* GetLogger() override { return &mLogger; }
+        : StubInstance("100", InstanceSettings(gameSpeed)), mClock(clock) {}
     ITimeRegulator* GetTimeRegulator() override { return mClock; }
-    QVMath* GetMath() override { return nullptr; }
-    void Destory() override {}
 
 private:
-    std::string mID = "100";
-    InstanceSettings mSettings;
     ITimeRegulator* mClock;
-    GPLogger mLogger;
 };
 
 struct SleepCase {

@@ -20,7 +20,10 @@ using GameDataTest::ScopedLoader;
 class SceneInfoReaderTest : public ::testing::Test {
 protected:
     void SetUp() override { LoadBasicTables(); }
-    void TearDown() override { QVExceptionWorker::RestException(); }
+    void TearDown() override {
+        GameDataTest::ForgetBasicTables();
+        QVExceptionWorker::RestException();
+    }
 
     ScopedLoader mLoader{"basic"};
 };

@@ -19,6 +19,7 @@
 #include "engine/match/GameplayInfoProvider.h"
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/match/InstanceManager.h"
+#include "engine/turns/TurnPhaseInfoComponent.h"
 #include "tests/support/HeadlessInstance.h"
 
 using namespace GameplayEngine;
@@ -75,6 +76,8 @@ TEST_F(GameplayInstanceTest, EveryServiceOfTheInstanceBelongsToIt) {
     EXPECT_EQ(registry->GetRegisteredComponent(QVDebugRender::QVDebugRenderName), instance->GetDebugRender());
     EXPECT_EQ(registry->GetRegisteredComponent(TestGameplayManager::NAME), instance->GetGameplayManager());
     EXPECT_TRUE(registry->IsRegistered("InGameStatus"));
+    EXPECT_EQ(registry->GetRegisteredComponent("TurnPhaseInfo"),
+              static_cast<ComponentBase*>(instance->Manager().GetTurnPhaseInfoComponent()));
     EXPECT_TRUE(registry->IsRegistered("GameplayManagerBase_ID_TestGameplayManager_DiscardedCardSet"));
 }
 

@@ -373,7 +373,6 @@ TEST_F(GameplayManagerBaseTest, PlayerTurnEndCountsTheTurnBeforeTheRuleSetSeesIt
 
 TEST_F(GameplayManagerBaseTest, PhaseStartMarksTheManagerForARenderUpdate) {
     auto instance = Prepare();
-    AddProbe(*instance, "TurnPhaseInfo");
     instance->GetKeyDictHandler()->ExtractRenderUpdateComponentList();
     std::make_shared<Actions::PhaseStartAction>("TurnPhaseInfo", instance.get())->NeedClientDigest();
     instance->GetActionManager()->DispatchThreadActions();
@@ -551,7 +550,14 @@ TEST_F(GameplayManagerThreadConcurrency, DeletedInstanceStaysUsableForAThreadTha
         {
             std::lock_guard<std::recursive_mutex> engineState(held->GetEngineStateMutex());
             held->GetLogger()->Info("still here after the delete");
-            usedAfterDelete.store(held->GetKeyDictHandler()->RegisteredComponentCount() == 0 &&
+            // Only static components stay registered through a delete.
+            bool onlyStatic = true;
+            KeyDictHandler* registry = held->GetKeyDictHandler();
+            for (const std::string& id : registry->RegisteredComponentIDs()) {
+                onlyStatic = onlyStatic && registry->GetRegisteredComponent(id)->GetIsStatic();
+            }
+            usedAfterDelete.store(onlyStatic &&
+                                  !registry->IsRegistered(PalaceTest::TestGameplayManager::NAME) &&
                                   held->GetTimeRegulator()->GetTick() == 0 &&
                                   held->GetActionManager()->GetClientActions().empty());
         }

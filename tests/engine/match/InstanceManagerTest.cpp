@@ -16,6 +16,7 @@
 #include "engine/match/IGameplayInstance.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/match/InstanceSettings.h"
+#include "tests/support/StubInstance.h"
 #include "tests/support/TempDataFolder.h"
 
 namespace GameplayEngine {
@@ -34,38 +35,21 @@ struct DestoryLog {
     }
 };
 
-class RecordingInstance : public IGameplayInstance {
+class RecordingInstance : public PalaceTest::StubInstance {
 public:
     RecordingInstance(const std::string& id, const InstanceSettings& settings,
                       DestoryLog* destoryLog = nullptr)
-        : mID(id), mSettings(settings), mLogger(this), mDestoryLog(destoryLog) {}
-    const std::string& GetID() const override { return mID; }
-    const InstanceSettings& GetSettings() const override { return mSettings; }
-    EngineActionQueueManager* GetActionManager() override { return nullptr; }
-    KeyDictHandler* GetKeyDictHandler() override { return nullptr; }
-    GameplayManagerBase* GetGameplayManager() override { return nullptr; }
-    GameplayInfoProvider* GetGameplayInfoProvider() override { return nullptr; }
-    TipMessageCollection* GetTipMessageCollection() override { return nullptr; }
-    UICommands* GetUICommands() override { return nullptr; }
-    SkillDictionary* GetSkillDict() override { return nullptr; }
-    StoryJsonParser* GetStoryJsonParser() override { return nullptr; }
-    QVDebugRender* GetDebugRender() override { return nullptr; }
-    GPLogger* GetLogger() override { return &mLogger; }
-    ITimeRegulator* GetTimeRegulator() override { return nullptr; }
-    QVMath* GetMath() override { return nullptr; }
+        : StubInstance(id, settings), mDestoryLog(destoryLog) {}
     void Destory() override {
         ++mDestoryCount;
         if (mDestoryLog != nullptr) {
-            mDestoryLog->Add(mID);
+            mDestoryLog->Add(GetID());
         }
     }
 
     std::atomic<int> mDestoryCount{0};
 
 private:
-    std::string mID;
-    InstanceSettings mSettings;
-    GPLogger mLogger;
     DestoryLog* mDestoryLog;
 };
 
@@ -77,19 +61,7 @@ public:
     }
 };
 
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+using PalaceTest::SplitLines;
 
 // "[channel][LEVEL]\ttext" of every line of the main log, without the time.
 std::vector<std::string> Entries(const std::string& logText) {
@@ -275,6 +247,8 @@ TEST_F(InstanceManagerTest, AnInstanceStillHeldOutlivesItsDeletion) {
 }
 
 TEST(InstanceManagerConcurrency, ThreadsCreateAndDeleteTheirOwnInstancesSideBySide) {
+    // The raised-exception flag is process-wide; an earlier test may have left it set.
+    QVExceptionWorker::RestException();
     TempDataFolder folder;
     std::string path = folder.StartMainLog();
     constexpr int THREADS = 4;

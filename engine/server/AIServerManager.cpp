@@ -1,0 +1,298 @@
+#include "engine/server/AIServerManager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/actions/EngineActionQueueManager.h"
+#include "engine/foundation/GPLogger.h"
+#include "engine/foundation/QVException.h"
+#include "engine/foundation/QVThread.h"
+#include "engine/match/InstanceManager.h"
+#include "engine/server/ASCardPile.h"
+#include "engine/server/ASHandlerTable.h"
+#include "engine/server/ASInstance.h"
+#include "engine/server/ASMatchInitAction.h"
+#include "engine/server/ASPlayer.h"
+#include "engine/server/ASStream.h"
+
+namespace GameplayEngine {
+
+std::mutex& AIServerManagerBase::actionListLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+AIServerManagerBase::AIServerManagerBase(std::unique_ptr<ASStreamBase> stream, ASInstance* asInstance)
+    : ASGameBaseObject(asInstance), mStreamBase(std::move(stream)) {
+    SetGameSpeed(asInstance->GetSettings().mGameSpeed);
+}
+
+AIServerManagerBase::~AIServerManagerBase() {
+    StopThreadQuietly();
+}
+
+void AIServerManagerBase::SetGameSpeed(int32_t gameSpeed) {
+    if (gameSpeed == mGameSpeed || gameSpeed < 1) {
+        return;
+    }
+    mGameSpeed = gameSpeed;
+    mRealFrameInMs = 33.0f / static_cast<float>(gameSpeed);
+}
+
+void AIServerManagerBase::Start() {
+    ASLogger()->Debug("Start");
+    if (mThread.joinable()) {
+        throw QVException("mThread has already been inited!");
+    }
+    {
+        std::lock_guard<std::mutex> guard(mThreadEndLock);
+        mThreadEnded = false;
+    }
+    ASInstance* instance = mASInstance;
+    mThread = QVThread::ThreadSafeCreate(
+        [this, instance] {
+            mThreadManagedID.store(QVThread::GetManagedThreadID());
+            InstanceManager::AddThreadInstance(mThreadManagedID.load(), instance);
+            struct EndMark {
+                AIServerManagerBase* manager;
+                ~EndMark() { manager->MarkThreadEnded(); }
+            } endMark{this};
+            ServerUpdate(instance);
+        },
+        "AIServer" + mASInstance->GetID());
+}
+
+void AIServerManagerBase::MarkThreadEnded() {
+    std::lock_guard<std::mutex> guard(mThreadEndLock);
+    mThreadEnded = true;
+    mThreadEndCondition.notify_all();
+}
+
+bool AIServerManagerBase::WaitForComplete(int32_t timeoutMs) {
+    ASLogger()->Info("Wait for AIServer {0} to complete", mASInstance->GetID());
+    if (!mThread.joinable()) {
+        return false;
+    }
+    bool ended = true;
+    {
+        std::unique_lock<std::mutex> guard(mThreadEndLock);
+        if (timeoutMs <= 0) {
+            mThreadEndCondition.wait(guard, [this] { return mThreadEnded; });
+        } else {
+            ended = mThreadEndCondition.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                                 [this] { return mThreadEnded; });
+        }
+    }
+    if (ended) {
+        mThread.join();
+        mThread = std::jthread();
+    } else {
+        // The thread is forgotten as far as waits go, but it is kept so Abort can still stop and join it.
+        if (mLingeringThread.joinable()) {
+            mLingeringThread.request_stop();
+            mLingeringThread.join();
+        }
+        mLingeringThread = std::move(mThread);
+    }
+    return ended;
+}
+
+void AIServerManagerBase::StopThreadQuietly() {
+    mIsShutDown.store(true);
+    for (std::jthread* thread : {&mThread, &mLingeringThread}) {
+        if (thread->joinable()) {
+            thread->request_stop();
+            thread->join();
+        }
+    }
+}
+
+void AIServerManagerBase::Abort() {
+    mIsShutDown.store(true);
+    bool hadThread = false;
+    for (std::jthread* thread : {&mThread, &mLingeringThread}) {
+        if (thread->joinable()) {
+            hadThread = true;
+            thread->request_stop();
+            thread->join();
+            *thread = std::jthread();
+        }
+    }
+    if (hadThread && mThreadManagedID.load() != 0) {
+        InstanceManager::RemoveThreadInstance(mThreadManagedID.load(), false);
+        mThreadManagedID.store(0);
+    }
+    mASInstance->GetASComponentDict().UnRegisterAllComponents();
+}
+
+void AIServerManagerBase::RecieveAction(const std::string& fromID, const nlohmann::ordered_json& actionJson,
+                                        const std::string& toID) {
+    std::lock_guard<std::mutex> guard(actionListLock());
+    mRecievedActionList.emplace_back(fromID, actionJson, toID);
+}
+
+void AIServerManagerBase::RecieveAction(const std::string& senderID, const Actions::EngineActionPtr& action) {
+    nlohmann::ordered_json envelope = nlohmann::ordered_json::parse(action->ToJson());
+    std::string to = action->GetSendToClientID();
+    std::lock_guard<std::mutex> guard(actionListLock());
+    mRecievedActionList.emplace_back(senderID, envelope, to);
+}
+
+void AIServerManagerBase::RecieveActions(const std::string& senderID,
+                                         const Actions::EngineActionList& actionList) {
+    // The envelopes are written before the lock is taken: writing may run engine code and logs.
+    ServerActionSetList sets;
+    sets.reserve(actionList.size());
+    for (const Actions::EngineActionPtr& action : actionList) {
+        sets.emplace_back(senderID, nlohmann::ordered_json::parse(action->ToJson()),
+                          action->GetSendToClientID());
+    }
+    std::lock_guard<std::mutex> guard(actionListLock());
+    for (ServerActionSet& set : sets) {
+        mRecievedActionList.push_back(std::move(set));
+    }
+}
+
+ServerActionSetList AIServerManagerBase::ExtractRecievedActions() {
+    std::lock_guard<std::mutex> guard(actionListLock());
+    ServerActionSetList taken = std::move(mRecievedActionList);
+    mRecievedActionList.clear();
+    return taken;
+}
+
+ASPlayerBase* AIServerManagerBase::GetPlayerByID(const std::string& playerID) const {
+    for (const auto& player : mPlayers) {
+        if (player->GetID() == playerID) {
+            return player.get();
+        }
+    }
+    return nullptr;
+}
+
+nlohmann::ordered_json AIServerManagerBase::GetPlayerStatsData() const {
+    // Sorted by a hash fixed for the process, so snapshots are reproducible; readers find entries by ID.
+    auto byHash = [](const std::string& a, const std::string& b) {
+        size_t ha = std::hash<std::string>()(a);
+        size_t hb = std::hash<std::string>()(b);
+        return ha != hb ? ha < hb : a < b;
+    };
+    std::vector<ASPlayerBase*> players;
+    for (const auto& player : mPlayers) {
+        players.push_back(player.get());
+    }
+    std::sort(players.begin(), players.end(),
+              [&](ASPlayerBase* a, ASPlayerBase* b) { return byHash(a->GetID(), b->GetID()); });
+    nlohmann::ordered_json snapshot;
+    snapshot["PlayerList"] = nlohmann::ordered_json::array();
+    for (ASPlayerBase* player : players) {
+        snapshot["PlayerList"].push_back(player->ToJsonData());
+    }
+    std::vector<ASScenePileBase*> piles;
+    for (const auto& pile : mScenePiles) {
+        piles.push_back(pile.get());
+    }
+    std::sort(piles.begin(), piles.end(),
+              [&](ASScenePileBase* a, ASScenePileBase* b) { return byHash(a->GetID(), b->GetID()); });
+    snapshot["SceneList"] = nlohmann::ordered_json::array();
+    for (ASScenePileBase* pile : piles) {
+        snapshot["SceneList"].push_back(pile->ToJsonData());
+    }
+    return snapshot;
+}
+
+bool AIServerManagerBase::IsReconnectedFromRecord() const {
+    return mASInstance->IsReconnectFromTurnRecord();
+}
+
+void AIServerManagerBase::ServerUpdate(ASInstance* asInstance) {
+    AIServerManagerBase* manager = asInstance->GetAIServerManager();
+    asInstance->GetLogger()->Info("AIServer {0} Start", asInstance->GetID());
+    try {
+        while (!manager->mIsShutDown.load()) {
+            auto frameStart = std::chrono::steady_clock::now();
+            asInstance->GetTimeRegulator()->AddTick(manager->mRealFrameInMs);
+            manager->SimUpdate();
+            double elapsed =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
+                    .count();
+            auto sleepMs =
+                static_cast<int64_t>(std::trunc(static_cast<double>(manager->mRealFrameInMs) - elapsed));
+            if (sleepMs > 0) {
+                QVThread::InterruptibleSleep(std::chrono::milliseconds(sleepMs));
+            }
+            QVThread::ThrowIfStopRequested();
+        }
+    } catch (const ThreadAborted&) {
+        // An abort ends the loop quietly.
+    } catch (const std::exception& exception) {
+        throw QVException(std::string("AIServer Fail: ") + exception.what() + "\n" +
+                          QVException::CurrentStackTrace());
+    }
+}
+
+AIServerManager::AIServerManager(std::unique_ptr<ASStreamBase> stream, ASInstance* asInstance)
+    : AIServerManagerBase(std::move(stream), asInstance) {}
+
+void AIServerManager::Start() {
+    for (const auto& [type, factory] : ASHandlerRegistrations()) {
+        mASInstance->GetASHandlerDict().AddHandler(type, factory(mASInstance));
+        mRegisteredTypes.push_back(type);
+    }
+    AIServerManagerBase::Start();
+}
+
+void AIServerManager::Abort() {
+    AIServerManagerBase::Abort();
+    // Only what Start registered is removed, once: deleting a server that never started (its set-up
+    // was not a match set-up) or one that a caller already aborted must not raise from the registry's
+    // delete path.
+    for (const std::string& type : mRegisteredTypes) {
+        mASInstance->GetASHandlerDict().RemoveHandler(type);
+    }
+    mRegisteredTypes.clear();
+}
+
+void AIServerManager::SimUpdate() {
+    for (const auto& [playerID, client] : mASInstance->GetClientInstanceDict()) {
+        EngineActionQueueManager* queues = client->GetActionManager();
+        if (queues == nullptr) {
+            continue;
+        }
+        Actions::EngineActionList actions = queues->ExtractServerQueue();
+        if (actions.empty()) {
+            continue;
+        }
+        RecieveActions(client->GetID(), actions);
+        if (mASInstance->GetSimulateDelay() > 0) {
+            QVThread::InterruptibleSleep(std::chrono::milliseconds(mASInstance->GetSimulateDelay()));
+        }
+    }
+    for (const ServerActionSet& set : ExtractRecievedActions()) {
+        ASLogger()->Info("AS digest PendingAction {0}, from sender {1}, to {2}, target {3}",
+                         set.GetActionName(), set.mFrom, set.mTo, set.GetTargetID());
+        mStreamBase->DigestAction(set, mASInstance);
+    }
+}
+
+void AIServerManager::InitFromASMatchInitAction(Actions::ASMatchInitAction& action) {
+    mIsVSMode = action.mIsVSMode;
+    mPlayers = action.mPlayerList;
+    mScenePiles = action.mScenePiles;
+    mTurnCount = action.mTurnCount;
+    if (auto* reconnect = dynamic_cast<Actions::ASReconnectAction*>(&action)) {
+        mCurrentState = reconnect->mCurrentState;
+    }
+}
+
+void AIServerManager::SetCurrentGameState(const std::string& newState) {
+    mCurrentState = newState;
+    if (newState == "CountdownStage") {
+        mCountdownLastTurnPlayer = mPrevTurnPlayer;
+    }
+}
+
+} // namespace GameplayEngine

@@ -1,0 +1,92 @@
+#include "engine/turns/SeizePowerConfirmationDialog.h"
+
+#include <memory>
+
+#include "engine/actions/TurnActions.h"
+#include "engine/cards/ScenePileBase.h"
+#include "engine/foundation/QVException.h"
+#include "engine/match/GameplayManagerBase.h"
+#include "engine/turns/PlayerBase.h"
+#include "engine/turns/SeizePowerButton.h"
+
+namespace GameplayEngine {
+
+SeizePowerConfirmationDialog::SeizePowerConfirmationDialog(const std::string& id, IGameplayInstance* instance,
+                                                           SeizePowerButton* parentButton)
+    : YesNoDialogBase(id, instance), mParentButton(parentButton) {
+    Activate(false);
+}
+
+int SeizePowerConfirmationDialog::ComputeOwnerSeizePowerAmount() const {
+    GameplayManagerBase* manager = GetGameplayManager();
+    PlayerBase* owner = manager != nullptr ? manager->GetOwner() : nullptr;
+    const std::vector<ScenePileBase*>* scenes = manager != nullptr ? manager->GetScenePiles() : nullptr;
+    int difference = 0;
+    if (owner != nullptr && scenes != nullptr) {
+        for (ScenePileBase* scene : *scenes) {
+            if (scene != nullptr) {
+                difference += scene->GetLPDifference(owner);
+            }
+        }
+    }
+    return difference > 0 ? DEFAULT_HP_REWARD + difference : DEFAULT_HP_REWARD;
+}
+
+void SeizePowerConfirmationDialog::Activate(bool activate) {
+    if (activate) {
+        mHPRewardAmount.store(ComputeOwnerSeizePowerAmount());
+        NeedsRenderUpdate();
+    }
+    if (mOKButton != nullptr) {
+        mOKButton->Activate(activate);
+    }
+    if (mDismissButton != nullptr) {
+        mDismissButton->Activate(activate);
+    }
+    SetShow(activate);
+}
+
+void SeizePowerConfirmationDialog::OwnerSeizePower() {
+    GameplayManagerBase* manager = GetGameplayManager();
+    PlayerBase* owner = manager != nullptr ? manager->GetOwner() : nullptr;
+    if (owner == nullptr) {
+        QVException::ASSERT(false, "SeizePowerConfirmationDialog: no owner seat, nothing sent");
+        return;
+    }
+    // The amount is taken again now: the scenes may have changed since the dialog opened.
+    auto seize = std::make_shared<Actions::SeizePowerAction>(manager->GetPropertyID(), mBaseGame);
+    seize->Init(owner->GetID(), ComputeOwnerSeizePowerAmount());
+    seize->NeedClientDigest();
+    seize->NeedServerBroadcast();
+}
+
+void SeizePowerConfirmationDialog::OKBtnClicked() {
+    OwnerSeizePower();
+    if (mParentButton != nullptr) {
+        mParentButton->SetDisable(true);
+    }
+    Activate(false);
+    if (mDirectEndTurn.load()) {
+        GameplayManagerBase* manager = GetGameplayManager();
+        if (PlayerBase* owner = manager != nullptr ? manager->GetOwner() : nullptr) {
+            owner->OnPlayerDirectTurnEnd(true);
+        }
+    }
+}
+
+void SeizePowerConfirmationDialog::OnDisableDirectEndTurn() {
+    mDirectEndTurn.store(false);
+}
+
+const ComponentAttributeTable& SeizePowerConfirmationDialog::GetAttributeTable() const {
+    static const ComponentAttributeTable table =
+        ComponentAttributeTable(&UIBase::UIBaseAttributeTable())
+            .AddGetter<SeizePowerConfirmationDialog>(
+                "mHPRewardAmount",
+                [](const SeizePowerConfirmationDialog& d) { return d.GetHPRewardAmount(); })
+            .AddGetter<SeizePowerConfirmationDialog>(
+                "mDirectEndTurn", [](const SeizePowerConfirmationDialog& d) { return d.GetDirectEndTurn(); });
+    return table;
+}
+
+} // namespace GameplayEngine

@@ -1,0 +1,203 @@
+#include "engine/match/UICommands.h"
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/foundation/KeyDictHandler.h"
+#include "engine/foundation/QVException.h"
+#include "engine/foundation/QVLogger.h"
+#include "engine/match/InstanceManager.h"
+#include "engine/turns/ConnectionStatus.h"
+#include "engine/turns/GameSpeedButton.h"
+#include "tests/engine/match/ClassicMatchTestSupport.h"
+
+namespace {
+
+using namespace ClassicMatchTest;
+using namespace GameplayEngine;
+
+class UICommandsTest : public ClassicMatchFixture {
+protected:
+    void SetUp() override {
+        ClassicMatchFixture::SetUp();
+        QVLogger::CloseReplayLog();
+        mReplayPath = mFolder.FilePath("commands.txt");
+        QVLogger::InitReplay(mReplayPath, false);
+        mCommands = Instance()->GetUICommands();
+        ASSERT_NE(mCommands, nullptr);
+    }
+    void TearDown() override {
+        QVLogger::CloseReplayLog();
+        ClassicMatchFixture::TearDown();
+    }
+
+    // The "Content" of every "Call" record written so far.
+    std::vector<ordered_json> Records() {
+        QVLogger::CloseReplayLog();
+        std::vector<ordered_json> records;
+        std::ifstream file(mReplayPath);
+        std::string line;
+        while (std::getline(file, line)) {
+            const auto start = line.find('{');
+            if (start == std::string::npos) {
+                continue;
+            }
+            ordered_json record = ordered_json::parse(line.substr(start), nullptr, false);
+            if (!record.is_discarded() && record.value("Type", "") == "Call") {
+                records.push_back(record["Content"]);
+            }
+        }
+        QVLogger::InitReplay(mReplayPath, false);
+        return records;
+    }
+
+    // The set-up with the owner's client connected, as the room reports it when the match starts.
+    void SetUpConnectedMatch() {
+        SetUpMatch();
+        SetOwnerStatus(ConnectionStatus::Connected);
+    }
+
+    void SetOwnerStatus(ConnectionStatus status) { SeatOf("1001")->SetConnectionStatus(status); }
+
+    std::string mReplayPath;
+    UICommands* mCommands = nullptr;
+};
+
+TEST_F(UICommandsTest, APlayersCommandIsDroppedWhileTheOwnerIsNotConnected) {
+    SetUpConnectedMatch();
+    const ConnectionStatus before = SeatOf("1002")->GetConnectionStatus();
+    const QVArgList quit{static_cast<int>(ConnectionStatus::Quit)};
+    for (ConnectionStatus status :
+         {ConnectionStatus::AISupport, ConnectionStatus::Disconnected, ConnectionStatus::Quit,
+          ConnectionStatus::AITimeoutSupport, ConnectionStatus::Invalid}) {
+        SCOPED_TRACE(ConnectionStatusName(status));
+        SetOwnerStatus(status);
+        PalaceTest::LogLines lines;
+        mCommands->OnPlayerConnectionChange("1002", true, &quit);
+        EXPECT_EQ(SeatOf("1002")->GetConnectionStatus(), before);
+        EXPECT_TRUE(lines.Has({"UICommand Calling OnPlayerConnectionChange failed, mConnectionStatus: " +
+                               ConnectionStatusName(status) + ", bOnlyDuringConnectedState: True"}));
+    }
+    // The engine's own command passes whatever the owner's status.
+    mCommands->OnPlayerConnectionChange("1002", false, &quit);
+    EXPECT_EQ(SeatOf("1002")->GetConnectionStatus(), ConnectionStatus::Quit);
+    EXPECT_TRUE(Records().empty()) << "neither a dropped command nor the engine's own is recorded";
+}
+
+TEST_F(UICommandsTest, OnlyThePlayersOwnCommandsAreRecorded) {
+    SetUpConnectedMatch();
+    const QVArgList status{static_cast<int>(ConnectionStatus::Disconnected)};
+    mCommands->OnPlayerConnectionChange("1003", true, &status);
+    mCommands->OnPlayerConnectionChange("1002", false, &status);
+    const QVArgList targeted{true};
+    try {
+        mCommands->OnPlayerTargeted("1002", true, &targeted);
+    } catch (const std::exception&) {
+        // Targeting outside a targeting phase may be refused by the seat; the record comes first.
+    }
+    mCommands->OnServerQueueFlush("All");
+    const std::vector<ordered_json> records = Records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].dump(), R"({"Call":"OnPlayerConnectionChange","TargetID":"1003","Args":[2]})");
+    EXPECT_EQ(records[1].dump(), R"({"Call":"OnPlayerTargeted","TargetID":"1002","Args":[true]})");
+    EXPECT_EQ(records[2].dump(), R"({"Call":"OnServerQueueFlush","TargetID":"All","Args":[]})");
+}
+
+TEST_F(UICommandsTest, TheRecordKeepsTextsBoolsAndIntegersInOrder) {
+    const QVArgList args{"Card_3", false, 42, 1.5};
+    EXPECT_EQ(UICommands::BuildCommandRecord("OnCardMovedToPile", "Pile", &args).dump(),
+              R"({"Call":"OnCardMovedToPile","TargetID":"Pile","Args":["Card_3",false,42]})");
+    EXPECT_EQ(UICommands::BuildCommandRecord("OnTurnEndClicked", "X", nullptr).dump(),
+              R"({"Call":"OnTurnEndClicked","TargetID":"X","Args":[]})");
+}
+
+TEST_F(UICommandsTest, ANonEmptyOutgoingBatchAddsAFlushRecord) {
+    SetUpMatch();
+    Records();
+    Instance()->GetActionManager()->DispatchThreadActions();
+    ASSERT_FALSE(Instance()->GetActionManager()->ExtractServerQueue().empty());
+    EXPECT_TRUE(Instance()->GetActionManager()->ExtractServerQueue().empty());
+    const std::vector<ordered_json> records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["Call"], "OnServerQueueFlush");
+    EXPECT_EQ(records[0]["TargetID"], "All");
+}
+
+TEST_F(UICommandsTest, TheButtonThrottlesClicksTheStreamDoesNot) {
+    SetUpConnectedMatch();
+    auto* speed = KeyDictHandler::Create<GameSpeedButton>("GameSpeedButton_Test", Instance());
+    speed->SetShow(true);
+    mHeadless->StepFrame();
+    PalaceTest::LogLines lines;
+    mCommands->OnGameSpeedClicked(speed->GetPropertyID(), true);
+    const int afterFirst = speed->GetGameSpeed();
+    mCommands->OnGameSpeedClicked(speed->GetPropertyID(), true);
+    EXPECT_EQ(speed->GetGameSpeed(), afterFirst) << "a click within 10 ticks is ignored";
+    EXPECT_TRUE(lines.Has({"Click Too Fast! Effect Throttled!"}));
+    for (int i = 0; i < 11; ++i) {
+        mHeadless->StepFrame();
+    }
+    mCommands->OnGameSpeedClicked(speed->GetPropertyID(), true);
+    EXPECT_NE(speed->GetGameSpeed(), afterFirst);
+    EXPECT_EQ(Records().size(), 3u) << "every accepted or throttled click of the player is recorded";
+}
+
+TEST_F(UICommandsTest, AMissingOrWrongTargetFailsOnTheCallingThreadAndQueuesNothing) {
+    SetUpMatch();
+    Instance()->GetActionManager()->DispatchThreadActions();
+    Instance()->GetActionManager()->ExtractServerQueue();
+    EXPECT_THROW(mCommands->OnTurnEndClicked("NoSuchButton", false), QVException);
+    EXPECT_THROW(mCommands->OnTurnEndClicked("1002", false), QVException)
+        << "a seat is not a turn-end button";
+    EXPECT_NO_THROW(mCommands->OnPlayerTargeted("1002", false, nullptr))
+        << "without arguments it does nothing";
+    Instance()->GetActionManager()->DispatchThreadActions();
+    EXPECT_TRUE(Instance()->GetActionManager()->ExtractServerQueue().empty());
+}
+
+TEST_F(UICommandsTest, ACommandBeforeTheMatchIsSetUpIsRefused) {
+    // The manager exists but no seat does yet.
+    PalaceTest::LogLines lines;
+    EXPECT_NO_THROW(mCommands->OnTurnEndClicked("AnyButton", true));
+    EXPECT_TRUE(lines.Has({"UICommand Calling OnTurnEndClicked failed, mConnectionStatus: NotSetUp"}));
+
+    // An instance without a match manager at all.
+    auto bare = InstanceManager::Create<PalaceTest::HeadlessInstance>(
+        InstanceManager::Registry::GAMEPLAY, "bare",
+        InstanceSettings(1, InstanceSettings::LoggerType::FULL_LOG),
+        std::make_shared<PalaceTest::ManualFrameClock>());
+    ASSERT_NE(bare->GetUICommands(), nullptr);
+    EXPECT_NO_THROW(bare->GetUICommands()->OnTurnEndClicked("AnyButton", false));
+    EXPECT_TRUE(lines.Has({"UICommand Calling OnTurnEndClicked refused: the match is not set up"}));
+    EXPECT_TRUE(Records().empty());
+}
+
+TEST_F(UICommandsTest, RecordingFollowsTheReplaySettingsAndTheInstanceKind) {
+    EXPECT_TRUE(mCommands->IsRecordingFromUICommand());
+    InstanceSettings settings(1, InstanceSettings::LoggerType::FULL_LOG);
+    {
+        AIInstance computer("555", settings);
+        EXPECT_FALSE(computer.GetUICommands()->IsRecordingFromUICommand());
+    }
+    SettingsReader::AddExtraSettings(std::string("PVE_REPLAY_PLAYER_ID,555\n"));
+    {
+        AIInstance computer("555", settings);
+        EXPECT_TRUE(computer.GetUICommands()->IsRecordingFromUICommand());
+    }
+    EngineActionQueueManager::SetReplayModeQuery([] { return true; });
+    {
+        auto human = InstanceManager::Create<PalaceTest::HeadlessInstance>(
+            InstanceManager::Registry::GAMEPLAY, "556", settings,
+            std::make_shared<PalaceTest::ManualFrameClock>());
+        EXPECT_FALSE(human->GetUICommands()->IsRecordingFromUICommand())
+            << "a replay records nothing of its own";
+    }
+    EngineActionQueueManager::SetReplayModeQuery(nullptr);
+}
+
+} // namespace
