@@ -11,6 +11,8 @@ TurnPhaseInfoComponent::TurnPhaseInfoComponent(IGameplayInstance* instance)
 
 TurnPhaseInfoComponent::~TurnPhaseInfoComponent() = default;
 
-bool TurnPhaseInfoComponent::Update() { return true; }
+bool TurnPhaseInfoComponent::Update() {
+    return true;
+}
 
 } // namespace GameplayEngine

@@ -28,6 +28,9 @@ using StatsRecorder::PlayerStatsBase;
 class ClassicGameStatsTest : public ClassicMatchFixture {
 protected:
     void SetUp() override {
+        // The record helpers load the tables once per process; doing that first keeps the fixture's own
+        // load the last one, so the statistics and the helpers see the same record objects.
+        EnsureTables();
         ClassicMatchFixture::SetUp();
         mStats = KeyDictHandler::Create<ClassicGameStatsComponent>(Instance());
         SetUpMatch();

@@ -62,15 +62,16 @@ TEST_F(MessageReaderTest, MalformedTablesFailNamingTheRowAndKeepTheTable) {
         {"AA,aa,NORMAL\nBB,bb,NORMAL\nAA,cc,PHASE\n",
          "Failed to load csv/InGameStringResources.csv line 4: the key AA occurs twice (first on line 2)"},
         {"AA,aa\n", "Failed to load csv/InGameStringResources.csv line 2: the row has 2 cells, 3 are needed"},
-        {"AA,5,NORMAL\n", "Failed to load csv/InGameStringResources.csv line 2: column text: expected a text, "
-                         "found a whole number "
-                         "(5); put the cell in quotes to keep it as text"},
+        {"AA,5,NORMAL\n",
+         "Failed to load csv/InGameStringResources.csv line 2: column text: expected a text, "
+         "found a whole number "
+         "(5); put the cell in quotes to keep it as text"},
         {"AA,aa,X\n",
          "Failed to load csv/InGameStringResources.csv line 2: column type: expected a text, found a single "
          "character (X); put the cell in quotes to keep it as text"},
         {"true,aa,NORMAL\n", "Failed to load csv/InGameStringResources.csv line 2: column key: expected a "
-                            "text, found a truth value "
-                            "(true); put the cell in quotes to keep it as text"},
+                             "text, found a truth value "
+                             "(true); put the cell in quotes to keep it as text"},
         {"A,aa,NORMAL\n",
          "Failed to load csv/InGameStringResources.csv line 2: column key: expected a text, found a single "
          "character (A); put the cell in quotes to keep it as text"},
