@@ -21,6 +21,11 @@ protected:
         mServerIDs.push_back("AS_components");
         mServer = InstanceManager::CreateASInstance("AS_components", ASInstanceSettings({}, 0, 5000));
     }
+    // The players' piles unregister from the server's registry as they go, so they leave before it.
+    void TearDown() override {
+        mPlayers.clear();
+        ServerMatchTest::TearDown();
+    }
     ASClassicPlayer& NewPlayer(const std::string& id, int hp = 3) {
         mPlayers.push_back(std::make_unique<ASClassicPlayer>(id, 0, false, false, hp, 0, 0, 0,
                                                              PlayerAIProperty(), mServer.get()));
