@@ -9,15 +9,11 @@ namespace {
 
 template <class Handler>
 std::pair<std::string, ASHandlerFactory> Entry(const char* actionClass) {
-    return {actionClass, [](ASInstance* instance) { return std::make_shared<Handler>(instance); }};
+    return ASHandlerEntry<Handler>(actionClass);
 }
 
-} // namespace
-
-// Every action class without an entry is relayed as it came, or dropped when it is for the server
-// only. The skill and end-of-match handlers are not written yet.
-const std::vector<std::pair<std::string, ASHandlerFactory>>& ASHandlerRegistrations() {
-    static const std::vector<std::pair<std::string, ASHandlerFactory>> registrations = {
+std::vector<std::pair<std::string, ASHandlerFactory>> CardTurnAndMatchRegistrations() {
+    return {
         Entry<CardDiscardActionHanlder>("CardDiscardAction"),
         Entry<PhaseEndActionHanlder>("PhaseEndAction"),
         Entry<PhaseStartActionHanlder>("PhaseStartAction"),
@@ -30,6 +26,19 @@ const std::vector<std::pair<std::string, ASHandlerFactory>>& ASHandlerRegistrati
         Entry<TurnStartActionHanlder>("TurnStartAction"),
         Entry<GameArchiveActionHanlder>("GameArchiveAction"),
     };
+}
+
+} // namespace
+
+// Every action class without an entry is relayed as it came, or dropped when it is for the server
+// only.
+const std::vector<std::pair<std::string, ASHandlerFactory>>& ASHandlerRegistrations() {
+    static const std::vector<std::pair<std::string, ASHandlerFactory>> registrations = [] {
+        std::vector<std::pair<std::string, ASHandlerFactory>> all = CardTurnAndMatchRegistrations();
+        const auto& skills = ASSkillHandlerRegistrations();
+        all.insert(all.end(), skills.begin(), skills.end());
+        return all;
+    }();
     return registrations;
 }
 

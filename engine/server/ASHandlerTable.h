@@ -17,4 +17,12 @@ using ASHandlerFactory = std::function<std::shared_ptr<ASActionHandler>(ASInstan
 // name and a factory that makes a fresh handler bound to the server.
 const std::vector<std::pair<std::string, ASHandlerFactory>>& ASHandlerRegistrations();
 
+// The skill handlers' share of the table (Classic and VS skills), kept beside the skill handlers.
+const std::vector<std::pair<std::string, ASHandlerFactory>>& ASSkillHandlerRegistrations();
+
+template <class Handler>
+std::pair<std::string, ASHandlerFactory> ASHandlerEntry(const char* actionClass) {
+    return {actionClass, [](ASInstance* instance) { return std::make_shared<Handler>(instance); }};
+}
+
 } // namespace GameplayEngine
