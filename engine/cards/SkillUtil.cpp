@@ -105,17 +105,21 @@ void SkillUtil::InitSkillAttributes(const std::string& skillID, const std::strin
         if (!setter) {
             continue;
         }
+        const auto refuse = [&](const char* problem) {
+            std::string text = "The attribute item \"";
+            text.append(item).append("\" of skill ").append(skillID).append(problem);
+            text.append(" (attributes: \"").append(attributeInfo).append("\")");
+            return QVException(text);
+        };
         if (colon == std::string::npos) {
-            throw QVException("The attribute item \"" + item + "\" of skill " + skillID +
-                              " has no value (attributes: \"" + attributeInfo + "\")");
+            throw refuse(" has no value");
         }
         const std::size_t valueEnd = item.find(':', colon + 1);
         const std::string valueText =
             item.substr(colon + 1, valueEnd == std::string::npos ? std::string::npos : valueEnd - colon - 1);
         const std::optional<int> value = ParseAttributeInt(valueText);
         if (!value.has_value()) {
-            throw QVException("The attribute item \"" + item + "\" of skill " + skillID +
-                              " needs a 32-bit whole number (attributes: \"" + attributeInfo + "\")");
+            throw refuse(" needs a 32-bit whole number");
         }
         setter(*value);
     }

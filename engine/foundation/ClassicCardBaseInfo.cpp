@@ -311,9 +311,11 @@ std::vector<CardLevelData> CardLevelDataGenerator::GetLevelInfo(int maxLevel, in
     const std::int64_t deltaLP = static_cast<std::int64_t>(maxLP) - minLP;
     // The quotients are whole numbers held as single-precision floats, as the level table has always
     // been computed; the products below are truncated in the same precision.
+    // NOLINTBEGIN(bugprone-integer-division): whole quotients on purpose, see above.
     const auto totalStep = static_cast<float>((deltaHP + deltaLP) / n);
     const auto lpStep = static_cast<float>(deltaLP / n);
     const auto hpStep = static_cast<float>(deltaHP / n);
+    // NOLINTEND(bugprone-integer-division)
     const auto stepAt = [](float step, int i) {
         return static_cast<int>(step * static_cast<float>(i)) -
                static_cast<int>(step * static_cast<float>(i - 1));

@@ -5,7 +5,8 @@ namespace GameplayEngine {
 IntProperty::IntProperty(const std::string& id, IGameplayInstance* instance, int value)
     : ComponentBase(id, instance, false) {
     StoreValue(value);
-    ResetPredict();
+    // A property under construction resets only its own prediction; subclasses reset theirs.
+    IntProperty::ResetPredict();
 }
 
 void IntProperty::StoreValue(int value) {

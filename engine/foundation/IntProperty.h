@@ -47,8 +47,9 @@ public:
     static const ComponentAttributeTable& IntPropertyAttributeTable();
 
 private:
-    std::atomic<int> _Value{0};
-    std::atomic<int> _PredictedValue{INVALID_PRED_VALUE};
+    // The field names are the ones the attribute table and the render pass know them by.
+    std::atomic<int> _Value{0};                           // NOLINT(bugprone-reserved-identifier)
+    std::atomic<int> _PredictedValue{INVALID_PRED_VALUE}; // NOLINT(bugprone-reserved-identifier)
 };
 
 // A player's TP; no behaviour of its own.

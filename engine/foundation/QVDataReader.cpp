@@ -206,7 +206,7 @@ std::uint32_t QVDataReader::ParseToUInt(const Json& value, std::uint32_t default
     return defaultValue;
 }
 
-QVArgList QVDataReader::GetValueListFromJson(const Json& json, std::source_location caller) {
+QVArgList QVDataReader::GetValueListFromJson(const Json& json, QVSourceLocation caller) {
     QVArgList values;
     if (!json.is_array()) {
         QVException::ASSERT(false, caller);

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/foundation/QVException.h"
 #include "engine/foundation/QVString.h"
 
 namespace GameplayEngine {
@@ -66,7 +66,7 @@ public:
     // arrays are skipped. A value that is not an array logs an assertion naming the calling site and
     // gives an empty list.
     static QVArgList GetValueListFromJson(const nlohmann::ordered_json& json,
-                                          std::source_location caller = std::source_location::current());
+                                          QVSourceLocation caller = QVSourceLocation::Current());
 };
 
 } // namespace GameplayEngine

@@ -58,7 +58,7 @@ QVException::QVException(const std::string& text) : std::runtime_error(text) {
     QVExceptionWorker::SetException(text);
 }
 
-void QVException::ASSERT(bool expression, std::source_location location) {
+void QVException::ASSERT(bool expression, QVSourceLocation location) {
     if (!expression) {
         QVLogger::ThreadError(DescribeLocation(location), QVLogger::DEFAULT_CHANNEL);
     }
@@ -105,8 +105,8 @@ std::string QVException::CurrentStackTrace() {
     return trace;
 }
 
-std::string QVException::DescribeLocation(const std::source_location& location) {
-    std::string function = location.function_name();
+std::string QVException::DescribeLocation(const QVSourceLocation& location) {
+    std::string function = location.mFunction != nullptr ? location.mFunction : "";
     // The compiler gives the whole signature ("void GameplayEngine::Foo::Bar(int)"); the name is
     // the word right before the parameter list.
     size_t parameters = function.find('(');
@@ -118,7 +118,7 @@ std::string QVException::DescribeLocation(const std::source_location& location) 
     if (function.empty()) {
         function = "(unknown function)";
     }
-    return function + ":" + std::to_string(location.line());
+    return function + ":" + std::to_string(location.mLine);
 }
 
 QVNotImplementedException::QVNotImplementedException(const std::string& text)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
@@ -12,13 +11,25 @@ namespace GameplayEngine {
 // thread's managed ID, the call stack goes to the main log, every log is flushed and the pending
 // error flag is raised so that the scene on screen shows an error dialog. All of this happens
 // even when the caller catches the exception afterwards.
+// Where a call came from: the calling function and line, taken at the call site by the default
+// arguments of Current. (The compiler builtins serve both GCC and the clang of the analysis tools,
+// which cannot read the standard library's source location of this toolchain.)
+struct QVSourceLocation {
+    static constexpr QVSourceLocation Current(const char* function = __builtin_FUNCTION(),
+                                              int line = __builtin_LINE()) {
+        return QVSourceLocation{function, line};
+    }
+    const char* mFunction = "";
+    int mLine = 0;
+};
+
 class QVException : public std::runtime_error {
 public:
     explicit QVException(const std::string& text);
 
     // Logs an error and goes on when the expression is false; nothing is raised. Without a text
     // the line names the calling function and its line, as "Function:Line".
-    static void ASSERT(bool expression, std::source_location location = std::source_location::current());
+    static void ASSERT(bool expression, QVSourceLocation location = QVSourceLocation::Current());
     static void ASSERT(bool expression, const std::string& text);
     template <class Arg, class... Args>
     static void ASSERT(bool expression, const std::string& format, const Arg& arg, const Args&... args) {
@@ -38,7 +49,7 @@ public:
     static std::string CurrentStackTrace();
 
     // "Function:Line" of a source location, with the function's name cut to its qualified name.
-    static std::string DescribeLocation(const std::source_location& location);
+    static std::string DescribeLocation(const QVSourceLocation& location);
 };
 
 // An operation that the object's kind must not perform.

@@ -28,13 +28,14 @@ std::string WithoutTrailingSlash(std::string path) {
 
 } // namespace
 
+// The process never changes its environment, so reading it from any thread is safe.
 std::string QVPaths::DefaultPersistentDataPath() {
-    const char* xdgDataHome = std::getenv("XDG_DATA_HOME");
+    const char* xdgDataHome = std::getenv("XDG_DATA_HOME"); // NOLINT(concurrency-mt-unsafe)
     // The XDG rules ask to ignore a relative value.
     if (xdgDataHome != nullptr && xdgDataHome[0] == '/') {
         return WithoutTrailingSlash(xdgDataHome) + "/palace-court";
     }
-    const char* home = std::getenv("HOME");
+    const char* home = std::getenv("HOME"); // NOLINT(concurrency-mt-unsafe)
     if (home != nullptr && home[0] != '\0') {
         return WithoutTrailingSlash(home) + "/.local/share/palace-court";
     }

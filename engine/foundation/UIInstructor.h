@@ -38,7 +38,7 @@ public:
 private:
     // The part ID is read by the render pass while a script thread may set it.
     mutable std::mutex mPartIDLock;
-    std::string _PartID = "0";
+    std::string _PartID = "0"; // NOLINT(bugprone-reserved-identifier): the attribute's own name
 };
 
 } // namespace GameplayEngine

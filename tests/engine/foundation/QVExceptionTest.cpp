@@ -92,8 +92,9 @@ TEST_F(QVExceptionTest, NotImplementedExceptionPrefixesItsText) {
 }
 
 TEST_F(QVExceptionTest, WorkerHandsOverFlagAndMessageTogether) {
-    QVException("first");
-    QVException("second");
+    // Constructing an exception reports it; these are never thrown.
+    QVException("first");  // NOLINT(bugprone-unused-raii,bugprone-throw-keyword-missing)
+    QVException("second"); // NOLINT(bugprone-unused-raii,bugprone-throw-keyword-missing)
     QVExceptionWorker::PendingException taken = QVExceptionWorker::TakeException();
     EXPECT_TRUE(taken.mShowException);
     EXPECT_EQ(taken.mQVExceptionMessage, "second");
