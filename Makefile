@@ -1,7 +1,7 @@
 # Short commands over the CMake presets. Every target installs what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test test-asan test-tsan build release bench format clean
+.PHONY: deps test test-asan test-tsan build release bench format clean play
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,6 +17,12 @@ build: deps
 test: deps
 	$(call preset_build,dev)
 	ctest --preset dev
+
+# A whole Classic match between four computer players through the in-app server, printed as it happens.
+# The cards are played without their skills until every Classic skill completes a match offline.
+play: deps
+	$(call preset_build,release)
+	./build/release/apps/palace-testbed/palace-testbed --mode classic --seats 4 --plain-cards
 
 test-asan: deps
 	$(call preset_build,asan)

@@ -54,14 +54,20 @@ bool EngineActionQueueManager::IsClientReplayMode() {
 
 EngineActionQueueManager::EngineActionQueueManager(IGameplayInstance* instance)
     : GameBaseObject(instance), mFromServerActionRecorder(std::make_unique<FromServerActionRecorder>()),
-      mActionListener(std::make_unique<ActionListener>(instance)) {
+      mActionListener(std::make_unique<ActionListener>(instance)) {}
+
+bool EngineActionQueueManager::IsRecordingFromServerActions() const {
     // Received envelopes go to the replay log for a replay of the human player's match. A computer
     // player's or look-ahead instance records only when the settings name it, and nothing records while
-    // the client is itself playing a replay back.
-    const std::string replayPlayerID = SettingKeys::PVE_REPLAY_PLAYER_ID.Read();
-    const bool namedBySettings = instance != nullptr && replayPlayerID == instance->GetID();
-    const bool isAIInstance = instance != nullptr && instance->IsAIInstance();
-    mRecordFromServerActions = namedBySettings || (!isAIInstance && !IsClientReplayMode());
+    // the client is itself playing a replay back. The queues are built inside the instance's constructor,
+    // where a computer instance does not yet answer as one, so the choice is made on first use and kept.
+    std::call_once(mRecordChoiceOnce, [this] {
+        const std::string replayPlayerID = SettingKeys::PVE_REPLAY_PLAYER_ID.Read();
+        const bool namedBySettings = mBaseGame != nullptr && replayPlayerID == mBaseGame->GetID();
+        const bool isAIInstance = mBaseGame != nullptr && mBaseGame->IsAIInstance();
+        mRecordFromServerActions = namedBySettings || (!isAIInstance && !IsClientReplayMode());
+    });
+    return mRecordFromServerActions;
 }
 
 EngineActionQueueManager::~EngineActionQueueManager() = default;
@@ -196,7 +202,7 @@ void EngineActionQueueManager::InsertActionDataFromServer(const ordered_json& en
     }
     LogInfo("InsertActionDataFromServer Type: " + actionName);
     const std::int64_t tick = CurrentTick();
-    if (mRecordFromServerActions) {
+    if (IsRecordingFromServerActions()) {
         // Recorded before the lock is taken, and whether or not the envelope turns out to be valid, so
         // that a replay meets the same input.
         QVLogger::ReplayerLog(envelope, "Action", tick);

@@ -115,7 +115,7 @@ public:
     void PrintDebugInfo() const {}
 
     // Whether received envelopes are also written to the replay log.
-    bool IsRecordingFromServerActions() const { return mRecordFromServerActions; }
+    bool IsRecordingFromServerActions() const;
 
     // The client's replay-mode flag (DataCtr.isReplayMode) lives above the engine; the client installs a
     // query for it here at start-up. Without one the client counts as not replaying.
@@ -145,7 +145,8 @@ private:
     std::unique_ptr<FromServerActionRecorder> mFromServerActionRecorder;
 
     std::unique_ptr<ActionListener> mActionListener;
-    bool mRecordFromServerActions = false;
+    mutable std::once_flag mRecordChoiceOnce;
+    mutable bool mRecordFromServerActions = false;
 };
 
 } // namespace GameplayEngine

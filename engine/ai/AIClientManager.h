@@ -2,13 +2,18 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/ai/AIUtils.h"
 #include "engine/foundation/GameBaseObject.h"
 
 namespace GameplayEngine {
 
 class AIPredictionManager;
+class ACClassicState;
+class ACActionBase;
+class ACUnitTestOutput;
 class ComponentBase;
 class PlayerBase;
 
@@ -36,13 +41,14 @@ public:
         : mCurrentPlayer(currentPlayer), mGameplayInstance(instance) {}
     virtual ~ACDecisionBase() = default;
 
-    // Scores the move; the base leaves its score as it is.
+    // Scores the move into its own score and returns it; the base leaves the score as it is.
     virtual DecisionScore Evaluate(AIPredictionManager* predictionManager);
     virtual void TerminateEvaluation() {}
     virtual std::string GetDebugStrImpl() = 0;
 
     // "[D: ...]", the name under which every line of the core names a candidate.
     std::string GetDebugStr();
+    // The component registered under the ID in the deciding instance, or null.
     ComponentBase* GetRegisteredComponent(const std::string& propertyID) const;
 
     PlayerBase* mCurrentPlayer = nullptr;
@@ -51,18 +57,52 @@ public:
 };
 
 using ACDecisionPtr = std::shared_ptr<ACDecisionBase>;
+using DecisionProbabilities = AIOrderedMap<ACDecisionPtr>;
 
-// The decision core of one gameplay instance. Until the probabilistic choice with its look-ahead roll-outs
-// is in place, this core picks the first candidate whose own score is valid, so computer support plays a
-// legal move through the same interface that the phases will keep using.
+// The decision core of one gameplay instance, held by its match manager. A computer-supported phase
+// lists its candidate moves and calls MakeDecision on its computer-support thread; the core scores every
+// candidate (roll-outs or a formula), turns the scores into probabilities by the player's difficulty and
+// personality, and draws one candidate from the instance's match generator. A weak player therefore errs
+// more often, and even a strong one sometimes plays its second-best move.
+//
+// Threads. A choice runs on the calling support thread and blocks it for the whole evaluation; the core
+// keeps no state between choices, so choices of different phases do not interfere.
 class AIClientManager : public GameBaseObject {
 public:
     explicit AIClientManager(IGameplayInstance* instance);
     ~AIClientManager() override;
 
-    // The chosen candidate, or null when the list holds no valid one (the phase then falls back to its
-    // plain computer-support move). Runs on the deciding phase's computer-support thread.
+    // The chosen candidate, or null when the list is empty, nothing is admitted or rounding leaves the
+    // running sum just below the draw (the phase then falls back to its plain computer-support move).
+    // An exception from a candidate's evaluation goes up to the caller.
     ACDecisionPtr MakeDecision(PlayerBase* decidingPlayer, const std::vector<ACDecisionPtr>& decisions);
+
+    // Evaluates every candidate in list order (each with its own prediction manager) and returns the
+    // admitted ones with their probabilities, ascending. An invalid score takes part only at a difficulty
+    // of at most 0.6, after winning a coin draw, and only one invalid candidate per choice.
+    DecisionProbabilities GetDecisionProbablity(const std::vector<ACDecisionPtr>& decisions,
+                                                double difficulty, double personality);
+    // Evaluates one candidate and stores its score at the index.
+    void GetDecisionScoreAction(const ACDecisionPtr& decision, std::vector<DecisionScore>& scores,
+                                size_t index);
+
+    // ---- the search-tree family (not used by the live choice) ----
+
+    // mCurrentState = the instance's Classic state as its owner sees it.
+    void SyncState();
+    void LogACAction(ACActionBase& action);
+    void ParseSettings();
+    ACUnitTestOutput* GetACUnitTestOutput() const { return mACUnitTestOutput; }
+
+    IGameplayInstance* mGameplayInstance = nullptr;
+    // Owned by the instance's registry, like every component.
+    ACUnitTestOutput* mACUnitTestOutput = nullptr;
+    std::shared_ptr<ACClassicState> mCurrentState;
+    double mDifficulty = 0.0;
+    double mPersonality = 0.0;
+
+private:
+    double NextDouble();
 };
 
 } // namespace GameplayEngine

@@ -15,6 +15,7 @@
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/match/GameplayInfoProvider.h"
 #include "engine/match/TipMessageCollection.h"
+#include "engine/turns/CardInfoIcon.h"
 #include "engine/turns/PlayerBase.h"
 #include "engine/turns/PresentCardButton.h"
 
@@ -87,10 +88,14 @@ bool ExemptSkill::HasHoldSkill(const HoldSkillCondition& condition) {
 }
 
 void ExemptSkill::HandleHoldSkillImpl(HoldSkillCondition& condition) {
-    if (dynamic_cast<InformerTargetCardCondition*>(&condition) == nullptr) {
+    auto* target = dynamic_cast<InformerTargetCardCondition*>(&condition);
+    if (target == nullptr) {
         throw QVException("Run ExemptSkill with wrong condition: " + condition.GetClassName());
     }
-    // The icon itself belongs to the category dialog, which reads the outcome from CheckCategoryIcon.
+    if (target->mTargetIcon != nullptr) {
+        target->mTargetIcon->SetAvailibility(false);
+        target->mTargetIcon->SetTipString(ICON_TIP_KEY);
+    }
 }
 
 bool ExemptSkill::CheckCategoryIcon(IGameplayInstance* instance, CategoryName category, ICard* iconCard,
@@ -326,3 +331,13 @@ PALACE_REGISTER_CLASS(SkillRegistry, BackstageSkill)
 PALACE_REGISTER_CLASS(SkillRegistry, DetainSkill)
 
 } // namespace GameplayEngine::Cards
+
+namespace GameplayEngine::Actions {
+
+InEunuchQuerySuccess::InEunuchQuerySuccess(const std::string& targetID, IGameplayInstance* instance)
+    : BroadCastOnlyAction(targetID, instance) {}
+InEunuchQuerySuccess::~InEunuchQuerySuccess() = default;
+
+REGISTER_ENGINE_ACTION(InEunuchQuerySuccess)
+
+} // namespace GameplayEngine::Actions

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/actions/BroadCastOnlyAction.h"
 #include "engine/actions/VSAuditResultAction.h"
 #include "engine/cards/HoldSkill.h"
 #include "engine/cards/RevealSkill.h"
@@ -31,8 +32,8 @@ public:
     // The category dialog's question for one category icon. The icon's card is made from a placeholder
     // record that lists no skills, so asking the card's own hold skills never reaches the exempt rule;
     // this asks the exempt skills that the category's real records list instead, and fires the first
-    // that applies. True when one fired: the dialog then makes the icon unavailable and gives it the tip
-    // key ICON_TIP_KEY.
+    // that applies. True when one fired: the skill has then made the icon unavailable, with the tip of
+    // ICON_TIP_KEY.
     static bool CheckCategoryIcon(IGameplayInstance* instance, CategoryName category, ICard* iconCard,
                                   CardInfoIcon* icon, DiscardedCardSet* discardedCardSet);
 };
@@ -107,4 +108,16 @@ public:
 };
 
 } // namespace Cards
+namespace Actions {
+
+// A broadcast-only action of the informer's family that carries nothing; no part of the match makes it.
+// It is known by name so that an envelope naming it reads.
+class InEunuchQuerySuccess : public BroadCastOnlyAction {
+public:
+    InEunuchQuerySuccess(const std::string& targetID, IGameplayInstance* instance);
+    ~InEunuchQuerySuccess() override;
+};
+
+} // namespace Actions
+
 } // namespace GameplayEngine

@@ -12,8 +12,10 @@
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/HP.h"
 #include "engine/foundation/QVException.h"
+#include "engine/foundation/QVSettings.h"
 #include "engine/match/GameplayInfoProvider.h"
 #include "engine/match/TipMessageCollection.h"
+#include "engine/turns/ClassicSkillDialogs.h"
 #include "engine/turns/PlayerBase.h"
 #include "engine/turns/TurnPhaseBase.h"
 
@@ -123,8 +125,13 @@ bool ClassicPresentSkillSupport::StartSkillPhase(PresentSkill& skill, const std:
 // ---- Behead ----
 
 Behead::Behead(const std::string& skillID, IGameplayInstance* instance)
-    : SingleTargetPresentSkill(skillID, instance) {}
+    : SingleTargetPresentSkill(skillID, instance),
+      mBeheadDialog(std::make_unique<BeheadDialog>(this, instance)) {}
 Behead::~Behead() = default;
+
+void Behead::ActivateBeheadDialog(bool activate) {
+    mBeheadDialog->Activate(activate);
+}
 
 void Behead::SkillStartImpl(PlayerBase* cardOwner, CardBase* card, bool bInitiative) {
     (void)bInitiative;
@@ -163,8 +170,11 @@ void Behead::SkillResult(const Actions::BeheadResultAction& action) {
     const ClassicCardBaseInfo* discarded = action.mCard.mCardInfo;
     const int attack = source != nullptr ? source->mAttack : 0;
     const int recover = source != nullptr ? source->mRecover : 0;
+    // A client that only watched the present never started the skill, so it does not know the source
+    // card's attack; the server's figures are then taken as they come.
     if (discarded == nullptr ||
-        !IsAcceptedResult(attack, recover, *discarded, action.mSourceHPChange, action.mTargetHPChange)) {
+        (source != nullptr &&
+         !IsAcceptedResult(attack, recover, *discarded, action.mSourceHPChange, action.mTargetHPChange))) {
         throw QVException("Behead Skill Error, invalid return type " + ClassNameOf(discarded));
     }
     if (mTargetCard == nullptr || mSourcePlayer == nullptr || mTargetPlayer == nullptr) {
@@ -211,7 +221,19 @@ void Behead::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& acti
 // ---- Informer ----
 
 Informer::Informer(const std::string& skillID, IGameplayInstance* instance)
-    : SingleTargetPresentSkill(skillID, instance) {}
+    : SingleTargetPresentSkill(skillID, instance),
+      mInformerDialog(std::make_unique<InformerDialog>(skillID + "_InformerDialog", instance, this)),
+      mInformerDiscardCardBtnSet(std::make_unique<InformerDiscardCardButtonSet>(
+          skillID + "_InformerDiscardCardButtonSet", instance, this)) {}
+
+void Informer::ActivateInformerDialog(bool activate) {
+    mInformerDialog->Activate(activate);
+}
+
+void Informer::ActivateInformerDiscardCardBtnSet(bool activate, PlayerBase* sourcePlayer,
+                                                 PlayerBase* targetPlayer, CategoryName category) {
+    mInformerDiscardCardBtnSet->Activate(activate, sourcePlayer, targetPlayer, category);
+}
 Informer::~Informer() = default;
 StrongInformer::~StrongInformer() = default;
 
@@ -348,7 +370,14 @@ Informer* Informer::FindUseUnderWay(IGameplayInstance* instance) {
 // ---- Inspect ----
 
 Inspect::Inspect(const std::string& skillID, IGameplayInstance* instance)
-    : SingleTargetPresentSkill(skillID, instance) {}
+    : SingleTargetPresentSkill(skillID, instance),
+      mInspectDialog(std::make_unique<InspectDialog>(skillID + "_InspectDialog", instance, this)),
+      mInspectResultDialog(
+          std::make_unique<InspectResultDialog>(skillID + "_InspectResultDialog", instance)) {}
+
+void Inspect::ActivateInspectDialog(bool activate) {
+    mInspectDialog->Activate(activate);
+}
 Inspect::~Inspect() = default;
 
 void Inspect::SkillStartImpl(PlayerBase* cardOwner, CardBase* card, bool bInitiative) {
@@ -398,11 +427,12 @@ void Inspect::SkillResult(const Actions::InspectResultAction& action) {
         ClassicPresentSkillSupport::ChangeHP(mSourcePlayer, action.mSourceHPChange);
         ClassicPresentSkillSupport::ChangeHP(mTargetPlayer, action.mTargetHPChange);
         if (isSource) {
-            // A face-down card learns what the server showed; the result dialog of the dialog layer then
-            // shows it to the source.
+            // A face-down card learns what the server showed, and the result dialog shows it to the source.
             if (auto* faceDown = dynamic_cast<DefaultCard*>(mTargetCard); faceDown != nullptr && inspected) {
                 faceDown->SetCardInfo(inspected);
             }
+            mInspectResultDialog->SetTargetCard(dynamic_cast<CardBase*>(mTargetCard));
+            mInspectResultDialog->Activate(true);
         }
         if (TipMessageCollection* tips = GetTipMessageCollection()) {
             if (ClassicPresentSkillSupport::IsOwnerSeat(*this, mTargetPlayer)) {
@@ -434,7 +464,12 @@ void Inspect::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& act
 // ---- Rob ----
 
 Rob::Rob(const std::string& skillID, IGameplayInstance* instance)
-    : SingleTargetPresentSkill(skillID, instance) {}
+    : SingleTargetPresentSkill(skillID, instance),
+      mRobDialog(std::make_unique<RobDialog>(skillID + "_RobDialog", instance, this)) {}
+
+void Rob::ActivateRobDialog(bool activate) {
+    mRobDialog->Activate(activate);
+}
 Rob::~Rob() = default;
 
 void Rob::SkillStartImpl(PlayerBase* cardOwner, CardBase* card, bool bInitiative) {
@@ -494,29 +529,29 @@ void Rob::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action)
 
 // ---- Slut ----
 
-Slut::Slut(const std::string& skillID, IGameplayInstance* instance)
+Slut::Slut(const std::string& skillID, IGameplayInstance* instance) : Slut(skillID, instance, false) {}
+
+Slut::Slut(const std::string& skillID, IGameplayInstance* instance, bool strong)
     : SingleTargetPresentSkill(skillID, instance) {
+    mIsStrong = strong;
+    mIsCountdownSkill = strong;
     Constructor();
 }
 Slut::~Slut() = default;
 
 void Slut::Constructor() {
-    mCardListLimit = 1;
-    mDialogPropertyID = propertyID + "_SlutDialog";
+    mCardListLimit = mIsStrong ? 2 : 1;
+    mDialogPropertyID = propertyID + (mIsStrong ? "_StrongSlutDialog" : "_SlutDialog");
+    mSlutDialog = std::make_unique<SlutDialog>(mDialogPropertyID, this, GetBaseGame(), mCardListLimit);
 }
 
-StrongSlut::StrongSlut(const std::string& skillID, IGameplayInstance* instance) : Slut(skillID, instance) {
-    // The base constructor ran its own Constructor; this class's settings replace them.
-    Constructor();
-    mIsStrong = true;
-    mIsCountdownSkill = true;
+void Slut::ActivateSlutDialog(bool activate) {
+    mSlutDialog->Activate(activate);
 }
+
+StrongSlut::StrongSlut(const std::string& skillID, IGameplayInstance* instance)
+    : Slut(skillID, instance, true) {}
 StrongSlut::~StrongSlut() = default;
-
-void StrongSlut::Constructor() {
-    mCardListLimit = 2;
-    mDialogPropertyID = propertyID + "_StrongSlutDialog";
-}
 
 void Slut::SkillStartImpl(PlayerBase* cardOwner, CardBase* card, bool bInitiative) {
     (void)bInitiative;
@@ -616,7 +651,12 @@ void Slut::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action
 // ---- Rectify ----
 
 RectifySkill::RectifySkill(const std::string& skillID, IGameplayInstance* instance)
-    : AOEPresentSkill(skillID, instance) {}
+    : AOEPresentSkill(skillID, instance), mResultDialog(std::make_unique<RectifySkillResultDialog>(
+                                              skillID + "_RectifySkillResultDialog", instance)) {}
+
+void RectifySkill::ActivateRectifyDialog(bool activate, int timeoutInterval) {
+    mResultDialog->Activate(activate, timeoutInterval);
+}
 RectifySkill::~RectifySkill() = default;
 
 void RectifySkill::SkillStartImpl(PlayerBase* cardOwner, CardBase* card, bool bInitiative) {
@@ -666,6 +706,8 @@ void RectifySkill::SkillResult(const Actions::RectifyResultAction& action) {
             }
         }
     }
+    mResultDialog->SetResult(mDiscardResultList);
+    ActivateRectifyDialog(true, QVSettings::RECTIFY_DIALOG_SHOWTIME);
     ClassicPresentSkillSupport::DeliverToOwnerTurn(*this, TurnBindFunctions::OnSkillRectifyResult);
 }
 

@@ -15,8 +15,15 @@
 
 namespace GameplayEngine {
 
+class BeheadDialog;
+class InformerDialog;
+class InformerDiscardCardButtonSet;
+class InspectDialog;
+class InspectResultDialog;
 class PlayerBase;
+class RectifySkillResultDialog;
 class RobDialog;
+class SlutDialog;
 
 namespace Actions {
 class BeheadResultAction;
@@ -87,9 +94,14 @@ public:
     static bool IsAcceptedResult(int attack, int recover, const ClassicCardBaseInfo& discarded,
                                  int sourceChange, int targetChange);
 
+    // Shows or hides the dialog (the behead phase reaches the dialog directly).
+    void ActivateBeheadDialog(bool activate);
+    BeheadDialog* GetBeheadDialog() const { return mBeheadDialog.get(); }
+
     ICard* mTargetCard = nullptr;
     PlayerBase* mSourcePlayer = nullptr;
     PlayerBase* mTargetPlayer = nullptr;
+    std::unique_ptr<BeheadDialog> mBeheadDialog;
 };
 
 // Names a card category of the target's hand; the target gives up a card of it (or answers with a hold
@@ -107,6 +119,13 @@ public:
     void SkillResult(bool bInitiative, const std::shared_ptr<Actions::InformerResultAction>& action);
     void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;
     void ResetInfo();
+    void ActivateInformerDialog(bool activate);
+    void ActivateInformerDiscardCardBtnSet(bool activate, PlayerBase* sourcePlayer, PlayerBase* targetPlayer,
+                                           CategoryName category);
+    InformerDialog* GetInformerDialog() const { return mInformerDialog.get(); }
+    InformerDiscardCardButtonSet* GetInformerDiscardCardBtnSet() const {
+        return mInformerDiscardCardBtnSet.get();
+    }
 
     // The result the discard choice of the target makes: Success with +recovery / -attack of the
     // informer's source card and the chosen card, or the given failure type with no changes.
@@ -119,6 +138,8 @@ public:
     CategoryName mTargetCardCategory = CategoryName::MaxCatCount;
     PlayerBase* mSourcePlayer = nullptr;
     PlayerBase* mTargetPlayer = nullptr;
+    std::unique_ptr<InformerDialog> mInformerDialog;
+    std::unique_ptr<InformerDiscardCardButtonSet> mInformerDiscardCardBtnSet;
 
 protected:
     virtual const char* StartLogLine() const { return "Informer Skill Start!"; }
@@ -151,9 +172,15 @@ public:
 
     static bool IsAcceptedResult(int attack, const ClassicCardBaseInfo& inspected, int targetChange);
 
+    void ActivateInspectDialog(bool activate);
+    InspectDialog* GetInspectDialog() const { return mInspectDialog.get(); }
+    InspectResultDialog* GetInspectResultDialog() const { return mInspectResultDialog.get(); }
+
     ICard* mTargetCard = nullptr;
     PlayerBase* mSourcePlayer = nullptr;
     PlayerBase* mTargetPlayer = nullptr;
+    std::unique_ptr<InspectDialog> mInspectDialog;
+    std::unique_ptr<InspectResultDialog> mInspectResultDialog;
 };
 
 // Takes one of the target's hand cards and gives one back.
@@ -166,7 +193,8 @@ public:
     void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;
 
     std::string GetSelectedCardID() const override;
-    RobDialog* GetRobDialog() const override { return mRobDialog; }
+    RobDialog* GetRobDialog() const override { return mRobDialog.get(); }
+    void ActivateRobDialog(bool activate);
     PlayerBase* GetSourcePlayer() const override { return mSourcePlayer; }
     PlayerBase* GetTargetPlayer() const override { return mTargetPlayer; }
     void SkillProcess(ICard* targetCard, PlayerBase* sourcePlayer, PlayerBase* targetPlayer) override;
@@ -182,8 +210,7 @@ public:
     ICard* mSelectedCard = nullptr;
     PlayerBase* mSourcePlayer = nullptr;
     PlayerBase* mTargetPlayer = nullptr;
-    // Built by the dialog layer; none until it exists.
-    RobDialog* mRobDialog = nullptr;
+    std::unique_ptr<RobDialog> mRobDialog;
 };
 
 // Takes up to mCardListLimit of the target's hand cards; heals the source and hurts the target.
@@ -198,6 +225,9 @@ public:
     void SetInfo(std::deque<ICard*> targetCards, PlayerBase* sourcePlayer, PlayerBase* targetPlayer);
     void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;
     double GetSkillRate() const { return 1.0; }
+    void ActivateSlutDialog(bool activate);
+    SlutDialog* GetSlutDialog() const { return mSlutDialog.get(); }
+    bool IsCountdownSlut() const { return mIsCountdownSkill; }
 
     std::deque<ICard*> mTargetCardList;
     PlayerBase* mSourcePlayer = nullptr;
@@ -207,21 +237,22 @@ public:
     bool mIsStrong = false;
 
 protected:
-    // Sets the limit (and the dialog's ID once the dialog layer exists).
-    virtual void Constructor();
+    // The strong form's constructor: limit 2, counted among the countdown skills.
+    Slut(const std::string& skillID, IGameplayInstance* instance, bool strong);
+    // Sets the limit and builds the dialog of that limit: a base constructor cannot reach an override, so
+    // the strong form's settings come in through the flag of the constructor.
+    void Constructor();
     // Sends the end of the use with the (strong: doubled) recovery and attack.
     void SendEnds(const std::string& targetPlayerID);
 
     std::string mDialogPropertyID;
+    std::unique_ptr<SlutDialog> mSlutDialog;
 };
 
 class StrongSlut : public Slut {
 public:
     StrongSlut(const std::string& skillID, IGameplayInstance* instance);
     ~StrongSlut() override;
-
-protected:
-    void Constructor() override;
 };
 
 // Every player gives up cards chosen by the server; the source recovers.
@@ -235,8 +266,13 @@ public:
     void SkillResult(const Actions::RectifyResultAction& action);
     void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;
 
+    // Opens the result dialog for that many milliseconds.
+    void ActivateRectifyDialog(bool activate, int timeoutInterval);
+    RectifySkillResultDialog* GetResultDialog() const { return mResultDialog.get(); }
+
     PlayerBase* mSourcePlayer = nullptr;
     std::vector<DiscardResult> mDiscardResultList;
+    std::unique_ptr<RectifySkillResultDialog> mResultDialog;
 };
 
 } // namespace Cards

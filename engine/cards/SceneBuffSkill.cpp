@@ -1,6 +1,7 @@
 #include "engine/cards/SceneBuffSkill.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/cards/CardUtil.h"
 #include "engine/cards/ICard.h"
@@ -41,9 +42,14 @@ void SceneBuffSkill::OnCardEnterScene(const std::vector<ICard*>& cardList, Scene
 
 void SceneBuffSkill::OnCardLeaveScene(const std::vector<ICard*>& cardList, ScenePileBase* scene) {
     (void)scene;
+    // Hidden only keeps a card from being chosen (a protect skill hides its owner's strongest cards until
+    // the next status update, which runs after the cards have left). A hidden card that carries the buff
+    // must still give it back, or it would keep it for ever.
+    SceneCardSelectFilter takeBackFilter = mSceneCardSelectFilter;
+    std::erase(takeBackFilter.mUnAvailableCardStates, CardState::Hidden);
     for (ICard* card : cardList) {
-        if (card == nullptr || !mSceneCardSelectFilter.IsPlayerValid(card->GetOwner()) ||
-            !mSceneCardSelectFilter.IsCardValid(card)) {
+        if (card == nullptr || !takeBackFilter.IsPlayerValid(card->GetOwner()) ||
+            !takeBackFilter.IsCardValid(card)) {
             continue;
         }
         int totalHP = 0;

@@ -7,7 +7,10 @@
 
 namespace GameplayEngine {
 class ScenePileBase;
+namespace Actions {
+class SceneEndGameRewardAction;
 }
+} // namespace GameplayEngine
 
 namespace GameplayEngine::Cards {
 
@@ -25,6 +28,12 @@ public:
     // location's highest-HP players as target, reward type Normal when exactly one player is at the top
     // and NoRewardHPEqual when several tie (or nobody is there).
     void Start(ScenePileBase* targetScenePile);
+    // SceneEndGameRewardAction, on every client: HandleEndGameReward.
+    void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;
+    // A tie only shows the tie tip; a normal reward adds mRewardHP to the target player's HP and records
+    // the scene among that player's end-game reward scenes. Either way the owner's turn then hears
+    // OnSceneEndGameSkillFinished.
+    void HandleEndGameReward(const Actions::SceneEndGameRewardAction& action);
 
     int GetRewardHP() const override { return mRewardHP; }
     int GetActivatedHP() const override { return mActivatedHP; }

@@ -11,6 +11,7 @@
 #include "engine/actions/ResultActions.h"
 #include "engine/actions/TurnActions.h"
 #include "engine/ai/AIClientManager.h"
+#include "engine/ai/GameStatsComponentBase.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/CardUtil.h"
 #include "engine/foundation/ClassicCardDeckProperty.h"
@@ -281,8 +282,9 @@ bool ClassicGameplayManager::IsCountDownStage() {
 }
 
 GameStatsComponentBase* ClassicGameplayManager::InitGameStatsComponent() {
-    // The Classic statistics component arrives with the computer players; until then there is none.
-    return nullptr;
+    // Every Classic instance keeps its own statistics, so a computer player judges the other seats only by
+    // what its own instance saw.
+    return KeyDictHandler::Create<ClassicGameStatsComponent>(mBaseGame);
 }
 
 nlohmann::ordered_json ClassicGameplayManager::ToJsonData() {

@@ -17,19 +17,11 @@
 #include "engine/match/EngineFrameClock.h"
 #include "engine/match/GameplayInfoProvider.h"
 #include "engine/match/GameplayManagerBase.h"
+#include "engine/match/StoryJsonParser.h"
 
 #include "engine/cards/SkillBase.h"
 #include "engine/match/TipMessageCollection.h"
 #include "engine/match/UICommands.h"
-
-// The story parser arrives with later work. It is created here as soon as its header exists; until then
-// the instance holds none.
-#if __has_include("engine/match/StoryJsonParser.h")
-#include "engine/match/StoryJsonParser.h"
-#define PALACE_HAS_STORY_PARSER 1
-#else
-#define PALACE_HAS_STORY_PARSER 0
-#endif
 
 namespace GameplayEngine {
 
@@ -52,9 +44,7 @@ GameplayInstance::GameplayInstance(const std::string& id, const InstanceSettings
     mEngineActionQueueManager = std::make_unique<EngineActionQueueManager>(this);
     mTipMessageCollection = std::make_shared<TipMessageCollection>(this);
     mUICommands = std::make_shared<UICommands>(this);
-#if PALACE_HAS_STORY_PARSER
     mStoryJsonParser = std::make_shared<StoryJsonParser>(this);
-#endif
 }
 
 void GameplayInstance::StopEngine() noexcept {
@@ -134,11 +124,9 @@ std::recursive_mutex* GameplayInstance::EngineStateMutexOf(IGameplayInstance* in
 }
 
 void GameplayInstance::Destory() {
-#if PALACE_HAS_STORY_PARSER
     if (mStoryJsonParser != nullptr) {
         mStoryJsonParser->Reset();
     }
-#endif
     if (mGameplayManager != nullptr) {
         mGameplayManager->Delete();
     }

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/actions/EngineActionQueueManager.h"
+#include "engine/cards/ICard.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVThread.h"
@@ -99,6 +100,11 @@ bool AIServerManagerBase::WaitForComplete(int32_t timeoutMs) {
         mLingeringThread = std::move(mThread);
     }
     return ended;
+}
+
+bool AIServerManagerBase::IsThreadRunning() {
+    std::lock_guard<std::mutex> guard(mThreadEndLock);
+    return (mThread.joinable() || mLingeringThread.joinable()) && !mThreadEnded;
 }
 
 void AIServerManagerBase::StopThreadQuietly() {
@@ -208,6 +214,19 @@ bool AIServerManagerBase::IsReconnectedFromRecord() const {
     return mASInstance->IsReconnectFromTurnRecord();
 }
 
+void AIServerManagerBase::ResetPlayerCardState(ASPlayerBase& player,
+                                               Cards::CardStateResetPoint cardStateResetPoint) {
+    ASLogger()->Debug("ResetPlayerCardState at {0}", std::string(Cards::ToString(cardStateResetPoint)));
+    for (const auto& pile : mScenePiles) {
+        for (Cards::ICard* card : pile->GetPlayerCardsOnScene(&player)) {
+            card->ResetCardState(cardStateResetPoint);
+        }
+    }
+    for (Cards::ICard* card : player.GetHandCardList()) {
+        card->ResetCardState(cardStateResetPoint);
+    }
+}
+
 void AIServerManagerBase::ServerUpdate(ASInstance* asInstance) {
     AIServerManagerBase* manager = asInstance->GetAIServerManager();
     asInstance->GetLogger()->Info("AIServer {0} Start", asInstance->GetID());
@@ -285,6 +304,9 @@ void AIServerManager::InitFromASMatchInitAction(Actions::ASMatchInitAction& acti
     mTurnCount = action.mTurnCount;
     if (auto* reconnect = dynamic_cast<Actions::ASReconnectAction*>(&action)) {
         mCurrentState = reconnect->mCurrentState;
+        // The countdown's last player is restored as well: otherwise the next dump of a match rebuilt in
+        // the countdown would name none, and a reconnect from that dump could not end the countdown.
+        mCountdownLastTurnPlayer = GetPlayerByID(reconnect->mLastPlayerID);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/actions/EngineActionBase.h"
+#include "engine/cards/CardState.h"
 #include "engine/server/ASActionHandler.h"
 #include "engine/server/ASGameBaseObject.h"
 
@@ -51,6 +52,9 @@ public:
     ASPlayerBase* GetPlayerByID(const std::string& playerID) const;
     nlohmann::ordered_json GetPlayerStatsData() const;
     bool IsReconnectedFromRecord() const;
+    // Resets the card states of a player's cards at a reset point: on every location first, then in the
+    // hand.
+    void ResetPlayerCardState(ASPlayerBase& player, Cards::CardStateResetPoint cardStateResetPoint);
 
     void SetGameSpeed(int32_t gameSpeed);
     int32_t GetGameSpeed() const { return mGameSpeed; }
@@ -62,6 +66,8 @@ public:
     // Requests stop and joins every thread the manager still has, without the registry work of Abort.
     // The instance's destructor uses it so no thread outlives the members it reads.
     void StopThreadQuietly();
+    // Whether the server thread was started and has not ended (a failed frame ends it too).
+    bool IsThreadRunning();
 
     // The body of the server thread.
     static void ServerUpdate(ASInstance* asInstance);

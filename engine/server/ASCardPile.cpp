@@ -9,7 +9,9 @@
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVException.h"
 #include "engine/server/ASCardBase.h"
+#include "engine/server/ASInstance.h"
 #include "engine/server/ASPlayer.h"
+#include "engine/server/ASServerSkills.h"
 
 namespace GameplayEngine {
 
@@ -104,7 +106,7 @@ std::vector<Cards::ICard*> ASPlayerOwnedSingleListCardPile::GetPlayerCards(IPlay
 }
 
 void ASPlayerOwnedSingleListCardPile::OnCardEnterImpl(const std::vector<Cards::ICard*>& cardList) {
-    ASSingleListCardPile::OnCardEnterImpl(cardList);
+    ASSingleListCardPile::OnCardEnterImpl(cardList); // NOLINT(bugprone-parent-virtual-call)
     for (Cards::ICard* card : cardList) {
         if (auto* serverCard = dynamic_cast<ASCardBase*>(card)) {
             serverCard->SetASOwner(mPileOwner);
@@ -147,6 +149,109 @@ void ASDiscardPile::OnCardEnterImpl(const std::vector<Cards::ICard*>& cardList) 
     for (Cards::ICard* card : cardList) {
         AddDiscardCard(card->GetCardBaseInfo()->GetCardTypeLevelPair(), 1);
     }
+}
+
+namespace {
+
+// The server reads a location's cards as server cards of the server players named in the scene JSON.
+ScenePileReadContext ServerReadContext(ASInstance* server) {
+    ScenePileReadContext context;
+    context.mResolvePlayer = [server](const std::string& playerID) -> IPlayerBase* {
+        auto& dict = server->GetASComponentDict();
+        auto* player = dict.Contains(playerID)
+                           ? dynamic_cast<ASPlayerBase*>(dict.GetRegisteredComponent(playerID))
+                           : nullptr;
+        if (player == nullptr) {
+            throw QVException("Scene names player " + playerID + " whom the server does not know");
+        }
+        return player;
+    };
+    context.mCreateCard = [server](const nlohmann::ordered_json& cardData,
+                                   IPlayerBase* owner) -> Cards::ICard* {
+        auto* player = dynamic_cast<ASPlayerBase*>(owner);
+        if (player == nullptr) {
+            throw QVException("A scene card needs a server player as its owner");
+        }
+        return player->AdoptCard(ASCardBase::CreateASCardFromJsonData(cardData, player, server));
+    };
+    return context;
+}
+
+} // namespace
+
+ASScenePileBase::ASScenePileBase(const std::string& id, const std::string& type,
+                                 const std::string& sceneProvider, const nlohmann::ordered_json& sceneData,
+                                 ASInstance* asInstance)
+    : ASCardPileBase(id, asInstance),
+      mScenePileCommonData(std::make_unique<ScenePileCommonData>(type, sceneProvider, sceneData, this,
+                                                                 asInstance, ServerReadContext(asInstance))) {
+}
+
+ASScenePileBase::~ASScenePileBase() = default;
+
+Cards::ISceneEndGameSkill* ASScenePileBase::GetEndGameSkill() {
+    return mScenePileCommonData->GetEndGameSkill(mASInstance);
+}
+
+const SceneBaseInfo* ASScenePileBase::GetSceneBaseInfo() const {
+    return mScenePileCommonData->GetSceneInfo();
+}
+
+bool ASScenePileBase::IsSettlement() {
+    return mScenePileCommonData->IsSettlement();
+}
+
+nlohmann::ordered_json ASScenePileBase::ToJsonData() const {
+    return mScenePileCommonData->ToJsonData(propertyID);
+}
+
+std::vector<Cards::ICard*> ASScenePileBase::GetPlayerCards(IPlayerBase* player) {
+    if (player == nullptr) {
+        std::vector<Cards::ICard*> all;
+        for (const auto& [side, data] : mScenePileCommonData->GetFullPlayerCardSet()) {
+            all.insert(all.end(), data.mCardList.begin(), data.mCardList.end());
+        }
+        return all;
+    }
+    if (const ScenePileSinglePlayerData* data = mScenePileCommonData->FindPlayerData(player)) {
+        return data->mCardList;
+    }
+    ASLogger()->Info("Cannot find player {0}'s cards from scene {1}", player->GetID(), propertyID);
+    return {};
+}
+
+std::vector<Cards::ICard*> ASScenePileBase::GetPlayerCardsOnScene(const ASPlayerBase* player) const {
+    const ScenePileSinglePlayerData* data = mScenePileCommonData->FindPlayerData(player);
+    return data != nullptr ? data->mCardList : std::vector<Cards::ICard*>();
+}
+
+bool ASScenePileBase::HasCard(Cards::ICard* card) {
+    return mScenePileCommonData->HasCard(card);
+}
+
+void ASScenePileBase::OnCardEnterImpl(const std::vector<Cards::ICard*>& cardList) {
+    for (Cards::ICard* card : cardList) {
+        QVException::ASSERT(card->GetOwner() != nullptr, "Card {0} enters scene {1} without an owner",
+                            card->GetPropertyID(), propertyID);
+        mScenePileCommonData->AddCard(card->GetOwner(), card);
+    }
+    if (auto* buff = dynamic_cast<AIServer::ASSkills::ASSceneBuffSkill*>(
+            mScenePileCommonData->GetSceneBuffSkill(mASInstance))) {
+        buff->OnCardEnterScene(cardList, static_cast<ICardPileBase*>(this));
+    }
+}
+
+void ASScenePileBase::OnCardLeaveImpl(const std::vector<Cards::ICard*>& cardList) {
+    mScenePileCommonData->RemoveCardList(cardList);
+    if (auto* buff = dynamic_cast<AIServer::ASSkills::ASSceneBuffSkill*>(
+            mScenePileCommonData->GetSceneBuffSkill(mASInstance))) {
+        buff->OnCardLeaveScene(cardList, static_cast<ICardPileBase*>(this));
+    }
+}
+
+int32_t ASScenePileBase::GetEndGameRewardHP() {
+    Cards::ISceneEndGameSkill* skill = GetEndGameSkill();
+    return skill != nullptr ? skill->GetRewardHP() : 0;
 }
 
 } // namespace GameplayEngine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/cards/ICardPileBase.h"
+#include "engine/cards/ScenePileCommonData.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/server/ASComponentBase.h"
 
@@ -89,11 +92,36 @@ private:
     DiscardCardInfo mDiscardCardInfo;
 };
 
-// The VS locations are not mirrored by this server yet; the type exists so the manager can hold them.
-class ASScenePileBase : public ASCardPileBase {
+// One VS location of the server's copy of the match, over the scene data it shares with the client's
+// scene piles. Of the location's skills only the scene buff runs here, as cards enter and leave.
+class ASScenePileBase : public ASCardPileBase, public IScenePileBase {
 public:
-    using ASCardPileBase::ASCardPileBase;
-    virtual nlohmann::ordered_json ToJsonData() const = 0;
+    // Registers the pile and reads its players' cards from the scene JSON, as server cards of the server
+    // players named there.
+    ASScenePileBase(const std::string& id, const std::string& type, const std::string& sceneProvider,
+                    const nlohmann::ordered_json& sceneData, ASInstance* asInstance);
+    ~ASScenePileBase() override;
+
+    Cards::ISceneEndGameSkill* GetEndGameSkill() override;
+    const SceneBaseInfo* GetSceneBaseInfo() const override;
+    bool IsSettlement() override;
+    ScenePileCommonData& GetScenePileCommonData() { return *mScenePileCommonData; }
+    // The scene JSON under this pile's ID.
+    virtual nlohmann::ordered_json ToJsonData() const;
+
+    // Null: every player's cards, side after side; a player with a side: that side; anyone else: none.
+    std::vector<Cards::ICard*> GetPlayerCards(IPlayerBase* player) override;
+    bool HasCard(Cards::ICard* card) override;
+    void OnCardEnterImpl(const std::vector<Cards::ICard*>& cardList) override;
+    void OnCardLeaveImpl(const std::vector<Cards::ICard*>& cardList) override;
+
+    // The cards of one player on this location, in pile order.
+    std::vector<Cards::ICard*> GetPlayerCardsOnScene(const ASPlayerBase* player) const;
+    // The hit points the location's end-game skill rewards; 0 for a location without one.
+    virtual int32_t GetEndGameRewardHP();
+
+private:
+    std::unique_ptr<ScenePileCommonData> mScenePileCommonData;
 };
 
 } // namespace GameplayEngine

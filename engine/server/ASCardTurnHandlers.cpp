@@ -34,6 +34,19 @@ std::string TextOf(const Json& content, const char* key) {
                                                              : std::string();
 }
 
+int IntOf(const Json& content, const char* key, const char* action) {
+    if (!content.contains(key) || !content[key].is_number_integer()) {
+        throw QVException(std::string("Failed at handling ") + action + ", \"" + key +
+                          "\" is not an integer");
+    }
+    return content[key].get<int>();
+}
+
+ASCardPileBase* ServerPileOf(ASInstance* server, const std::string& id) {
+    auto& dict = server->GetASComponentDict();
+    return dict.Contains(id) ? dynamic_cast<ASCardPileBase*>(dict.GetRegisteredComponent(id)) : nullptr;
+}
+
 ASPlayerBase* SenderPlayer(ASInstance* server, const ServerActionSet& set) {
     return server->GetAIServerManager()->GetPlayerByID(server->GetClientPlayerID(set.mFrom));
 }
@@ -193,6 +206,86 @@ std::optional<ServerActionSetList> PhaseEndActionHanlder::ServerHandler(const Se
         player->PopCurrentPhase();
     }
     return std::nullopt;
+}
+
+std::optional<ServerActionSetList> CardPileMoveActionHanlder::ServerHandler(const ServerActionSet& incoming) {
+    // Classic piles are kept in step by the draw, move, discard and skill handlers.
+    if (!GetAIServerManager()->IsVSMode()) {
+        return Relay(incoming);
+    }
+    const std::string sourceID = incoming.GetTargetID();
+    ASCardPileBase* source = ServerPileOf(mASInstance, sourceID);
+    if (source == nullptr) {
+        throw QVException("Failed at handling CardPileMoveAction, Unexpected source pile " + sourceID + "!");
+    }
+    const Json& content = ContentObject(incoming);
+    CardMoveInfoList moves;
+    if (content.contains("MoveInfoList") && content["MoveInfoList"].is_array()) {
+        for (const Json& entry : content["MoveInfoList"]) {
+            const std::string targetID = TextOf(entry, "TargetPile");
+            ASCardPileBase* target = ServerPileOf(mASInstance, targetID);
+            if (target == nullptr) {
+                throw QVException("Failed at handling CardPileMoveAction, Unexpected target pile " +
+                                  targetID + "!");
+            }
+            std::vector<Cards::ICard*> cards;
+            const Json cardList = entry.contains("CardList") && entry["CardList"].is_array()
+                                      ? entry["CardList"]
+                                      : Json::array();
+            for (const Json& cardJson : cardList) {
+                const std::string cardID =
+                    "Card_" + std::to_string(IntOf(cardJson, "Index", "CardPileMoveAction"));
+                auto* card = dynamic_cast<ASCardBase*>(GetRegisteredComponent(cardID));
+                if (card == nullptr) {
+                    throw QVException("Failed at handling CardPileMoveAction, Unexpected card " + cardID +
+                                      "!");
+                }
+                QVException::ASSERT(card->GetCardPile(0) == source, "Card {0} is not on pile {1}", cardID,
+                                    sourceID);
+                cards.push_back(card);
+            }
+            moves.emplace_back(cards, target);
+        }
+    }
+    source->OnCardMove(moves, false);
+    return Relay(incoming);
+}
+
+std::optional<ServerActionSetList>
+ResetPlayerCardStateActionHandler::ServerHandler(const ServerActionSet& incoming) {
+    const Json& content = ContentObject(incoming);
+    const int point = IntOf(content, "StateResetPoint", "ResetPlayerCardStateAction");
+    auto* player =
+        dynamic_cast<ASVSPlayer*>(GetAIServerManager()->GetPlayerByID(TextOf(content, "TargetPlayerID")));
+    if (player != nullptr) {
+        GetAIServerManager()->ResetPlayerCardState(*player, static_cast<Cards::CardStateResetPoint>(point));
+    }
+    return ServerActionSetList{};
+}
+
+std::optional<ServerActionSetList> SeizePowerActionHandler::ServerHandler(const ServerActionSet& incoming) {
+    const Json& content = ContentObject(incoming);
+    const int reward = IntOf(content, "HPReward", "SeizePowerAction");
+    if (auto* player =
+            dynamic_cast<ASVSPlayer*>(GetAIServerManager()->GetPlayerByID(TextOf(content, "PlayerID")))) {
+        player->mHP += reward;
+    }
+    return Relay(incoming);
+}
+
+std::optional<ServerActionSetList>
+SceneSettlementActionHandler::ServerHandler(const ServerActionSet& incoming) {
+    const Json& content = ContentObject(incoming);
+    if (!content.contains("PlayerID")) {
+        ASLogger()->Info("SceneSettlementAction with no reward");
+        return Relay(incoming);
+    }
+    const int reward = IntOf(content, "HPReward", "SceneSettlementAction");
+    if (auto* player =
+            dynamic_cast<ASVSPlayer*>(GetAIServerManager()->GetPlayerByID(TextOf(content, "PlayerID")))) {
+        player->mHP += reward;
+    }
+    return Relay(incoming);
 }
 
 } // namespace GameplayEngine

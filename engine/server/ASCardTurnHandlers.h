@@ -28,6 +28,10 @@ PALACE_AS_HANDLER(TurnStartActionHanlder)
 PALACE_AS_HANDLER(TurnEndActionHanlder)
 PALACE_AS_HANDLER(PhaseStartActionHanlder)
 PALACE_AS_HANDLER(PhaseEndActionHanlder)
+PALACE_AS_HANDLER(CardPileMoveActionHanlder)
+PALACE_AS_HANDLER(ResetPlayerCardStateActionHandler)
+PALACE_AS_HANDLER(SeizePowerActionHandler)
+PALACE_AS_HANDLER(SceneSettlementActionHandler)
 
 #undef PALACE_AS_HANDLER
 

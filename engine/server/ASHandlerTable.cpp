@@ -2,6 +2,8 @@
 
 #include "engine/server/ASActionHandler.h"
 #include "engine/server/ASCardTurnHandlers.h"
+#include "engine/server/ASMatchEndHandlers.h"
+#include "engine/server/ASTurnRecord.h"
 
 namespace GameplayEngine {
 
@@ -15,6 +17,8 @@ std::pair<std::string, ASHandlerFactory> Entry(const char* actionClass) {
 std::vector<std::pair<std::string, ASHandlerFactory>> CardTurnAndMatchRegistrations() {
     return {
         Entry<CardDiscardActionHanlder>("CardDiscardAction"),
+        Entry<ClassicGameStateChangeHandler>("ClassicGameStateChange"),
+        Entry<OwnerTurnReportActionHanlder>("OwnerTurnReportAction"),
         Entry<PhaseEndActionHanlder>("PhaseEndAction"),
         Entry<PhaseStartActionHanlder>("PhaseStartAction"),
         Entry<PlayerDrawCardActionHandler>("PlayerDrawCardAction"),
@@ -25,6 +29,11 @@ std::vector<std::pair<std::string, ASHandlerFactory>> CardTurnAndMatchRegistrati
         Entry<TurnEndActionHanlder>("TurnEndAction"),
         Entry<TurnStartActionHanlder>("TurnStartAction"),
         Entry<GameArchiveActionHanlder>("GameArchiveAction"),
+        Entry<CardPileMoveActionHanlder>("CardPileMoveAction"),
+        Entry<ResetPlayerCardStateActionHandler>("ResetPlayerCardStateAction"),
+        Entry<SeizePowerActionHandler>("SeizePowerAction"),
+        Entry<SceneSettlementActionHandler>("SceneSettlementAction"),
+        Entry<VSSceneFinalRewardActionHandler>("VSSceneFinalRewardAction"),
     };
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/match/InstanceManager.h"
 #include "engine/server/AIServerManager.h"
+#include "engine/server/ASServerSkills.h"
 
 namespace GameplayEngine {
 
@@ -21,6 +22,9 @@ ASInstance::ASInstance(const std::string& id, const ASInstanceSettings& settings
                                         client->GetID());
         }
     }
+    // The shared card and result utilities find hold, reveal and location skills through this
+    // dictionary, so it is filled with the server's own skill objects before any match is set up.
+    AIServer::ASSkills::ASSkillFactory::InitASSkillDictionary(this);
 }
 
 ASInstance::~ASInstance() {

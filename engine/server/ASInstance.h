@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/match/InstanceBase.h"
 #include "engine/match/InstanceSettings.h"
@@ -29,10 +32,19 @@ public:
           mSimulateNetworkDelay(simulateNetworkDelay), mSkipFirstDrawCard(skipFirstDrawCard),
           mReconnectFromTurnRecord(reconnectFromTurnRecord) {}
 
+    // Called on the server thread for every envelope the server delivers, just before the client gets
+    // it: the server, the receiving client's instance ID, the envelope and the sender it is delivered
+    // with. Tests and the test bed watch what each client was told through it; it must not block, and
+    // it may read the server's components, which only the server thread touches.
+    using DeliveryObserver =
+        std::function<void(ASInstance& server, const std::string& clientID,
+                           const nlohmann::ordered_json& envelope, const std::string& senderID)>;
+
     ClientInstanceDict mClientInstanceDict;
     int32_t mSimulateNetworkDelay;
     bool mSkipFirstDrawCard;
     bool mReconnectFromTurnRecord;
+    DeliveryObserver mDeliveryObserver;
 };
 
 // The local game server's engine instance. It has no action queues, component registry of the engine,

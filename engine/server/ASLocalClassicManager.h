@@ -24,6 +24,17 @@ public:
     InitFromJson(const std::string& serverID, const nlohmann::ordered_json& rawInitJson,
                  const std::optional<std::string>& playerCardCollectionJson,
                  const ASInstanceSettings& settings);
+
+    // A scripted match: reads scriptFolder + "/ASMatchInit.txt" through the table loader and starts the
+    // server with delay 100 ms, the game speed of "REPLAY_SPEED" (1 by default), the first draw dealt, and
+    // reconnect-from-record mode when "RECONNECT_FROM_TURN_RECORD" is 1. A missing or malformed file
+    // raises a QVException naming it.
+    static std::shared_ptr<ASInstance>
+    InitFromScriptFolder(const std::string& serverID, const std::string& scriptFolder,
+                         const std::optional<std::string>& playerCardCollectionJson,
+                         const ClientInstanceDict& clientInstanceDict,
+                         InstanceSettings::LoggerType loggerKind,
+                         ASInstanceSettings::DeliveryObserver deliveryObserver = {});
 };
 
 } // namespace GameplayEngine

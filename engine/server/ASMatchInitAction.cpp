@@ -150,10 +150,17 @@ void ASMatchInitAction::ReadSetUp(const Json& envelope) {
         player->DrawCards(startHandCount);
         mPlayerList.push_back(player);
     }
-    if (HasKey(content, "SceneList") && content["SceneList"].is_array() && !content["SceneList"].empty()) {
-        // The server does not mirror VS locations yet; a VS set-up with locations is refused rather
-        // than run with a board the server cannot see.
-        throw QVException("ASMatchInitAction: scene piles are not supported by this server");
+    if (HasKey(content, "SceneList")) {
+        const Json& scenes = ReadArray(content, "SceneList");
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            const Json& entry = AsObject(scenes[i], "SceneList[" + std::to_string(i) + "]");
+            const std::string type = ReadString(entry, "Type");
+            const Json& ownerValue = ReadValue(entry, "Owner");
+            const std::string owner =
+                ownerValue.is_string() ? ownerValue.get<std::string>() : ownerValue.dump();
+            mScenePiles.push_back(
+                std::make_shared<ASScenePileBase>(type + "_" + owner, type, owner, entry, server));
+        }
     }
 }
 
@@ -244,7 +251,11 @@ void ASMatchInitAction::WriteSetUpKeys(Json& content) const {
         players.push_back(entry);
     }
     content["PlayerList"] = players;
-    content["SceneList"] = Json::array();
+    Json scenes = Json::array();
+    for (const auto& scene : mScenePiles) {
+        scenes.push_back(scene->ToJsonData());
+    }
+    content["SceneList"] = scenes;
 }
 
 void ASReconnectAction::InitFromJsonData(const Json& envelope) {

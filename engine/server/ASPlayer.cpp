@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/cards/CardUtil.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVException.h"
 #include "engine/server/ASCardBase.h"
+#include "engine/server/ASInstance.h"
 
 namespace GameplayEngine {
 
@@ -135,6 +137,32 @@ void ASClassicPlayer::SetHP(int32_t hp) {
             mHandCards->OnCardMove({CardMoveInfo(hand, mDiscardCardDeck.get())}, false);
         }
     }
+}
+
+const ResultSetProperty& ASClassicPlayer::GetFinalResult() {
+    if (!mResultSet) {
+        std::vector<Cards::ICard*> hand = GetHandCardList();
+        const std::vector<Cards::IRevealSkill*> revealSkills =
+            Cards::CardUtil::GetRevealSkillList(hand, mASInstance);
+        mResultSet =
+            std::make_shared<ResultSetProperty>(Cards::CardUtil::GetHandCardResult(hand, revealSkills));
+        mResultSet->mResultHP += mHP;
+        mResultSet->mResultTP += mTP;
+    }
+    return *mResultSet;
+}
+
+bool ASClassicPlayer::IsBetterThan(ASClassicPlayer& player) {
+    const int own = GetFinalResult().mResultHP;
+    const int other = player.GetFinalResult().mResultHP;
+    if (own != other) {
+        return own > other;
+    }
+    if (mHP != player.mHP) {
+        return mHP > player.mHP;
+    }
+    ASLogger()->Info("It's a draw between player {0} and {1}", propertyID, player.propertyID);
+    return false;
 }
 
 std::string ASClassicPlayer::GetDebugStr() {

@@ -81,6 +81,12 @@ public:
     void UpdatePlayerStats() override {}
     nlohmann::ordered_json ToJsonData() override;
 
+    // The Classic end-of-match result: the hand scored with its active reveal skills, plus the player's
+    // hit points and TP. Computed once and kept.
+    const ResultSetProperty& GetFinalResult();
+    // Higher result hit points win; then higher hit points; a full tie is a draw (false both ways).
+    bool IsBetterThan(ASClassicPlayer& player);
+
     int32_t GetHP() const { return mHP; }
     // Stores the value; a fall to 0 or below revives the player to 2 and discards his whole hand.
     void SetHP(int32_t hp);
@@ -91,6 +97,7 @@ public:
 
 private:
     int32_t mHP = 0;
+    std::shared_ptr<ResultSetProperty> mResultSet;
 };
 
 class ASVSPlayer : public ASPlayerBase {

@@ -6,7 +6,10 @@
 #include "engine/cards/ICard.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/QVException.h"
+#include "engine/foundation/ResultSetProperty.h"
+#include "engine/server/AIServerManager.h"
 #include "engine/server/ASInstance.h"
+#include "engine/server/ASPlayer.h"
 
 namespace GameplayEngine::Actions {
 
@@ -45,6 +48,81 @@ void ASAddCardAction::ContentWriter(nlohmann::ordered_json& content) const {
         cards.push_back(entry);
     }
     content["CardList"] = cards;
+}
+
+namespace {
+
+const std::vector<std::shared_ptr<ASPlayerBase>>& ServerPlayers(IGameplayInstance* instance) {
+    auto* server = dynamic_cast<ASInstance*>(instance);
+    if (server == nullptr || server->GetAIServerManager() == nullptr) {
+        throw QVException("A server result message needs a running server");
+    }
+    return server->GetAIServerManager()->GetPlayerList();
+}
+
+} // namespace
+
+void ASRevealPlayerCardResultAction::ContentWriter(nlohmann::ordered_json& content) const {
+    nlohmann::ordered_json players = nlohmann::ordered_json::array();
+    for (const auto& player : ServerPlayers(GetBaseGame())) {
+        nlohmann::ordered_json cards = nlohmann::ordered_json::array();
+        for (Cards::ICard* card : player->GetHandCardList()) {
+            nlohmann::ordered_json entry;
+            entry["Type"] = card->GetRealType();
+            entry["Level"] = card->GetCardLevel();
+            entry["Index"] = card->GetCardCommonData().GetCardIndex();
+            cards.push_back(entry);
+        }
+        nlohmann::ordered_json entry;
+        entry["playerID"] = player->GetID();
+        entry["cardList"] = cards;
+        players.push_back(entry);
+    }
+    content["PlayerList"] = players;
+}
+
+void ASClassicGameResultAction::ContentWriter(nlohmann::ordered_json& content) const {
+    std::vector<ASClassicPlayer*> players;
+    for (const auto& player : ServerPlayers(GetBaseGame())) {
+        auto* classic = dynamic_cast<ASClassicPlayer*>(player.get());
+        if (classic == nullptr) {
+            throw QVException("ClassicGameResultAction needs Classic players, " + player->GetID() +
+                              " is not");
+        }
+        players.push_back(classic);
+    }
+    // A later player replaces the best only when strictly better, so a tie keeps the earlier seat.
+    ASClassicPlayer* best = players.empty() ? nullptr : players.front();
+    for (ASClassicPlayer* player : players) {
+        if (player != best && player->IsBetterThan(*best)) {
+            best = player;
+        }
+    }
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (ASClassicPlayer* player : players) {
+        const ResultSetProperty& result = player->GetFinalResult();
+        nlohmann::ordered_json entry;
+        entry["playerID"] = player->GetID();
+        entry["totalHP"] = result.mResultHP;
+        entry["totalTP"] = result.mResultTP;
+        entry["isWinner"] = player == best ? 1 : 0;
+        list.push_back(entry);
+    }
+    content["PlayerList"] = list;
+}
+
+ASAIPredictionStartAction::ASAIPredictionStartAction(const std::string& targetID, int64_t tick,
+                                                     ASInstance* instance)
+    : ToClientOnlyAction(targetID, tick, instance) {}
+
+ASAIPredictionStartAction::~ASAIPredictionStartAction() = default;
+
+void ASAIPredictionStartAction::ContentWriter(nlohmann::ordered_json& content) const {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const nlohmann::ordered_json& value : mPredictionDataList) {
+        list.push_back(value);
+    }
+    content["PredictionDataList"] = list;
 }
 
 } // namespace GameplayEngine::Actions

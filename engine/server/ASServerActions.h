@@ -10,6 +10,7 @@
 
 namespace GameplayEngine {
 class ASInstance;
+class ASPlayerBase;
 class ClassicCardBaseInfo;
 namespace Cards {
 class ICard;
@@ -41,6 +42,38 @@ public:
     std::vector<Cards::ICard*> mNewCardList;
     std::string mFromTargetID; // empty when the server dealt the cards
     const ClassicCardBaseInfo* mOverrideCardInfo = nullptr;
+};
+
+// Every player's hand in full, sent as "RevealPlayerCardResultAction" when a client reaches the reveal.
+class ASRevealPlayerCardResultAction : public ToClientOnlyAction {
+public:
+    using ToClientOnlyAction::ToClientOnlyAction;
+
+    std::string GetActionType() const override { return "RevealPlayerCardResultAction"; }
+    void ContentWriter(nlohmann::ordered_json& content) const override;
+};
+
+// The Classic result, computed from the server's copy of the match when the message is written; sent as
+// "ClassicGameResultAction".
+class ASClassicGameResultAction : public ToClientOnlyAction {
+public:
+    using ToClientOnlyAction::ToClientOnlyAction;
+
+    std::string GetActionType() const override { return "ClassicGameResultAction"; }
+    void ContentWriter(nlohmann::ordered_json& content) const override;
+};
+
+// Starts a computer player's prediction, sent as "AIPredictionStartAction"; its values are written as
+// they were given.
+class ASAIPredictionStartAction : public ToClientOnlyAction {
+public:
+    ASAIPredictionStartAction(const std::string& targetID, int64_t tick, ASInstance* instance);
+    ~ASAIPredictionStartAction() override;
+
+    std::string GetActionType() const override { return "AIPredictionStartAction"; }
+    void ContentWriter(nlohmann::ordered_json& content) const override;
+
+    std::vector<nlohmann::ordered_json> mPredictionDataList;
 };
 
 } // namespace GameplayEngine::Actions

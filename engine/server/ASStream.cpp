@@ -39,6 +39,7 @@ void ASLocalStream::DigestAction(const ServerActionSet& incomingActionSet, ASIns
     if (!results) {
         return;
     }
+    const ASInstanceSettings::DeliveryObserver& observer = asInstance->GetASSettings().mDeliveryObserver;
     for (const ServerActionSet& result : *results) {
         if (result.mTo == ServerActionSet::TO_INVALID) {
             throw QVException("Cannot handle returnAction: " + result.GetActionName());
@@ -53,6 +54,9 @@ void ASLocalStream::DigestAction(const ServerActionSet& incomingActionSet, ASIns
         for (const auto& [playerID, client] : asInstance->GetClientInstanceDict()) {
             if (!client || !Reaches(result.mTo, effectiveSender, client->GetID())) {
                 continue;
+            }
+            if (observer) {
+                observer(*asInstance, client->GetID(), result.GetActionData(), effectiveSender);
             }
             client->GetActionManager()->InsertActionDataFromServer(result.GetActionData(), effectiveSender);
         }

@@ -30,7 +30,7 @@ bool TryLockFor(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds bo
 } // namespace
 
 struct AISupportThread::State {
-    explicit State(IGameplayInstance* instance) : mInstance(instance) {}
+    State(IGameplayInstance* instance, std::string name) : mInstance(instance), mName(std::move(name)) {}
 
     void MarkFinished() {
         {
@@ -60,6 +60,7 @@ struct AISupportThread::State {
     }
 
     IGameplayInstance* const mInstance;
+    const std::string mName;
     // Held by every step with an outside effect and by Cancel.
     std::mutex mStepLock;
     std::stop_source mStopSource{std::nostopstate};
@@ -127,7 +128,7 @@ bool IsTearingDown(IGameplayInstance* instance) {
 } // namespace
 
 AISupportThread::AISupportThread(const std::string& name, IGameplayInstance* instance, Body body)
-    : mName(name), mState(std::make_shared<State>(instance)) {
+    : mName(name), mState(std::make_shared<State>(instance, name)) {
     SweepStoppedThreads();
     std::shared_ptr<State> state = mState;
     mThread = QVThread::ThreadSafeCreate(
@@ -246,6 +247,10 @@ void AISupportThread::ThrowIfCancelled() {
     if (tCurrentState != nullptr) {
         QVThread::ThrowIfStopRequested();
     }
+}
+
+std::string AISupportThread::CurrentThreadName() {
+    return tCurrentState != nullptr ? tCurrentState->mName : std::string();
 }
 
 bool AISupportThread::IsSupportThread() {

@@ -88,6 +88,8 @@ public:
     static void ThrowIfCancelled();
     // Whether the calling thread is a support thread.
     static bool IsSupportThread();
+    // The name of the calling support thread (owner ID + "_" + phase class); empty on any other thread.
+    static std::string CurrentThreadName();
 
     // Stops every support thread of the instance and waits for each to end. Meant for the instance's
     // teardown, once the engine thread has stopped and before the components go (with no engine-state

@@ -1,5 +1,6 @@
 #include "engine/turns/ClassicModePlayer.h"
 
+#include <map>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -27,8 +28,10 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/ResultSetProperty.h"
+#include "engine/foundation/UIUitls.h"
 #include "engine/match/GameplayInfoProvider.h"
 #include "engine/match/GameplayManagerBase.h"
+#include "engine/turns/ClassicSkillDialogs.h"
 #include "engine/turns/ClassicTurns.h"
 #include "engine/turns/OwnerPlayerSet.h"
 #include "engine/turns/TradeAndOtherOptionButton.h"
@@ -92,6 +95,10 @@ ClassicModePlayer::ClassicModePlayer(const ClassicModePlayerInitParams& params, 
     mPlayerVP = mPlayerVPOwned.get();
     mPlayerTPOwned = std::make_unique<TP>(params.TPID, instance, params.TPStartValue);
     mPlayerTP = mPlayerTPOwned.get();
+    mRevealSkillDialog = std::make_unique<RevealSkillDialog>(
+        UIUitls::GetPropertyID<RevealSkillDialog>("Player" + params.playerID), instance);
+    mReviveDialog = std::make_unique<ReviveDialog>(
+        UIUitls::GetPropertyID<ReviveDialog>("Player" + params.playerID), instance);
     if (EngineActionQueueManager* actions = GetActionManager()) {
         actions->AddListener<Actions::HPChangeAction>(this);
         actions->AddListener<Actions::PlayerReviveAction>(this);
@@ -214,6 +221,14 @@ void ClassicModePlayer::OnRevive(const std::shared_ptr<Actions::EngineActionBase
                       : entry.mCardID) +
                  ", ";
     }
+    std::map<std::string, const ClassicCardBaseInfo*> revived;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const Actions::CardRawInfo& entry = revive->mDiscardCardList[i];
+        revived[entry.mCardID] = entry.mCardInfo != nullptr ? entry.mCardInfo : cards[i]->GetCardBaseInfo();
+    }
+    mReviveDialog->TransmitCardInfo(&revived);
+    mReviveDialog->SetTitle(IsOwner(), GetID());
+    mReviveDialog->Activate(true);
     if (IsOwner()) {
         ClassicRules::ShowTip(*this, "STRING_YOUR_REVIVED", {names});
     } else {
@@ -514,6 +529,10 @@ void ClassicModePlayer::ShowResult() {
     mRevealSkillTexts.clear();
     for (Cards::IRevealSkill* skill : revealSkills) {
         mRevealSkillTexts.push_back(skill->GetSkillExplain());
+    }
+    if (!mRevealSkillTexts.empty()) {
+        mRevealSkillDialog->TransmitSkillInfo(mRevealSkillTexts);
+        mRevealSkillDialog->Activate(true);
     }
     auto result = std::make_shared<ResultSetProperty>(Cards::CardUtil::GetHandCardResult(hand, revealSkills));
     const int hp = mPlayerHP->GetValue();

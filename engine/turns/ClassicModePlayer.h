@@ -12,6 +12,8 @@
 
 namespace GameplayEngine {
 
+class RevealSkillDialog;
+class ReviveDialog;
 class TP;
 class VP;
 
@@ -126,6 +128,9 @@ public:
     // What the revive dialog and the reveal-skill dialog were last given.
     const std::vector<std::string>& GetRevivedCardIDs() const { return mRevivedCardIDs; }
     const std::vector<std::string>& GetRevealSkillTexts() const { return mRevealSkillTexts; }
+    // "Player<ID>_RevealSkillDialog" and "Player<ID>_ReviveDialog", made with the seat on every client.
+    RevealSkillDialog* GetRevealSkillDialog() const { return mRevealSkillDialog.get(); }
+    ReviveDialog* GetReviveDialog() const { return mReviveDialog.get(); }
 
     TP* mPlayerTP = nullptr;
     VP* mPlayerVP = nullptr;
@@ -151,6 +156,8 @@ private:
     PlayerBase* mReturnCardTarget = nullptr;
     std::vector<std::string> mRevivedCardIDs;
     std::vector<std::string> mRevealSkillTexts;
+    std::unique_ptr<RevealSkillDialog> mRevealSkillDialog;
+    std::unique_ptr<ReviveDialog> mReviveDialog;
 };
 
 } // namespace GameplayEngine

@@ -15,6 +15,7 @@
 #include "engine/match/UICommands.h"
 #include "engine/turns/AISupportThread.h"
 #include "engine/turns/ButtonBase.h"
+#include "engine/turns/ChoosePresentOrTradeButton.h"
 #include "engine/turns/ClassicModePlayer.h"
 #include "engine/turns/ClassicTradePhases.h"
 #include "engine/turns/OwnerPlayerSet.h"
@@ -574,9 +575,22 @@ void ChooseTradeOrPresentCardPhase::PhaseAISupport(PlayerBase* owner) {
         }
     });
     QVThread::GameSleep(thinking, mBaseGame);
+    // The computer passes, unless the countdown's draw left it more cards than a turn may end with (the
+    // countdown starts when the first deck runs out, so another seat may still draw): passing would be
+    // refused and the match would wait for ever, so it presents instead.
     std::string button;
-    SupportStep(mBaseGame, [&] { button = ButtonIDOf(owner->GetOwnerPlayerSet()->GetTurnEndButton()); });
-    AISupportThread::RunStep([&] { GetUICommands()->OnTurnEndClicked(button, false); });
+    bool mustPresent = false;
+    SupportStep(mBaseGame, [&] {
+        mustPresent = owner->GetHandCardCount() > ClassicRules::MAX_HAND_AFTER_PRESENT;
+        button = mustPresent ? ButtonIDOf(owner->GetOwnerPlayerSet()->GetPresentOrTradeButton())
+                             : ButtonIDOf(owner->GetOwnerPlayerSet()->GetTurnEndButton());
+    });
+    if (mustPresent) {
+        AISupportThread::RunStep(
+            [&] { GetUICommands()->OnChoosePresentOrTrade_PresentClicked(button, false); });
+    } else {
+        AISupportThread::RunStep([&] { GetUICommands()->OnTurnEndClicked(button, false); });
+    }
 }
 
 WaitForChooseTradeOrPresentCardPhase::WaitForChooseTradeOrPresentCardPhase(PlayerBase* currentProcessPlayer,

@@ -8,12 +8,14 @@
 #include "engine/cards/SkillFactory.h"
 #include "engine/foundation/DataFolderLoadCtr.h"
 #include "engine/foundation/ILoadCtr.h"
+#include "engine/turns/CardInfoIcon.h"
 
 namespace PalaceTest {
 
 void RestoreTableHooks() {
     GameplayEngine::Cards::SkillFactory::InstallSkillTableHooks();
     GameplayEngine::Cards::CardRegistration::InstallCardClassExistsHook();
+    GameplayEngine::CardInfoIcon::InstallCategoryIconFactory();
 }
 
 namespace {

@@ -140,11 +140,18 @@ public:
         }
         return card;
     }
-    // Replaces the shipped object of a skill ID by an armed one of the same class.
+    // Replaces the shipped object of a skill ID by an armed one of the same class. The shipped object's
+    // dialogs and their buttons (registered under the skill ID followed by "_") leave the registry with
+    // it, so that the armed object can register its own under the same IDs.
     template <class Skill>
     std::unique_ptr<Armed<Skill>> Replace(const std::string& skillID) {
-        if (ComponentBase* shipped = Instance()->GetKeyDictHandler()->GetRegisteredComponent(skillID, true)) {
-            shipped->SelfDelete();
+        KeyDictHandler* registry = Instance()->GetKeyDictHandler();
+        for (const std::string& id : registry->RegisteredComponentIDs()) {
+            if (id == skillID || id.rfind(skillID + "_", 0) == 0) {
+                if (ComponentBase* shipped = registry->GetRegisteredComponent(id, true)) {
+                    shipped->SelfDelete();
+                }
+            }
         }
         return std::make_unique<Armed<Skill>>(skillID, Instance());
     }

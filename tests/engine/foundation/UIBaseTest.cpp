@@ -10,13 +10,14 @@
 #include "engine/foundation/UIUitls.h"
 #include "tests/support/FakeInstance.h"
 
-namespace GameplayEngine {
-// Stand-ins for a dialog button and a dialog, named as the engine's own classes are.
-class BeheadOKBtn : public UIBase {
+namespace {
+// A stand-in for a dialog button, named as the engine's own class is. It lives in this file's own
+// namespace: a second GameplayEngine::BeheadOKBtn would clash with the engine's at link time.
+class BeheadOKBtn : public GameplayEngine::UIBase {
 public:
     using UIBase::UIBase;
 };
-} // namespace GameplayEngine
+} // namespace
 
 namespace {
 

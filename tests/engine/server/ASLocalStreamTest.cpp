@@ -66,6 +66,34 @@ INSTANTIATE_TEST_SUITE_P(AddresseeTable, ASLocalStreamRouting,
                              // An addressee that is a player ID but not a client instance ID reaches nobody.
                              RouteCase{"SERVER_MANAGER", "2", {false, false, false}}));
 
+// The server's own result in answer to each client in turn, against every addressee: "TO_SENDER" and
+// "TO_OTHERS" follow whoever sent the incoming action.
+TEST(ASLocalStream, EveryAddresseeAgainstEachIncomingSender) {
+    const std::vector<std::string> clients{"client_1", "client_2", "client_3"};
+    for (const std::string& sender : clients) {
+        for (const std::string& to :
+             {std::string("TO_SENDER"), std::string("TO_OTHERS"), std::string("TO_ALL"),
+              std::string("client_1"), std::string("client_2"), std::string("client_3")}) {
+            SCOPED_TRACE(sender + " -> " + to);
+            ServerFixture fixture({"1", "2", "3"});
+            ASInstance* server = fixture.mServer.get();
+            server->GetASHandlerDict().AddHandler(
+                "TurnStartAction", std::make_shared<ScriptedHandler>(
+                                       server, ServerActionSetList{ServerActionSet(
+                                                   "SERVER_MANAGER", Envelope("TurnStartAction", "1"), to)}));
+            ASLocalStream stream;
+            stream.DigestAction(ServerActionSet(sender, Envelope("TurnStartAction", "1"), "TO_INVALID"),
+                                server);
+            for (size_t client = 0; client < clients.size(); ++client) {
+                const bool expected = to == "TO_ALL" || (to == "TO_SENDER" && clients[client] == sender) ||
+                                      (to == "TO_OTHERS" && clients[client] != sender) ||
+                                      to == clients[client];
+                EXPECT_EQ(fixture.Delivered(client).size(), expected ? 1u : 0u) << clients[client];
+            }
+        }
+    }
+}
+
 TEST(ASLocalStream, ServerManagerSenderReachesNobodyForToSenderAndEveryoneForToOthers) {
     ServerFixture fixture({"1", "2"});
     ASInstance* server = fixture.mServer.get();

@@ -67,8 +67,30 @@ TEST_F(ServerMatchTest, FourPlayerSetUpShowsOnlyTheReceiversHand) {
     }
     StartServer("AS_setup4", SetUpEnvelope(players), ids);
 
+    const char* const thirdSeatGolden =
+        R"({"Action":"MatchInitAction","Tick":-1,"TargetID":"ClassicGameplayManager",
+"Content":{"CardDeck":1,"HideCardSwitch":0,"ComboSwitch":1,"RandSeed":11,"SeperatedDeckSwitch":1,"VSMode":0,
+"PlayerList":[
+{"playerID":11,"playerIndex":0,"isStarter":1,"isOwner":0,"isAI":0,"AIProperty":{"Difficulty":0.5,"Personality":0.5},
+ "startHP":5,"startVP":2,"startTP":1,"cardList":[{"Type":"DefaultCard","Level":1,"Index":0}],
+ "PlayerCardDeckInfo":{"KingCard_1":1,"MaidCard_1":1}},
+{"playerID":22,"playerIndex":1,"isStarter":0,"isOwner":0,"isAI":1,"AIProperty":{"Difficulty":0.5,"Personality":0.5},
+ "startHP":5,"startVP":2,"startTP":1,"cardList":[{"Type":"DefaultCard","Level":1,"Index":2}],
+ "PlayerCardDeckInfo":{"QueenCard_1":1,"EunuchCard_1":1}},
+{"playerID":33,"playerIndex":2,"isStarter":0,"isOwner":1,"isAI":1,"AIProperty":{"Difficulty":0.5,"Personality":0.5},
+ "startHP":5,"startVP":2,"startTP":1,"cardList":[{"Type":"GeneralCard","Level":1,"Index":4}],
+ "PlayerCardDeckInfo":{"GeneralCard_1":1,"PhysicianCard_1":1}},
+{"playerID":44,"playerIndex":3,"isStarter":0,"isOwner":0,"isAI":1,"AIProperty":{"Difficulty":0.5,"Personality":0.5},
+ "startHP":5,"startVP":2,"startTP":1,"cardList":[{"Type":"DefaultCard","Level":1,"Index":6}],
+ "PlayerCardDeckInfo":{"MaidCard_1":1,"KingCard_1":1}}],
+"SceneList":[]}})";
+
     for (size_t receiver = 0; receiver < ids.size(); ++receiver) {
         auto delivered = Receive(*mClients[receiver], 1);
+        if (receiver == 2) {
+            ASSERT_EQ(delivered.size(), 1u);
+            EXPECT_EQ(delivered[0].dump(), Json::parse(thirdSeatGolden).dump()) << delivered[0].dump(1);
+        }
         ASSERT_EQ(delivered.size(), 1u);
         const Json& list = delivered[0]["Content"]["PlayerList"];
         ASSERT_EQ(list.size(), 4u);

@@ -1,0 +1,419 @@
+// palace-testbed: Palace Court matches without a screen. It plays a match between computer players
+// through the in-app game server, runs a test-bed folder, or plays a recorded replay back, and prints the
+// match as the players would read it (or the whole log).
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/MessageReader.h"
+#include "engine/foundation/QVException.h"
+#include "engine/foundation/QVLogger.h"
+#include "engine/foundation/QVPaths.h"
+#include "engine/foundation/ResultSetProperty.h"
+#include "engine/foundation/SettingsReader.h"
+#include "engine/match/GameplayInstance.h"
+#include "engine/match/GameplayManagerBase.h"
+#include "engine/match/ReplayRunner.h"
+#include "engine/match/TBFlowManager.h"
+#include "engine/server/ASOfflineMatch.h"
+#include "engine/turns/ClassicTurns.h"
+#include "engine/turns/GameResultDialogBase.h"
+#include "engine/turns/PlayerBase.h"
+
+namespace {
+
+using namespace GameplayEngine;
+namespace fs = std::filesystem;
+
+struct Options {
+    std::string mMode = "classic";
+    int mSeats = 4;
+    int mSeed = 1;
+    int mSpeed = 5000;
+    std::string mOutput = "tips";
+    std::string mTestbed;
+    std::string mReplay;
+    std::string mDataFolder;
+    std::string mWorkFolder;
+    int mTimeoutSeconds = 300;
+    bool mPlainCards = false;
+    int mCopies = 2;
+};
+
+// A failure that ends the program with a message and a non-zero exit.
+struct Failure {
+    std::string mMessage;
+    int mExitCode = 1;
+};
+
+// Where the engine log of this run goes; named in failure messages.
+std::string gLogPath;
+
+std::mutex& PrintLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void Print(const std::string& line) {
+    std::lock_guard<std::mutex> guard(PrintLock());
+    std::cout << line << std::endl;
+}
+
+std::string ExecutableFolder() {
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.parent_path().string();
+}
+
+std::string ResolveDataFolder(const Options& options) {
+    std::vector<std::string> candidates;
+    if (!options.mDataFolder.empty()) {
+        candidates.push_back(options.mDataFolder);
+    } else {
+        const std::string beside = ExecutableFolder();
+        if (!beside.empty()) {
+            candidates.push_back(beside + "/data");
+        }
+        candidates.push_back(PALACE_DATA_DIR);
+    }
+    for (const std::string& folder : candidates) {
+        std::error_code error;
+        if (fs::is_regular_file(fs::path(folder) / "csv/Settings.csv", error)) {
+            return folder;
+        }
+    }
+    throw Failure{"no data folder with csv/Settings.csv found (looked in " + candidates.front() +
+                      (candidates.size() > 1 ? " and " + candidates.back() : std::string()) +
+                      "); pass --data",
+                  2};
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        throw Failure{"cannot read " + path.string(), 2};
+    }
+    std::ostringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+// The Classic card classes of the shipped table (the VS cards start at 100000).
+std::vector<std::string> ClassicKinds(const std::string& table) {
+    std::vector<std::string> kinds;
+    std::istringstream in(table);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::stringstream cells(line);
+        std::string id;
+        std::string name;
+        if (std::getline(cells, id, ',') && std::getline(cells, name, ',') && !id.empty() &&
+            std::stol(id) < 100000) {
+            kinds.push_back(name);
+        }
+    }
+    return kinds;
+}
+
+void SetUpEngine(const Options& options, const std::string& dataFolder) {
+    const std::string work =
+        options.mWorkFolder.empty()
+            ? (fs::temp_directory_path() / ("palace-testbed-" + std::to_string(::getpid()))).string()
+            : options.mWorkFolder;
+    fs::create_directories(work);
+    QVPaths::SetPersistentDataPath(work);
+    const bool fullLog = options.mOutput == "log";
+    gLogPath = work + "/log.txt";
+    QVLogger::Init(gLogPath, QVLogger::DEBUG, fullLog, false);
+    if (!fullLog) {
+        // The log file keeps every line; the console shows only what this program prints.
+        QVLogger::SetConsoleSink([](const std::string&) {});
+    }
+    TBFlowManager::LoadDataFolder(dataFolder, !options.mPlainCards);
+}
+
+// Prints every tip the watched seat's instance shows, as its player would read it.
+void WatchTips(const Options& options, const std::string& watchedID) {
+    if (options.mOutput != "tips") {
+        return;
+    }
+    ClassicRules::SetTipObserver(
+        [watchedID](IGameplayInstance* instance, const std::string& key, const QVArgList& args) {
+            if (instance == nullptr || instance->GetID() != watchedID || key == "Clean") {
+                return;
+            }
+            Print("  " + MessageReader::GetString(key, args));
+        });
+}
+
+// The result of every seat as one instance saw it; empty until that instance has its results.
+std::map<std::string, std::pair<bool, int>> ResultsOf(GameplayInstance& instance) {
+    std::map<std::string, std::pair<bool, int>> results;
+    std::lock_guard<std::recursive_mutex> guard(instance.GetEngineStateMutex());
+    GameplayManagerBase* manager = instance.GetGameplayManager();
+    if (manager == nullptr) {
+        return results;
+    }
+    for (PlayerBase* seat : manager->GetPlayerList()) {
+        if (const ResultSetProperty* result = seat->GetResultSet()) {
+            results[seat->GetID()] = {result->mIsWinner, result->mResultHP};
+        }
+    }
+    return results;
+}
+
+bool ResultShown(GameplayInstance& instance) {
+    std::lock_guard<std::recursive_mutex> guard(instance.GetEngineStateMutex());
+    GameplayManagerBase* manager = instance.GetGameplayManager();
+    GameResultDialogBase* dialog = manager != nullptr ? manager->GetGameResultDialog() : nullptr;
+    return dialog != nullptr && dialog->GetShow();
+}
+
+void PrintResults(const std::map<std::string, std::pair<bool, int>>& results) {
+    Print("Result:");
+    std::string winners;
+    for (const auto& [id, result] : results) {
+        Print("  player " + id + ": " + (result.first ? "wins" : "loses") + ", result HP " +
+              std::to_string(result.second));
+        if (result.first) {
+            winners += (winners.empty() ? "" : ", ") + id;
+        }
+    }
+    Print(winners.empty() ? "Winner: none" : "Winner: " + winners);
+}
+
+void CheckNoEngineError() {
+    const QVExceptionWorker::PendingException pending = QVExceptionWorker::PeekException();
+    if (pending.mShowException) {
+        throw Failure{"the engine reported an error: " + pending.mQVExceptionMessage, 3};
+    }
+}
+
+int RunClassicMatch(const Options& options, const std::string& dataFolder) {
+    if (options.mSeats < 2 || options.mSeats > 4) {
+        throw Failure{"--seats must be 2, 3 or 4 for a Classic match", 2};
+    }
+    const std::vector<std::string> kinds =
+        ClassicKinds(ReadText(fs::path(dataFolder) / "csv/ClassicCardInfo.csv"));
+    std::vector<OfflineSeat> seats;
+    std::vector<std::string> ids;
+    for (int i = 0; i < options.mSeats; ++i) {
+        OfflineSeat seat;
+        seat.mPlayerID = std::to_string(100 * (i + 1));
+        for (const std::string& kind : kinds) {
+            seat.mDeck.emplace_back(kind, options.mCopies);
+        }
+        ids.push_back(seat.mPlayerID);
+        seats.push_back(seat);
+    }
+    Print("Classic match: " + std::to_string(options.mSeats) + " computer players (" +
+          [&] {
+              std::string list;
+              for (const std::string& id : ids) {
+                  list += (list.empty() ? "" : ", ") + id;
+              }
+              return list;
+          }() +
+          "), seed " + std::to_string(options.mSeed) + ", speed " + std::to_string(options.mSpeed) +
+          (options.mPlainCards ? ", cards without skills" : ""));
+    if (options.mOutput == "tips") {
+        Print("What player " + ids.front() + " reads:");
+    }
+    WatchTips(options, ids.front());
+
+    ASOfflineMatch::Options matchOptions;
+    matchOptions.mGameSpeed = options.mSpeed;
+    matchOptions.mLoggerType = InstanceSettings::LoggerType::FULL_LOG;
+    matchOptions.mRecordDeliveries = false;
+    ASOfflineMatch match(matchOptions);
+    match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(seats, options.mSeed), ids);
+    const bool finished = match.WaitForResult(std::chrono::seconds(options.mTimeoutSeconds));
+    ClassicRules::SetTipObserver(nullptr);
+    if (!finished) {
+        const std::string state = match.Describe();
+        match.Stop();
+        throw Failure{"the match did not reach its result within " + std::to_string(options.mTimeoutSeconds) +
+                          " s or its server stopped:\n" + state,
+                      1};
+    }
+    std::map<std::string, std::pair<bool, int>> results;
+    for (const auto& [id, result] : match.ResultsSeenBy(ids.front())) {
+        results[id] = {result.mIsWinner, result.mResultHP};
+    }
+    PrintResults(results);
+    match.Stop();
+    CheckNoEngineError();
+    return 0;
+}
+
+// A test-bed folder or a replay: the flow manager's run, watched until the human's result shows or the
+// runner ends.
+int RunScriptFolder(const Options& options, const std::string& givenFolder, bool replay) {
+    std::error_code error;
+    // The table loader reads relative paths below the data folder, so script folders go in absolute.
+    const std::string folder = fs::absolute(givenFolder, error).lexically_normal().string();
+    if (!fs::is_directory(folder, error)) {
+        throw Failure{"the folder " + folder + " does not exist", 2};
+    }
+    const fs::path extra = fs::path(folder) / "ExtraSettings.csv";
+    if (fs::is_regular_file(extra, error)) {
+        SettingsReader::AddExtraSettings(ReadText(extra), extra.string());
+    }
+    SettingsReader::AddExtraSettings("REPLAY_SPEED," + std::to_string(options.mSpeed) + "\n",
+                                     "palace-testbed");
+    Print(std::string(replay ? "Replay " : "Test bed ") + folder + ", speed " +
+          std::to_string(options.mSpeed));
+    if (options.mOutput == "tips") {
+        Print("What player " + std::string(TBFlowManager::HUMAN_INSTANCE_ID) + " reads:");
+    }
+    WatchTips(options, TBFlowManager::HUMAN_INSTANCE_ID);
+
+    std::shared_ptr<HumanGameplayInstance> instance = TBFlowManager::Start(folder, false);
+    std::map<std::string, std::pair<bool, int>> results;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.mTimeoutSeconds);
+    while (TBFakeMessageDigest::IsRunning() && std::chrono::steady_clock::now() < deadline) {
+        if (results.empty() && ResultShown(*instance)) {
+            results = ResultsOf(*instance);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const bool timedOut = TBFakeMessageDigest::IsRunning();
+    if (timedOut) {
+        TBFlowManager::End(false);
+    } else {
+        TBFakeMessageDigest::WaitForComplete();
+    }
+    ClassicRules::SetTipObserver(nullptr);
+    const std::string failure = TBFakeMessageDigest::GetLastFailure();
+    if (!failure.empty()) {
+        TBFlowManager::Destory();
+        throw Failure{"the script failed: " + failure, 1};
+    }
+    if (timedOut) {
+        throw Failure{"the run did not end within " + std::to_string(options.mTimeoutSeconds) + " s", 1};
+    }
+    if (results.empty()) {
+        Print("The run ended without a match result.");
+    } else {
+        PrintResults(results);
+    }
+    CheckNoEngineError();
+    return 0;
+}
+
+// A replay is played from a folder holding CommandList.txt; a file of another name is copied into one.
+std::string ReplayFolder(const Options& options) {
+    const fs::path path(options.mReplay);
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        return path.string();
+    }
+    if (!fs::is_regular_file(path, error)) {
+        throw Failure{"the replay " + path.string() + " does not exist", 2};
+    }
+    if (path.filename() == "CommandList.txt" || path.filename() == "CommandList.json") {
+        return path.parent_path().empty() ? std::string(".") : path.parent_path().string();
+    }
+    const fs::path folder = fs::path(QVPaths::GetPersistentDataPath()) / "replay";
+    fs::create_directories(folder);
+    fs::copy_file(path, folder / "CommandList.txt", fs::copy_options::overwrite_existing);
+    return folder.string();
+}
+
+int Run(const Options& options) {
+    const std::string dataFolder = ResolveDataFolder(options);
+    SetUpEngine(options, dataFolder);
+    if (!options.mTestbed.empty()) {
+        return RunScriptFolder(options, options.mTestbed, false);
+    }
+    if (!options.mReplay.empty()) {
+        return RunScriptFolder(options, ReplayFolder(options), true);
+    }
+    if (options.mMode == "vs") {
+        if (!GameplayManagerBase::GetManagerFactory(GameplayManagerKind::VS)) {
+            throw Failure{"VS matches are not available in this build yet (no VS match manager)", 2};
+        }
+        throw Failure{"a VS match between computer players needs VS decks and board set-up, which this "
+                      "program does not build yet; run a VS test-bed folder with --testbed",
+                      2};
+    }
+    return RunClassicMatch(options, dataFolder);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    CLI::App app{"palace-testbed: plays Palace Court matches without a screen.\n"
+                 "By default it plays a Classic match between computer players through the in-app game "
+                 "server and prints what the first player reads, then the result."};
+    app.add_option("--mode", options.mMode, "Rule set of a match between computer players: classic or vs")
+        ->check(CLI::IsMember({"classic", "vs"}))
+        ->capture_default_str();
+    app.add_option("--seats", options.mSeats, "Number of players of a Classic match (2 to 4)")
+        ->check(CLI::Range(2, 4))
+        ->capture_default_str();
+    app.add_option("--seed", options.mSeed, "Random seed of the deal and of the match")
+        ->capture_default_str();
+    app.add_option("--speed", options.mSpeed,
+                   "Game speed: 1 is real time, 5000 the computer players' look-ahead speed")
+        ->check(CLI::Range(1, 5000))
+        ->capture_default_str();
+    app.add_option("--output", options.mOutput,
+                   "What to print: tips (the tip texts as the first player reads them, then the result), "
+                   "log (the full engine log on the console) or result (only the result)")
+        ->check(CLI::IsMember({"tips", "log", "result"}))
+        ->capture_default_str();
+    app.add_option("--copies", options.mCopies, "Copies of each Classic card in every player's deck")
+        ->check(CLI::Range(1, 10))
+        ->capture_default_str();
+    app.add_flag("--plain-cards", options.mPlainCards, "Play the Classic cards without their skills");
+    auto* testbed = app.add_option("--testbed", options.mTestbed,
+                                   "Run a test-bed folder (ASMatchInit.txt, CommandList.txt or .json, "
+                                   "AIAutoTurns_<id>.txt, ExtraSettings.csv) instead of a match");
+    app.add_option("--replay", options.mReplay,
+                   "Play a recorded CommandList.txt (or a folder holding one) back instead of a match")
+        ->excludes(testbed);
+    app.add_option("--data", options.mDataFolder,
+                   "The data folder (default: data/ beside the binary, else the source tree's data/)");
+    app.add_option("--work", options.mWorkFolder,
+                   "Folder for the log and the replay log (default: a new folder under the system's "
+                   "temporary folder)");
+    app.add_option("--timeout", options.mTimeoutSeconds, "Seconds after which an unfinished run fails")
+        ->check(CLI::Range(1, 86400))
+        ->capture_default_str();
+    CLI11_PARSE(app, argc, argv);
+
+    try {
+        return Run(options);
+    } catch (const Failure& failure) {
+        std::cout.flush();
+        std::cerr << "palace-testbed: " << failure.mMessage << std::endl;
+        if (!gLogPath.empty()) {
+            std::cerr << "palace-testbed: the engine log is " << gLogPath << std::endl;
+        }
+        return failure.mExitCode;
+    } catch (const std::exception& failure) {
+        std::cerr << "palace-testbed: " << failure.what() << std::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,104 @@
+#include "engine/ai/AIPhaseChoices.h"
+
+#include <mutex>
+
+#include "engine/ai/AIClientManager.h"
+#include "engine/ai/VSPresentCandidates.h"
+#include "engine/cards/CardBase.h"
+#include "engine/foundation/QVException.h"
+#include "engine/match/GameplayInstance.h"
+#include "engine/match/GameplayManagerBase.h"
+#include "engine/turns/PlayerBase.h"
+
+namespace GameplayEngine {
+
+namespace {
+
+// Presenting nothing is a candidate while the hand holds at most this many cards.
+constexpr int MAX_HAND_TO_PRESENT_NOTHING = 3;
+
+std::unique_lock<std::recursive_mutex> LockEngineState(IGameplayInstance* instance) {
+    std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(instance);
+    return mutex != nullptr ? std::unique_lock<std::recursive_mutex>(*mutex)
+                            : std::unique_lock<std::recursive_mutex>();
+}
+
+} // namespace
+
+const std::vector<CategoryName>& AIPhaseChoices::InformerCategories() {
+    static const std::vector<CategoryName> categories{CategoryName::SlaveCat, CategoryName::OfficialCat,
+                                                      CategoryName::MilitaryCat, CategoryName::RoyalCat};
+    return categories;
+}
+
+ACDecisionPtr AIPhaseChoices::Choose(PlayerBase* owner, const std::vector<ACDecisionPtr>& candidates,
+                                     IGameplayInstance* instance) {
+    GameplayManagerBase* manager = instance != nullptr ? instance->GetGameplayManager() : nullptr;
+    AIClientManager* core = manager != nullptr ? manager->GetAIClientManger() : nullptr;
+    if (core == nullptr) {
+        // A manager without a core (a test manager): a core of the moment serves, it keeps no state.
+        AIClientManager temporary(instance);
+        return temporary.MakeDecision(owner, candidates);
+    }
+    return core->MakeDecision(owner, candidates);
+}
+
+std::vector<ACDecisionPtr> AIPhaseChoices::ClassicPresentCandidates(PlayerBase* owner,
+                                                                    IGameplayInstance* instance) {
+    std::vector<ACDecisionPtr> candidates;
+    if (owner == nullptr) {
+        return candidates;
+    }
+    auto guard = LockEngineState(instance);
+    for (Cards::CardBase* card : owner->GetSortedCardList()) {
+        if (card != nullptr && card->GetIsDiscardable()) {
+            candidates.push_back(std::make_shared<ACPresentCardDecision>(card, owner, instance));
+        }
+    }
+    if (owner->GetHandCardCount() <= MAX_HAND_TO_PRESENT_NOTHING) {
+        candidates.push_back(std::make_shared<ACPresentCardDecision>(nullptr, owner, instance));
+    }
+    return candidates;
+}
+
+std::shared_ptr<ACPresentCardDecision> AIPhaseChoices::ChooseClassicPresent(PlayerBase* owner,
+                                                                            IGameplayInstance* instance) {
+    const std::vector<ACDecisionPtr> candidates = ClassicPresentCandidates(owner, instance);
+    return std::dynamic_pointer_cast<ACPresentCardDecision>(Choose(owner, candidates, instance));
+}
+
+std::vector<ACDecisionPtr> AIPhaseChoices::InformerCandidates(PlayerBase* owner,
+                                                              IGameplayInstance* instance) {
+    std::vector<ACDecisionPtr> candidates;
+    if (owner == nullptr) {
+        return candidates;
+    }
+    auto guard = LockEngineState(instance);
+    for (PlayerBase* opponent : owner->GetAllTargetableOpponents()) {
+        for (CategoryName category : InformerCategories()) {
+            candidates.push_back(
+                std::make_shared<ACInformerStartDecision>(opponent, category, owner, instance));
+        }
+    }
+    return candidates;
+}
+
+std::shared_ptr<ACInformerStartDecision> AIPhaseChoices::ChooseInformerTarget(PlayerBase* owner,
+                                                                              IGameplayInstance* instance) {
+    const std::vector<ACDecisionPtr> candidates = InformerCandidates(owner, instance);
+    return std::dynamic_pointer_cast<ACInformerStartDecision>(Choose(owner, candidates, instance));
+}
+
+std::shared_ptr<ACVSPresentCardDecision>
+AIPhaseChoices::ChooseVSPresent(PlayerBase* owner, const std::vector<Cards::CardBase*>& cards,
+                                const std::vector<ScenePileBase*>& piles, bool isCountDown,
+                                IGameplayInstance* instance) {
+    std::vector<ACDecisionPtr> candidates;
+    {
+        auto guard = LockEngineState(instance);
+        candidates = VSPresentCardSearch::MakeDecisions(cards, piles, owner, isCountDown, instance);
+    }
+    return std::dynamic_pointer_cast<ACVSPresentCardDecision>(Choose(owner, candidates, instance));
+}
+
+} // namespace GameplayEngine

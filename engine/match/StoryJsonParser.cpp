@@ -1,0 +1,428 @@
+#include "engine/match/StoryJsonParser.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/actions/EngineActionBase.h"
+#include "engine/actions/EngineActionQueueManager.h"
+#include "engine/foundation/Constants.h"
+#include "engine/foundation/GPLogger.h"
+#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/KeyDictHandler.h"
+#include "engine/foundation/QVException.h"
+#include "engine/foundation/QVLogger.h"
+#include "engine/foundation/QVSettings.h"
+#include "engine/foundation/QVThread.h"
+#include "engine/foundation/SettingsReader.h"
+#include "engine/match/GameplayInstance.h"
+#include "engine/match/InstanceManager.h"
+#include "engine/match/TBCommmandParser.h"
+#include "engine/turns/TurnPhaseBase.h"
+
+namespace GameplayEngine {
+
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+// Ticks before each response command.
+constexpr int64_t RESPONSE_GAP_TICKS = QVSettings::PARSER_INTERVAL_TIME / 33;
+
+std::unique_lock<std::recursive_mutex> LockEngineState(IGameplayInstance* instance) {
+    if (std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(instance)) {
+        return std::unique_lock<std::recursive_mutex>(*mutex);
+    }
+    return {};
+}
+
+std::string ReadFileText(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        throw QVException("Cannot read " + path.string());
+    }
+    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// ---- ConditionalActionCommandList ----
+
+void ConditionalActionCommandList::initConditionList(const ordered_json& conditions) {
+    if (!conditions.is_array()) {
+        throw QVException("A trigger's \"Condition\" must be an array, got " + conditions.dump());
+    }
+    mConditionList.clear();
+    for (const ordered_json& check : conditions) {
+        mConditionList.emplace_back(check);
+    }
+}
+
+// ---- AITurnHandler ----
+
+AITurnHandler::AITurnHandler(IGameplayInstance* instance, StoryJsonParser* parser)
+    : ComponentBase(NAME, instance, true), mStoryJsonParser(parser) {}
+
+AITurnHandler::~AITurnHandler() {
+    Reset();
+}
+
+void AITurnHandler::AddActionListener(const ConditionalActionCommandListPtr& trigger) {
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> guard(mDictLock);
+        ConditionalActionCommandLists& list = mActionListenerDict[trigger->mTargetAction];
+        first = list.empty();
+        list.push_back(trigger);
+    }
+    if (first) {
+        if (EngineActionQueueManager* queues = GetActionManager()) {
+            queues->AddListener(trigger->mTargetAction, this);
+        }
+    }
+}
+
+void AITurnHandler::Reset() {
+    std::map<std::string, ConditionalActionCommandLists> dropped;
+    {
+        std::lock_guard<std::mutex> guard(mDictLock);
+        dropped.swap(mActionListenerDict);
+    }
+    if (EngineActionQueueManager* queues = GetActionManager()) {
+        for (const auto& [actionClass, triggers] : dropped) {
+            queues->RemoveListener(actionClass, this);
+        }
+    }
+}
+
+void AITurnHandler::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
+    if (action == nullptr || mStoryJsonParser == nullptr) {
+        return;
+    }
+    const std::string actionClass = action->GetClassName();
+    ConditionalActionCommandLists triggers;
+    {
+        std::lock_guard<std::mutex> guard(mDictLock);
+        auto it = mActionListenerDict.find(actionClass);
+        if (it == mActionListenerDict.end()) {
+            return;
+        }
+        triggers = it->second;
+    }
+    GELogger()->Debug("RunAutoActions for Action: {0}", actionClass);
+    mStoryJsonParser->RunMatchedActionSet(triggers);
+}
+
+std::vector<std::string> AITurnHandler::GetListenedActionClasses() const {
+    std::lock_guard<std::mutex> guard(mDictLock);
+    std::vector<std::string> classes;
+    for (const auto& [actionClass, triggers] : mActionListenerDict) {
+        classes.push_back(actionClass);
+    }
+    return classes;
+}
+
+// ---- StoryJsonParser ----
+
+std::mutex& StoryJsonParser::StoryJsonParserLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+StoryJsonParser::StoryJsonParser(IGameplayInstance* instance) : GameBaseObject(instance) {}
+
+StoryJsonParser::~StoryJsonParser() {
+    ThreadAbort();
+    std::lock_guard<std::mutex> guard(mHandlerLock);
+    if (mAITurnHandler != nullptr) {
+        // The registry owns the handler and may keep it a little longer; it must not reach this parser.
+        mAITurnHandler->Reset();
+        mAITurnHandler->mStoryJsonParser = nullptr;
+    }
+}
+
+AITurnHandler* StoryJsonParser::GetAITurnHandler() {
+    std::lock_guard<std::mutex> guard(mHandlerLock);
+    if (mAITurnHandler == nullptr) {
+        auto lock = LockEngineState(mBaseGame);
+        mAITurnHandler = KeyDictHandler::Create<AITurnHandler>(mBaseGame, this);
+        if (mAITurnHandler == nullptr) {
+            throw QVException("Instance " + mBaseGame->GetID() + " has no registry for its AITurnHandler");
+        }
+    }
+    return mAITurnHandler;
+}
+
+void StoryJsonParser::InitAndStart(const std::string& scriptFolder) {
+    Reset();
+    ParseTriggerList(scriptFolder);
+    ThreadStart();
+}
+
+void StoryJsonParser::InitAndStart(const ConditionalActionCommandLists* triggers) {
+    Reset();
+    if (triggers != nullptr) {
+        for (const ConditionalActionCommandListPtr& trigger : *triggers) {
+            RegisterTrigger(trigger);
+        }
+        GELogger()->Info("Add {0} conditional sections", triggers->size());
+    }
+    ThreadStart();
+}
+
+void StoryJsonParser::Reset() {
+    GELogger()->Debug("StoryJsonParser Reset");
+    ThreadAbort();
+    {
+        std::lock_guard<std::mutex> guard(mDictLock);
+        mStoryCommandDict.clear();
+    }
+    {
+        // Matches queued for the old triggers must not run on the next worker.
+        std::lock_guard<std::mutex> guard(StoryJsonParserLock());
+        mAIRunningList.clear();
+        mQueuedCount.store(0);
+    }
+    std::lock_guard<std::mutex> guard(mHandlerLock);
+    if (mAITurnHandler != nullptr) {
+        mAITurnHandler->Reset();
+    }
+}
+
+bool StoryJsonParser::HasActiveActions() const {
+    return mIsRunningActions.load() || mQueuedCount.load() > 0;
+}
+
+bool StoryJsonParser::HasWorker() const {
+    std::lock_guard<std::mutex> guard(mThreadLock);
+    return mJobThread.joinable();
+}
+
+int StoryJsonParser::AddTriggersFromText(const std::string& text) {
+    const ordered_json triggers = ordered_json::parse(text);
+    if (!triggers.is_array()) {
+        throw QVException("A trigger file must hold a JSON array");
+    }
+    for (const ordered_json& trigger : triggers) {
+        RegisterTrigger(ParseTrigger(trigger));
+    }
+    return static_cast<int>(triggers.size());
+}
+
+int StoryJsonParser::ParseTriggerList(const std::string& scriptFolder) {
+    const std::string fileName = "AIAutoTurns_" + mBaseGame->GetID();
+    int count = 0;
+    if (SettingKeys::LOCAL_GP_TEST.Read()) {
+        // Failures here reach the caller: a developer's own test folder should fail loudly.
+        const std::regex pattern(fileName);
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::directory_iterator(scriptFolder)) {
+            if (entry.is_regular_file() && entry.path().extension() == ".txt" &&
+                std::regex_search(entry.path().string(), pattern)) {
+                files.push_back(entry.path());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            GELogger()->Info("Parse {0}", file.string());
+            count += AddTriggersFromText(ReadFileText(file));
+        }
+    } else {
+        const std::string path =
+            scriptFolder.empty() ? fileName + ".txt" : scriptFolder + "/" + fileName + ".txt";
+        try {
+            std::shared_ptr<ILoadCtr> loader = ILoadCtr::GetInstance();
+            std::optional<std::string> text =
+                loader ? loader->LoadTextFile(path, false) : std::optional<std::string>();
+            if (text && !text->empty()) {
+                count = AddTriggersFromText(*text);
+            }
+        } catch (const std::exception&) {
+            QVLogger::Debug("ParseTriggerList:" + path + " is invalid");
+            count = 0;
+        }
+    }
+    GELogger()->Info("Load {0}, add {1} conditional sections", fileName, count);
+    return count;
+}
+
+ConditionalActionCommandListPtr StoryJsonParser::ParseTrigger(const ordered_json& trigger) const {
+    if (!trigger.is_object()) {
+        throw QVException("A trigger must be a JSON object, got " + trigger.dump());
+    }
+    auto result = std::make_shared<ConditionalActionCommandList>();
+    if (auto phase = trigger.find(KEY_TRIGGER_PHASE); phase != trigger.end()) {
+        if (phase->is_string() && PhaseRegistry::Contains(TurnPhaseFullName(phase->get<std::string>()))) {
+            result->mTargetPhase = phase->get<std::string>();
+        }
+    } else if (auto action = trigger.find(KEY_TRIGGER_ACTION); action != trigger.end()) {
+        if (action->is_string() &&
+            Actions::ActionRegistry::Contains(std::string(Constants::ACTION_NAMESPACE) +
+                                              action->get<std::string>())) {
+            result->mTargetAction = action->get<std::string>();
+        }
+    }
+    auto conditions = trigger.find(KEY_CONDITION);
+    if (conditions == trigger.end()) {
+        throw QVException("A trigger needs a \"Condition\" array");
+    }
+    result->initConditionList(*conditions);
+    auto responses = trigger.find(KEY_RESPONSE);
+    if (responses == trigger.end() || !responses->is_array()) {
+        throw QVException("A trigger needs a \"Response\" array");
+    }
+    for (std::size_t i = 0; i < responses->size(); ++i) {
+        TBCommmandParser::AddInfoToCmdList(result->mResponseList, (*responses)[i], static_cast<int>(i),
+                                           "Story");
+    }
+    GELogger()->Info("Parsed {0} actions", responses->size());
+    return result;
+}
+
+void StoryJsonParser::RegisterTrigger(const ConditionalActionCommandListPtr& trigger) {
+    if (trigger == nullptr) {
+        throw QVException("Invalid ConditionalActionCommandList");
+    }
+    if (!trigger->mTargetPhase.empty()) {
+        std::lock_guard<std::mutex> guard(mDictLock);
+        mStoryCommandDict[trigger->mTargetPhase].push_back(trigger);
+    } else if (!trigger->mTargetAction.empty()) {
+        GetAITurnHandler()->AddActionListener(trigger);
+    } else {
+        throw QVException("Invalid ConditionalActionCommandList");
+    }
+}
+
+ConditionalActionCommandLists StoryJsonParser::GetPhaseTriggers(const std::string& phaseClassName) const {
+    std::lock_guard<std::mutex> guard(mDictLock);
+    auto it = mStoryCommandDict.find(phaseClassName);
+    return it == mStoryCommandDict.end() ? ConditionalActionCommandLists() : it->second;
+}
+
+bool StoryJsonParser::RunAutoPhaseActions(const std::string& phaseClassName) {
+    ConditionalActionCommandLists triggers;
+    {
+        std::lock_guard<std::mutex> guard(mDictLock);
+        auto it = mStoryCommandDict.find(phaseClassName);
+        if (it == mStoryCommandDict.end()) {
+            return false;
+        }
+        triggers = it->second;
+    }
+    GELogger()->Debug("RunAutoActions for Phase: {0}", phaseClassName);
+    return RunMatchedActionSet(triggers);
+}
+
+bool StoryJsonParser::ConditionsHold(const ConditionalActionCommandList& trigger) const {
+    KeyDictHandler* registry = mBaseGame->GetKeyDictHandler();
+    for (const NeedCheckComponent& check : trigger.mConditionList) {
+        if (registry == nullptr || !registry->IsRegistered(check.propertyID)) {
+            throw QVException("A trigger condition names " + check.propertyID +
+                              ", which is not registered in instance " + mBaseGame->GetID());
+        }
+        try {
+            check.Validate(mBaseGame);
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool StoryJsonParser::RunMatchedActionSet(const ConditionalActionCommandLists& triggers) {
+    for (const ConditionalActionCommandListPtr& trigger : triggers) {
+        if (!ConditionsHold(*trigger)) {
+            continue;
+        }
+        GELogger()->Info("Action set found! {0}",
+                         trigger->mTargetPhase.empty() ? trigger->mTargetAction : trigger->mTargetPhase);
+        {
+            std::lock_guard<std::mutex> guard(StoryJsonParserLock());
+            mAIRunningList.push_back(trigger);
+            mQueuedCount.store(static_cast<int>(mAIRunningList.size()));
+        }
+        mAIRunningListSemaphore.notify_all();
+        return true;
+    }
+    return false;
+}
+
+void StoryJsonParser::ThreadStart() {
+    GELogger()->Debug("StoryJsonParser Start");
+    std::lock_guard<std::mutex> guard(mThreadLock);
+    if (mJobThread.joinable()) {
+        throw QVException("mJobThread has already been inited!");
+    }
+    mJobThread =
+        QVThread::ThreadSafeCreate([this] { WorkerBody(); }, "StoryJsonParser_" + mBaseGame->GetID());
+}
+
+void StoryJsonParser::ThreadAbort() {
+    std::jthread worker;
+    {
+        std::lock_guard<std::mutex> guard(mThreadLock);
+        worker = std::move(mJobThread);
+    }
+    if (!worker.joinable()) {
+        return;
+    }
+    worker.request_stop();
+    mAIRunningListSemaphore.notify_all();
+    worker.join();
+    const int32_t threadID = mJobThreadID.exchange(0);
+    if (threadID != 0) {
+        InstanceManager::RemoveThreadInstance(threadID, true);
+    }
+    mIsRunningActions.store(false);
+}
+
+void StoryJsonParser::WorkerBody() {
+    const int32_t threadID = QVThread::GetManagedThreadID();
+    mJobThreadID.store(threadID);
+    InstanceManager::AddThreadInstance(threadID, mBaseGame);
+    EngineActionQueueManager* queues = mBaseGame->GetActionManager();
+    while (true) {
+        ConditionalActionCommandListPtr pending;
+        {
+            std::unique_lock<std::mutex> guard(StoryJsonParserLock());
+            QVThread::Wait(mAIRunningListSemaphore, guard, [this] { return !mAIRunningList.empty(); });
+            pending = mAIRunningList.front();
+            mAIRunningList.pop_front();
+            // Set before the queue shrinks, so HasActiveActions never sees an idle gap between the two.
+            mIsRunningActions.store(true);
+            mQueuedCount.store(static_cast<int>(mAIRunningList.size()));
+        }
+        if (pending == nullptr) {
+            throw QVException("pendingList is null, something wrong with mAIRunningList!");
+        }
+        GELogger()->Debug("Digest pendingList");
+        struct Idle {
+            std::atomic<bool>& flag;
+            ~Idle() { flag.store(false); }
+        } idle{mIsRunningActions};
+        for (const TBCommandPtr& command : pending->mResponseList) {
+            command->SetGameplayInstance(mBaseGame);
+            command->Sleep(RESPONSE_GAP_TICKS);
+            if (command->IsWaitCommand()) {
+                mIsRunningActions.store(false);
+                command->Parse();
+                command->Digest();
+                mIsRunningActions.store(true);
+            } else {
+                command->Parse();
+                command->Digest();
+            }
+            if (queues != nullptr) {
+                queues->DispatchThreadActions();
+            }
+        }
+    }
+}
+
+} // namespace GameplayEngine

@@ -1,0 +1,371 @@
+#include "engine/match/TBFlowManager.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/actions/EngineActionQueueManager.h"
+#include "engine/cards/CardBase.h"
+#include "engine/cards/SkillFactory.h"
+#include "engine/foundation/ClassicCardInfoReader.h"
+#include "engine/foundation/ClassicSkillInfoReader.h"
+#include "engine/foundation/DataFolderLoadCtr.h"
+#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/KeyDictHandler.h"
+#include "engine/foundation/MessageReader.h"
+#include "engine/foundation/QVException.h"
+#include "engine/foundation/QVLogger.h"
+#include "engine/foundation/QVSettings.h"
+#include "engine/foundation/SettingsReader.h"
+#include "engine/match/ClassicGameplayManager.h"
+#include "engine/match/GameplayInstance.h"
+#include "engine/match/GameplayManagerBase.h"
+#include "engine/match/InstanceManager.h"
+#include "engine/match/ReplayRunner.h"
+#include "engine/match/StoryJsonParser.h"
+#include "engine/match/TBCommmandParser.h"
+#include "engine/server/ASInstance.h"
+#include "engine/server/ASLocalClassicManager.h"
+#include "engine/turns/GameSpeedButton.h"
+
+namespace GameplayEngine {
+
+namespace {
+
+using ordered_json = nlohmann::ordered_json;
+
+std::atomic<GameSpeedButton*>& SpeedButton() {
+    static std::atomic<GameSpeedButton*> button{nullptr};
+    return button;
+}
+
+// The human's table of a test or replay: a human instance whose match manager, of the folder's rule set,
+// starts with it.
+class TestbedHumanInstance : public HumanGameplayInstance {
+public:
+    TestbedHumanInstance(const std::string& id, const InstanceSettings& settings,
+                         const GameplayManagerFactory& factory)
+        : HumanGameplayInstance(id, settings) {
+        StartGameplayManager(factory);
+    }
+    ~TestbedHumanInstance() override { StopEngine(); }
+};
+
+GameplayManagerKind KindOfMode(TBFlowManager::GameMode mode) {
+    return mode == TBFlowManager::GameMode::VS ? GameplayManagerKind::VS : GameplayManagerKind::CLASSIC;
+}
+
+GameplayManagerFactory RequireFactory(GameplayManagerKind kind) {
+    GameplayManagerFactory factory = GameplayManagerBase::GetManagerFactory(kind);
+    if (!factory) {
+        throw QVException(std::string("No match manager class is registered for the ") +
+                          (kind == GameplayManagerKind::VS ? "VS" : "Classic") + " rule set");
+    }
+    return factory;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& file) {
+    if (folder.empty()) {
+        return file;
+    }
+    return (std::filesystem::path(folder) / file).string();
+}
+
+TBFlowManager::GameMode ModeOfTarget(const ordered_json& json, bool otherUnlessVS) {
+    std::string target;
+    if (json.is_object()) {
+        auto it = json.find("TargetID");
+        if (it != json.end() && it->is_string()) {
+            target = it->get<std::string>();
+        }
+    }
+    if (target == "VSGameplayManager") {
+        return TBFlowManager::GameMode::VS;
+    }
+    if (otherUnlessVS && target != "ClassicGameplayManager") {
+        return TBFlowManager::GameMode::OTHER;
+    }
+    return TBFlowManager::GameMode::CLASSIC;
+}
+
+std::optional<std::string> ReadFileSystemText(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        return std::nullopt;
+    }
+    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+std::string TBFlowManager::GameModeName(GameMode mode) {
+    switch (mode) {
+    case GameMode::CLASSIC:
+        return "CLASSIC";
+    case GameMode::VS:
+        return "VS";
+    case GameMode::OTHER:
+        break;
+    }
+    return "OTHER";
+}
+
+std::string TBFlowManager::GetScriptLocationFolder(const std::string& testCase) {
+    if (SettingKeys::LOCAL_GP_TEST.Read()) {
+        return QVSettings::GetOutputRootPath() + "/gptest";
+    }
+    return SettingKeys::STORY_FOLDER.Read(testCase);
+}
+
+std::string TBFlowManager::MatchInitLocationGenerator(const std::string& testCase) {
+    return JoinPath(GetScriptLocationFolder(testCase), "MatchInit.json");
+}
+
+std::string TBFlowManager::ASMatchInitLocationGenerator(const std::string& testCase) {
+    return JoinPath(GetScriptLocationFolder(testCase), "ASMatchInit.txt");
+}
+
+std::string TBFlowManager::CommandListLocationGenerator(const std::string& testCase) {
+    const std::string json = JoinPath(GetScriptLocationFolder(testCase), "CommandList.json");
+    std::error_code error;
+    if (std::filesystem::is_regular_file(json, error)) {
+        return json;
+    }
+    return JoinPath(GetScriptLocationFolder(testCase), "CommandList.txt");
+}
+
+std::shared_ptr<ordered_json> TBFlowManager::ReadJsonData(const std::string& path) {
+    QVLogger::Info("ReadJsonData " + path);
+    std::shared_ptr<ILoadCtr> loader = ILoadCtr::GetInstance();
+    std::optional<std::string> text = loader ? loader->LoadTextFile(path, false) : std::nullopt;
+    if (!text || text->empty()) {
+        return nullptr;
+    }
+    ordered_json parsed = ordered_json::parse(*text, nullptr, false);
+    if (parsed.is_discarded() && text->find_first_not_of(" \t\r\n\xEF\xBB\xBF") != std::string::npos &&
+        (*text)[text->find_first_not_of(" \t\r\n\xEF\xBB\xBF")] != '[') {
+        // A command list of records on lines reads as its first record.
+        std::size_t start = 0;
+        while (start < text->size()) {
+            std::size_t end = text->find('\n', start);
+            if (end == std::string::npos) {
+                end = text->size();
+            }
+            const std::string line = text->substr(start, end - start);
+            if (line.find('{') != std::string::npos) {
+                parsed = ordered_json::parse(line, nullptr, false);
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    if (parsed.is_discarded()) {
+        throw QVException("ReadJsonData: " + path + " is not valid JSON");
+    }
+    return std::make_shared<ordered_json>(std::move(parsed));
+}
+
+TBFlowManager::GameMode TBFlowManager::GetGameMode(const std::string& testCase) {
+    // All three are read, as the table scene's loading expects.
+    std::shared_ptr<ordered_json> serverInit = ReadJsonData(ASMatchInitLocationGenerator(testCase));
+    std::shared_ptr<ordered_json> matchInit = ReadJsonData(MatchInitLocationGenerator(testCase));
+    std::shared_ptr<ordered_json> commandList = ReadJsonData(CommandListLocationGenerator(testCase));
+    GameMode mode = GameMode::OTHER;
+    if (serverInit) {
+        mode = ModeOfTarget(*serverInit, false);
+    } else if (matchInit) {
+        mode = ModeOfTarget(*matchInit, false);
+    } else if (commandList) {
+        const ordered_json& first = commandList->is_array()
+                                        ? (commandList->empty() ? *commandList : (*commandList)[0])
+                                        : *commandList;
+        ordered_json content;
+        if (first.is_object() && first.contains("Content")) {
+            content = first["Content"];
+        }
+        mode = ModeOfTarget(content, true);
+    }
+    QVLogger::Info("GetGameMode returns " + GameModeName(mode) + "!");
+    return mode;
+}
+
+std::shared_ptr<HumanGameplayInstance> TBFlowManager::Start(const std::string& testCase,
+                                                            bool waitForComplete) {
+    QVLogger::Info("####### TestCase: " + testCase + " ######");
+    const GameMode mode = GetGameMode(testCase);
+    const InstanceSettings settings(SettingKeys::REPLAY_SPEED.Read(), InstanceSettings::LoggerType::FULL_LOG);
+    const GameplayManagerFactory factory = RequireFactory(KindOfMode(mode));
+    std::shared_ptr<HumanGameplayInstance> instance = InstanceManager::Create<TestbedHumanInstance>(
+        InstanceManager::Registry::GAMEPLAY, HUMAN_INSTANCE_ID, settings, factory);
+
+    {
+        std::lock_guard<std::recursive_mutex> lock(instance->GetEngineStateMutex());
+        GameSpeedButton* button = KeyDictHandler::Create<GameSpeedButton>("GameSpeedButton", instance.get());
+        if (button != nullptr) {
+            button->Activate(true);
+        }
+        SpeedButton().store(button);
+    }
+
+    if (SettingKeys::UNIT_TEST.Read() == 0) {
+        if (SettingKeys::AI_COUNT.Read() != 0) {
+            StartAIPlayers(instance, GetScriptLocationFolder(testCase));
+        } else {
+            MatchInit(MatchInitLocationGenerator(testCase), instance.get());
+        }
+    }
+    TBCommmandParser::ParseCommandList(CommandListLocationGenerator(testCase));
+    TBFakeMessageDigest::Start(instance);
+    if (waitForComplete) {
+        TBFakeMessageDigest::WaitForComplete();
+    }
+    return instance;
+}
+
+void TBFlowManager::StartAIPlayers(const std::shared_ptr<HumanGameplayInstance>& mainInstance,
+                                   std::string scriptFolder) {
+    if (mainInstance == nullptr) {
+        throw QVException("StartAIPlayers needs the main instance");
+    }
+    ClientInstanceDict clients;
+    clients.emplace_back(mainInstance->GetID(), mainInstance);
+    if (scriptFolder.empty()) {
+        scriptFolder = GetScriptLocationFolder("");
+    }
+    // Each parser is started right after its instance is made, so each instance's action triggers land
+    // on its own handler.
+    mainInstance->GetStoryJsonParser()->InitAndStart(scriptFolder);
+
+    const GameplayManagerKind kind =
+        dynamic_cast<ClassicGameplayManager*>(mainInstance->GetGameplayManager()) != nullptr
+            ? GameplayManagerKind::CLASSIC
+            : GameplayManagerKind::VS;
+    const InstanceSettings settings(SettingKeys::REPLAY_SPEED.Read(), InstanceSettings::LoggerType::FULL_LOG);
+    const int aiCount = SettingKeys::AI_COUNT.Read();
+    for (int i = 0; i < aiCount; ++i) {
+        const std::string id = SettingsReader::GetString(SettingKeys::AI_ID(i), "");
+        if (id.empty()) {
+            // The registry takes no instance without an ID; the settings must name every computer player.
+            QVException::ASSERT(false, "Cannot find aiID for AI_ID_{0}", i);
+            continue;
+        }
+        std::shared_ptr<AIInstance> computer =
+            InstanceManager::CreateAIInstance(id, settings, kind, mainInstance);
+        computer->GetStoryJsonParser()->InitAndStart(scriptFolder);
+        clients.emplace_back(id, computer);
+    }
+
+    std::optional<std::string> collection = ReadFileSystemText(scriptFolder + "/PlayerCardCollection.json");
+    if (!collection) {
+        QVLogger::Debug("No PlayerCardCollection: " + scriptFolder +
+                        "/PlayerCardCollection.json cannot be read");
+    }
+    std::shared_ptr<ASInstance> server = ASLocalClassicManager::InitFromScriptFolder(
+        SERVER_INSTANCE_ID, scriptFolder, collection, clients, InstanceSettings::LoggerType::FULL_LOG);
+    // "ToServerAction" records of the folder's command list address this server.
+    TBCommmandParser::SetASInstance(server);
+}
+
+void TBFlowManager::MatchInit(const std::string& matchInitPath, IGameplayInstance* instance) {
+    std::shared_ptr<ordered_json> envelope = ReadJsonData(matchInitPath);
+    if (envelope && instance != nullptr && instance->GetActionManager() != nullptr) {
+        instance->GetActionManager()->InsertActionDataFromServer(*envelope, "TO_INVALID");
+    }
+    QVLogger::Info("MatchInit finished!");
+}
+
+void TBFlowManager::End(bool quitImmediately) {
+    if (quitImmediately) {
+        Destory();
+        return;
+    }
+    QVLogger::Info("TestBed Early Quit");
+    TBFakeMessageDigest::Quit();
+}
+
+void TBFlowManager::Destory() {
+    SpeedButton().store(nullptr);
+    TBCommmandParser::SetASInstance(nullptr);
+    InstanceManager::DeleteASInstance();
+    InstanceManager::DeleteGPInstance();
+    QVLogger::CloseReplayLog();
+    SettingsReader::CleanExtraSettings();
+}
+
+std::string TBFlowManager::ClassicCardTableWithoutSkills(const std::string& table) {
+    std::string out;
+    std::size_t start = 0;
+    bool header = true;
+    while (start < table.size()) {
+        std::size_t end = table.find('\n', start);
+        if (end == std::string::npos) {
+            end = table.size();
+        }
+        std::string line = table.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (header || line.empty()) {
+            out += line + "\n";
+            header = false;
+            continue;
+        }
+        // TypeID,Name,Category,Rarity,Gender,MaxLevel,LP,MaxLP,HP,MaxHP,Attack,Recover,SkillScore,Skill1,
+        // Skill2,Skill3,LeadInfo: the cells after the 13th comma up to the 16th are the skills.
+        std::size_t comma = 0;
+        std::string cleaned;
+        for (char c : line) {
+            if (c == ',') {
+                ++comma;
+                cleaned += c;
+            } else if (comma < 13 || comma > 15) {
+                cleaned += c;
+            }
+        }
+        out += cleaned + "\n";
+    }
+    return out;
+}
+
+void TBFlowManager::LoadDataFolder(const std::string& dataFolder, bool classicSkills) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(dataFolder, error)) {
+        throw QVException("The data folder " + dataFolder + " does not exist");
+    }
+    ILoadCtr::SetInstance(std::make_shared<DataFolderLoadCtr>(dataFolder));
+    QVSettings::InitFromSettings();
+    Cards::SkillFactory::InstallSkillTableHooks();
+    Cards::CardRegistration::InstallCardClassExistsHook();
+    ClassicSkillInfoReader::LoadFromText(ILoadCtr::LoadRequiredTextFile("csv/ClassicSkillInfo.csv"),
+                                         "csv/ClassicSkillInfo.csv");
+    const std::string cards = ILoadCtr::LoadRequiredTextFile("csv/ClassicCardInfo.csv");
+    ClassicCardInfoReader::InitStaticClassicCardInfo(classicSkills ? cards
+                                                                   : ClassicCardTableWithoutSkills(cards));
+    MessageReader::InitStringResources(ILoadCtr::LoadRequiredTextFile("csv/InGameStringResources.csv"));
+}
+
+GameSpeedButton* TBFlowManager::GetGameSpeedButton() {
+    return SpeedButton().load();
+}
+
+void TBActionChecker::Start(const std::string& file) {
+    TBCommmandParser::ParseCommandList(file);
+    std::shared_ptr<const TBCommandList> list = TBCommand::GetTestbedCommandList();
+    for (const TBCommandPtr& command : *list) {
+        auto* action = dynamic_cast<ActionCommand*>(command.get());
+        if (action == nullptr) {
+            throw QVException("Should only be ActionCommand! " + command->GetClassName());
+        }
+        action->Test();
+    }
+    QVLogger::Info("Test Completed!");
+    TBFlowManager::End(false);
+}
+
+} // namespace GameplayEngine

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace GameplayEngine {
+
+class IGameplayInstance;
+class HumanGameplayInstance;
+class GameSpeedButton;
+
+// Starts the matches that a script folder drives and ends every table match:
+// - a replay: a recorded command list played back into a fresh human instance "100";
+// - a test-bed case: a folder with a command list, optional computer players with their trigger scripts
+//   and a local game server "AS", and optional checks;
+// - the local side of a guide battle: computer players and the local server for an existing human
+//   instance (StartAIPlayers);
+// - the end of every table match (End), which tears down every gameplay instance and local server.
+//
+// The settings it reads (the extra-settings table first): REPLAY_SPEED, UNIT_TEST, AI_COUNT, AI_ID_<i>,
+// LOCAL_GP_TEST and STORY_FOLDER.
+class TBFlowManager {
+public:
+    enum class GameMode { CLASSIC = 0, VS = 1, OTHER = 2 };
+    static std::string GameModeName(GameMode mode);
+
+    // The fixed IDs of a test or replay.
+    static constexpr const char* HUMAN_INSTANCE_ID = "100";
+    static constexpr const char* SERVER_INSTANCE_ID = "AS";
+
+    // Starts a test or replay: the human instance "100" of the folder's rule set, its game-speed button,
+    // the computer players and the server (or the folder's match-init envelope), then the runner on the
+    // folder's command list; with waitForComplete, waits for the runner to end. Returns the instance.
+    static std::shared_ptr<HumanGameplayInstance> Start(const std::string& testCase, bool waitForComplete);
+    // Starts the story parser of the main instance, the computer players of AI_COUNT / AI_ID_<i> with
+    // theirs, and the local game server from the folder ("ASMatchInit.txt", "PlayerCardCollection.json").
+    // An empty folder is the script folder of the settings.
+    static void StartAIPlayers(const std::shared_ptr<HumanGameplayInstance>& mainInstance,
+                               std::string scriptFolder);
+    // Hands the folder's match-init envelope to the instance as received from the server, when the file
+    // holds one; logs "MatchInit finished!" in every case.
+    static void MatchInit(const std::string& matchInitPath, IGameplayInstance* instance);
+
+    // CLASSIC or VS by the "TargetID" of the folder's server set-up, else of its match-init envelope, else
+    // of the first command's content; OTHER when none of them says.
+    static GameMode GetGameMode(const std::string& testCase);
+
+    static std::string GetScriptLocationFolder(const std::string& testCase);
+    static std::string MatchInitLocationGenerator(const std::string& testCase);
+    static std::string ASMatchInitLocationGenerator(const std::string& testCase);
+    static std::string CommandListLocationGenerator(const std::string& testCase);
+
+    // The JSON of a file read through the table loader; null when the file is missing or empty. A file
+    // that is not JSON raises QVException naming it.
+    static std::shared_ptr<nlohmann::ordered_json> ReadJsonData(const std::string& path);
+
+    // With quitImmediately, Destory at once; otherwise "TestBed Early Quit", the runner stopped if alive,
+    // then its end (TBEnd): a pause and Destory.
+    static void End(bool quitImmediately);
+    // Forgets the game-speed button, deletes every local game server and every gameplay instance, closes
+    // the replay log and empties the extra settings.
+    static void Destory();
+    static void Init(const std::string&) {}
+
+    // Loads what a headless match reads from a data folder laid out as the shipped data/ (csv/...): the
+    // folder becomes the table loader, then the settings, the skill and card tables and the in-match
+    // texts are read, and the card and skill classes get their table hooks. A missing or malformed table
+    // raises a QVException naming it. Without classicSkills the Classic cards keep their values but lose
+    // their skills (a match of draws, presents and the reveal only).
+    static void LoadDataFolder(const std::string& dataFolder, bool classicSkills = true);
+    // A Classic card table with every skill cell emptied.
+    static std::string ClassicCardTableWithoutSkills(const std::string& table);
+
+    // The game-speed button of the started test or replay (a component of the human instance), or null.
+    static GameSpeedButton* GetGameSpeedButton();
+};
+
+// Checks a command list of "Action" records only: every command must be an action command; then the test
+// bed ends.
+class TBActionChecker {
+public:
+    static void Start(const std::string& file);
+};
+
+// Named by the test-bed data; it has no behaviour.
+class TBResultValidator {};
+
+} // namespace GameplayEngine

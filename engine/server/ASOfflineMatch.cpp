@@ -1,0 +1,330 @@
+#include "engine/server/ASOfflineMatch.h"
+
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/actions/EngineActionQueueManager.h"
+#include "engine/foundation/QVException.h"
+#include "engine/foundation/ResultSetProperty.h"
+#include "engine/match/ClassicGameplayManager.h"
+#include "engine/match/GameplayInstance.h"
+#include "engine/match/GameplayManagerBase.h"
+#include "engine/match/InstanceManager.h"
+#include "engine/server/AIServerManager.h"
+#include "engine/server/ASLocalClassicManager.h"
+#include "engine/turns/ConnectionStatus.h"
+#include "engine/turns/GameResultDialogBase.h"
+#include "engine/turns/PlayerBase.h"
+#include "engine/turns/TurnPhaseBase.h"
+
+namespace GameplayEngine {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The human's Classic table without a screen: a human instance whose Classic manager starts with it.
+class OfflineHumanInstance : public HumanGameplayInstance {
+public:
+    OfflineHumanInstance(const std::string& id, const InstanceSettings& settings)
+        : HumanGameplayInstance(id, settings) {
+        StartGameplayManager([](IGameplayInstance* instance) {
+            return std::unique_ptr<GameplayManagerBase>(std::make_unique<ClassicGameplayManager>(instance));
+        });
+    }
+    ~OfflineHumanInstance() override { StopEngine(); }
+};
+
+template <class Reader>
+auto ReadEngineState(GameplayInstance& instance, Reader reader) {
+    std::lock_guard<std::recursive_mutex> guard(instance.GetEngineStateMutex());
+    return reader(instance);
+}
+
+bool SpinUntil(const std::function<bool()>& predicate, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+} // namespace
+
+Json ASOfflineMatch::ClassicSetUpEnvelope(const std::vector<OfflineSeat>& seats, int32_t seed) {
+    Json players = Json::array();
+    for (size_t i = 0; i < seats.size(); ++i) {
+        const OfflineSeat& seat = seats[i];
+        Json entry;
+        entry["StartHandCount"] = seat.mStartHandCount;
+        entry["playerID"] = seat.mPlayerID;
+        entry["playerIndex"] = static_cast<int>(i);
+        entry["isStarter"] = i == 0 ? 1 : 0;
+        entry["isAI"] = i == 0 ? 0 : 1;
+        entry["startHP"] = seat.mStartHP;
+        entry["startTP"] = seat.mStartTP;
+        entry["startVP"] = seat.mStartVP;
+        entry["CardDeckInfo"] = Json::array();
+        for (const auto& [type, count] : seat.mDeck) {
+            entry["CardDeckInfo"].push_back({{"Type", type}, {"Level", 1}, {"Count", count}});
+        }
+        entry["CardDeckOrder"] = Json::array();
+        players.push_back(entry);
+    }
+    Json content;
+    content["HideCardSwitch"] = 0;
+    content["RandSeed"] = seed;
+    content["VSMode"] = 0;
+    content["PlayerList"] = players;
+    Json envelope;
+    envelope["Action"] = "ASMatchInitAction";
+    envelope["TargetID"] = "ClassicGameplayManager";
+    envelope["Content"] = content;
+    return envelope;
+}
+
+ASOfflineMatch::ASOfflineMatch() : ASOfflineMatch(Options()) {}
+
+ASOfflineMatch::ASOfflineMatch(Options options)
+    : mOptions(std::move(options)), mDeliveries(std::make_shared<DeliveryLog>()) {}
+
+ASOfflineMatch::~ASOfflineMatch() {
+    try {
+        Stop();
+    } catch (const std::exception&) {
+        // A destructor cannot report; Stop has already taken down what it could.
+    }
+}
+
+void ASOfflineMatch::CreateInstances(const std::vector<std::string>& playerIDs) {
+    if (!mInstances.empty() || mServer) {
+        throw QVException("ASOfflineMatch has already been started");
+    }
+    if (playerIDs.empty()) {
+        throw QVException("ASOfflineMatch needs at least one seat");
+    }
+    mPlayerIDs = playerIDs;
+    const InstanceSettings settings(mOptions.mGameSpeed, mOptions.mLoggerType);
+    mHuman = InstanceManager::Create<OfflineHumanInstance>(InstanceManager::Registry::GAMEPLAY, playerIDs[0],
+                                                           settings);
+    mInstances.push_back(mHuman);
+    for (size_t i = 1; i < playerIDs.size(); ++i) {
+        mInstances.push_back(
+            InstanceManager::CreateAIInstance(playerIDs[i], settings, GameplayManagerKind::CLASSIC, mHuman));
+    }
+}
+
+ASInstanceSettings ASOfflineMatch::MakeSettings(bool reconnectFromTurnRecord) {
+    ClientInstanceDict clients;
+    for (size_t i = 0; i < mPlayerIDs.size(); ++i) {
+        clients.emplace_back(mPlayerIDs[i], mInstances[i]);
+    }
+    ASInstanceSettings settings(clients, mOptions.mNetworkDelay, mOptions.mGameSpeed, mOptions.mLoggerType,
+                                false, reconnectFromTurnRecord);
+    std::shared_ptr<DeliveryLog> log = mOptions.mRecordDeliveries ? mDeliveries : nullptr;
+    ASInstanceSettings::DeliveryObserver extra = mOptions.mDeliveryObserver;
+    if (log || extra) {
+        settings.mDeliveryObserver = [log, extra](ASInstance& server, const std::string& clientID,
+                                                  const Json& envelope, const std::string& senderID) {
+            if (log) {
+                std::lock_guard<std::mutex> guard(log->mLock);
+                log->mByClient[clientID].push_back(envelope);
+            }
+            if (extra) {
+                extra(server, clientID, envelope, senderID);
+            }
+        };
+    }
+    return settings;
+}
+
+void ASOfflineMatch::StartFromJson(const Json& setUp, const std::vector<std::string>& playerIDs,
+                                   bool reconnectFromTurnRecord) {
+    CreateInstances(playerIDs);
+    mServer = ASLocalClassicManager::InitFromJson(mOptions.mServerID, setUp, std::nullopt,
+                                                  MakeSettings(reconnectFromTurnRecord));
+    PutHumanOnAISupport();
+}
+
+void ASOfflineMatch::StartFromScriptFolder(const std::string& scriptFolder,
+                                           const std::vector<std::string>& playerIDs,
+                                           const std::optional<std::string>& playerCardCollectionJson) {
+    CreateInstances(playerIDs);
+    ASInstanceSettings settings = MakeSettings(false);
+    ClientInstanceDict clients = settings.mClientInstanceDict;
+    mServer = ASLocalClassicManager::InitFromScriptFolder(mOptions.mServerID, scriptFolder,
+                                                          playerCardCollectionJson, clients,
+                                                          mOptions.mLoggerType, settings.mDeliveryObserver);
+    PutHumanOnAISupport();
+}
+
+void ASOfflineMatch::PutHumanOnAISupport() {
+    if (!mOptions.mHumanOnAISupport) {
+        return;
+    }
+    // The owner seat exists once the human's instance digested its set-up; the status change is then
+    // handed to it as a received action, so the seat's own handling starts support for a running turn.
+    const bool seated = SpinUntil(
+        [this] {
+            if (!IsServerRunning()) {
+                return true;
+            }
+            return ReadEngineState(*mHuman, [](GameplayInstance& instance) {
+                GameplayManagerBase* manager = instance.GetGameplayManager();
+                return manager != nullptr && manager->GetOwner() != nullptr;
+            });
+        },
+        std::chrono::seconds(30));
+    if (!seated || !IsServerRunning()) {
+        throw QVException("ASOfflineMatch: the human's seat did not receive its set-up");
+    }
+    Json envelope;
+    envelope["Action"] = "PlayerConnectionChangeAction";
+    envelope["Tick"] = 0;
+    envelope["TargetID"] = mPlayerIDs[0];
+    envelope["Content"] = {{"NewStatus", static_cast<int>(ConnectionStatus::AISupport)}};
+    mHuman->GetActionManager()->InsertActionDataFromServer(envelope, ServerActionSet::SERVER_MANAGER);
+}
+
+bool ASOfflineMatch::IsServerRunning() const {
+    return mServer && mServer->GetAIServerManager() != nullptr &&
+           !mServer->GetAIServerManager()->IsShutDown() && mServer->GetAIServerManager()->IsThreadRunning();
+}
+
+bool ASOfflineMatch::WaitForResult(std::chrono::milliseconds bound) {
+    bool serverFailed = false;
+    const bool done = SpinUntil(
+        [&] {
+            if (!IsServerRunning()) {
+                serverFailed = true;
+                return true;
+            }
+            for (const auto& instance : mInstances) {
+                const bool shown = ReadEngineState(*instance, [](GameplayInstance& gameplay) {
+                    GameplayManagerBase* manager = gameplay.GetGameplayManager();
+                    GameResultDialogBase* dialog =
+                        manager != nullptr ? manager->GetGameResultDialog() : nullptr;
+                    return dialog != nullptr && dialog->GetShow();
+                });
+                if (!shown) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        bound);
+    return done && !serverFailed;
+}
+
+void ASOfflineMatch::Stop() {
+    if (mStopped) {
+        return;
+    }
+    mStopped = true;
+    if (mServer) {
+        AIServerManagerBase* manager = mServer->GetAIServerManager();
+        if (manager != nullptr) {
+            Json archive;
+            archive["Action"] = "GameArchiveAction";
+            archive["Tick"] = 0;
+            archive["TargetID"] = "GameArchive";
+            archive["Content"] = Json::object();
+            manager->RecieveAction(mPlayerIDs.empty() ? std::string() : mPlayerIDs[0], archive,
+                                   ServerActionSet::TO_INVALID);
+            manager->WaitForComplete(10000);
+        }
+        const std::string serverID = mServer->GetID();
+        mServer.reset();
+        if (InstanceManager::FindInstance(InstanceManager::Registry::AS, serverID)) {
+            InstanceManager::DeleteASInstance(serverID);
+        }
+    }
+    mHuman.reset();
+    std::vector<std::string> ids = mPlayerIDs;
+    mInstances.clear();
+    for (const std::string& id : ids) {
+        if (InstanceManager::FindInstance(InstanceManager::Registry::GAMEPLAY, id)) {
+            InstanceManager::DeleteGPInstance(id);
+        }
+    }
+}
+
+std::string ASOfflineMatch::Describe() const {
+    std::string text = std::string("server ") + (IsServerRunning() ? "running" : "stopped");
+    if (mServer && mServer->GetAIServerManager() != nullptr) {
+        if (auto* manager = dynamic_cast<AIServerManager*>(mServer->GetAIServerManager())) {
+            text += ", state \"" + manager->mCurrentState + "\", turn count " +
+                    std::to_string(manager->mTurnCount);
+        }
+    }
+    const QVExceptionWorker::PendingException pending = QVExceptionWorker::PeekException();
+    if (!pending.mQVExceptionMessage.empty()) {
+        text += "\npending error: " + pending.mQVExceptionMessage;
+    }
+    for (size_t i = 0; i < mInstances.size(); ++i) {
+        text += "\n" + mPlayerIDs[i] + ":";
+        text += ReadEngineState(*mInstances[i], [](GameplayInstance& gameplay) {
+            GameplayManagerBase* manager = gameplay.GetGameplayManager();
+            if (manager == nullptr) {
+                return std::string(" no manager");
+            }
+            std::string line;
+            if (auto* classic = dynamic_cast<ClassicGameplayManager*>(manager)) {
+                line += " " + classic->GetCurrentStateName();
+            }
+            if (PlayerBase* owner = manager->GetOwner()) {
+                auto phase = owner->GetCurrentPhase();
+                line += " " + owner->GetCurrentTurnType() + "/" +
+                        (phase ? phase->GetClassName() : std::string("-"));
+            }
+            for (PlayerBase* seat : manager->GetPlayerList()) {
+                line += " | " + seat->GetID() + " hand " + std::to_string(seat->GetHandCardCount());
+            }
+            return line;
+        });
+    }
+    return text;
+}
+
+std::shared_ptr<GameplayInstance> ASOfflineMatch::GetInstance(const std::string& playerID) const {
+    for (size_t i = 0; i < mPlayerIDs.size() && i < mInstances.size(); ++i) {
+        if (mPlayerIDs[i] == playerID) {
+            return mInstances[i];
+        }
+    }
+    return nullptr;
+}
+
+std::map<std::string, ASOfflineMatch::SeatResult>
+ASOfflineMatch::ResultsSeenBy(const std::string& playerID) const {
+    std::map<std::string, SeatResult> results;
+    std::shared_ptr<GameplayInstance> instance = GetInstance(playerID);
+    if (!instance) {
+        return results;
+    }
+    ReadEngineState(*instance, [&](GameplayInstance& gameplay) {
+        GameplayManagerBase* manager = gameplay.GetGameplayManager();
+        if (manager == nullptr) {
+            return 0;
+        }
+        for (PlayerBase* seat : manager->GetPlayerList()) {
+            if (const ResultSetProperty* result = seat->GetResultSet()) {
+                results[seat->GetID()] = SeatResult{result->mIsWinner, result->mResultHP};
+            }
+        }
+        return 0;
+    });
+    return results;
+}
+
+std::vector<Json> ASOfflineMatch::Delivered(const std::string& playerID) const {
+    std::lock_guard<std::mutex> guard(mDeliveries->mLock);
+    auto found = mDeliveries->mByClient.find(playerID);
+    return found != mDeliveries->mByClient.end() ? found->second : std::vector<Json>();
+}
+
+} // namespace GameplayEngine

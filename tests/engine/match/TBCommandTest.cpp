@@ -1,0 +1,460 @@
+// Command-list files, the commands they make, and what the commands do to a headless instance.
+
+#include "engine/match/TBCommand.h"
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/actions/ActionListener.h"
+#include "engine/actions/CardActions.h"
+#include "engine/actions/EngineActionQueueManager.h"
+#include "engine/actions/ResultActions.h"
+#include "engine/actions/TurnActions.h"
+#include "engine/foundation/KeyDictHandler.h"
+#include "engine/foundation/QVException.h"
+#include "engine/foundation/QVThread.h"
+#include "engine/foundation/UIInstructor.h"
+#include "engine/match/TBCommmandParser.h"
+#include "tests/support/HeadlessInstance.h"
+#include "tests/support/TempDataFolder.h"
+
+namespace {
+
+using namespace GameplayEngine;
+using nlohmann::ordered_json;
+
+// The text of the QVException a call raises, or "" when it raises none.
+template <class F>
+std::string FailureText(F&& call) {
+    try {
+        call();
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+    return "";
+}
+
+std::string WriteFile(PalaceTest::TempDataFolder& folder, const std::string& name, const std::string& text) {
+    const std::string path = folder.FilePath(name);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// ---- reading files ----
+
+struct FormCase {
+    const char* mName;
+    const char* mText;
+    std::vector<std::string> mClasses;
+    std::vector<int> mIndices;
+    std::vector<int64_t> mTimestamps;
+};
+
+class TBCommandFileForms : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(TBCommandFileForms, EachRecordBecomesItsCommandWithItsOwnIndexAndTimestamp) {
+    const FormCase& form = GetParam();
+    TBCommandList list = TBCommmandParser::ParseCommandText(form.mText, form.mName);
+    ASSERT_EQ(list.size(), form.mClasses.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i]->GetClassName(), form.mClasses[i]) << i;
+        EXPECT_EQ(list[i]->Index(), form.mIndices[i]) << i;
+        EXPECT_EQ(list[i]->Timestamp(), form.mTimestamps[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TBCommandFileForms,
+    ::testing::Values(
+        // An array is read whole even across line breaks; an unknown type makes nothing, and the records
+        // after it keep their own positions and timestamps.
+        FormCase{"array",
+                 "[{\"Timestamp\": 100, \"Type\": \"Call\", \"Content\": {\"Call\": \"OnUpdateFlush\",\n"
+                 "  \"TargetID\": \"All\"}},\n"
+                 " {\"Type\": \"Comment\", \"Content\": {}},\n"
+                 " {\"Timestamp\": 130, \"Type\": \"Wait\", \"Content\": {\"TimeMS\": 5}}]",
+                 {"CallCommand", "WaitCommand"},
+                 {0, 2},
+                 {100, 130}},
+        // Lines without "{" are skipped and are not counted; a missing timestamp is -1; a 64-bit one stays.
+        FormCase{
+            "lines",
+            "# recorded match\n"
+            "\n"
+            "{\"Timestamp\": 5000000000, \"Type\": \"Action\", \"Content\": {\"Action\": \"X\"}}\r\n"
+            "-- note --\n"
+            "{\"Type\": \"Check\", \"Content\": {}}\n"
+            "{\"Type\": \"SetAttribute\", \"Content\": {\"TargetID\": \"UIInstructor\", \"Content\": {}}}",
+            {"ActionCommand", "CheckCommand", "SetAttributeCommand"},
+            {0, 1, 2},
+            {5000000000LL, -1, -1}},
+        FormCase{"empty", "", {}, {}, {}}),
+    [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.mName); });
+
+struct MalformedCase {
+    const char* mName;
+    const char* mText;
+    const char* mExpectedPiece;
+};
+
+class TBCommandMalformedFiles : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(TBCommandMalformedFiles, FailWithAMessageNamingTheFileAndTheLineAndLeaveTheListEmpty) {
+    PalaceTest::TempDataFolder folder;
+    TBCommand::SetTestbedCommandList(
+        TBCommmandParser::ParseCommandText("{\"Type\": \"Wait\", \"Content\": {\"TimeMS\": 1}}", "previous"));
+    const std::string path = WriteFile(folder, "CommandList.txt", GetParam().mText);
+
+    const std::string text = FailureText([&] { TBCommmandParser::ParseCommandList(path); });
+
+    EXPECT_NE(text.find(path + GetParam().mExpectedPiece), std::string::npos) << text;
+    EXPECT_TRUE(TBCommand::GetTestbedCommandList()->empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TBCommandMalformedFiles,
+    ::testing::Values(
+        MalformedCase{
+            "BrokenLine",
+            "{\"Type\": \"Wait\", \"Content\": {\"TimeMS\": 1}}\n\n{\"Type\": \"Call\", \"Content\": {\n",
+            ":3: the record is not valid JSON"},
+        MalformedCase{"ContentNotObject", "{\"Type\": \"Call\", \"Content\": 7}",
+                      ":1: the Call record needs"},
+        MalformedCase{"TimestampFraction", "x\n{\"Timestamp\": 1.5, \"Type\": \"Call\", \"Content\": {}}",
+                      ":2: the record's \"Timestamp\" must be a whole number"},
+        MalformedCase{"RecordNotObject", "[{\"Type\": \"Wait\", \"Content\": {}}, 3]", ": record 1: "},
+        MalformedCase{"BrokenArray", "[{\"Type\": \"Wait\",\n \"Content\": {}},\n ]",
+                      ":3: the command list is"},
+        MalformedCase{"ToServerWithoutFrom", "{\"Type\": \"ToServerAction\", \"Content\": {}}",
+                      ":1: the ToServerAction record needs a text \"From\""}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.mName); });
+
+TEST(TBCommandParserTest, AFileThatCannotBeReadNamesItself) {
+    EXPECT_EQ(FailureText([] { TBCommmandParser::ParseCommandList("/nonexistent/CommandList.txt"); }),
+              "Cannot read the command list /nonexistent/CommandList.txt");
+}
+
+// ---- component checks ----
+
+TEST(NeedCheckComponentTest, KeepsTextsTruthValuesIntegersAndJsonAndRefusesEveryOtherValue) {
+    NeedCheckComponent check(ordered_json::parse(
+        R"({"TargetID": "Seat", "Content": {"mName": "a", "mOn": true, "mCount": 3,
+            "Fn": {"IsAbove": [1]}, "mList": [1, 2]}})"));
+    EXPECT_EQ(check.propertyID, "Seat");
+    EXPECT_EQ(check.GetValidateAttributeDict().dump(),
+              R"({"mName":"a","mOn":true,"mCount":3,"Fn":{"IsAbove":[1]},"mList":[1,2]})");
+
+    for (const char* refused : {"1.5", "5000000000", "null"}) {
+        const ordered_json content = ordered_json::parse(std::string("{\"TargetID\": \"Seat\", \"Content\": "
+                                                                     "{\"mValue\": ") +
+                                                         refused + "}}");
+        EXPECT_EQ(FailureText([&] { NeedCheckComponent{content}; }), "Unexpected jData value!") << refused;
+    }
+    EXPECT_NE(FailureText([] { NeedCheckComponent{ordered_json::parse(R"({"Content": {}})")}; }), "");
+}
+
+TEST(NeedCheckComponentTest, CodeBuiltChecksNameTheirComponentAndValues) {
+    PresentCardPhaseCountCheckCommand present(2);
+    EXPECT_EQ(present.propertyID, "InGameStatus");
+    EXPECT_EQ(present.GetValidateAttributeDict().dump(),
+              R"({"Fn":{"CheckOwnerPresentCardPhaseCounter":[2]}})");
+}
+
+// ---- commands against a headless instance ----
+
+class TBCommandInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PalaceTest::HeadlessOptions options;
+        options.mID = "TBCmd";
+        options.mStartThread = false;
+        mInstance = PalaceTest::CreateHeadlessInstance(options);
+    }
+    void TearDown() override {
+        mInstance.reset();
+        PalaceTest::DeleteHeadlessInstances();
+        QVExceptionWorker::RestException();
+    }
+
+    TBCommandPtr Make(const std::string& record) {
+        TBCommandList list;
+        TBCommmandParser::AddInfoToCmdList(list, ordered_json::parse(record), 7, "Default");
+        EXPECT_EQ(list.size(), 1u);
+        list.front()->SetGameplayInstance(mInstance.get());
+        return list.front();
+    }
+
+    void Run(const TBCommandPtr& command) {
+        command->Parse();
+        command->Digest();
+    }
+
+    template <class T>
+    void Send(const std::string& target) {
+        auto action = std::make_shared<T>(target, mInstance.get());
+        action->NeedServerBroadcast();
+        mInstance->GetActionManager()->DispatchThreadActions();
+    }
+
+    std::shared_ptr<PalaceTest::HeadlessInstance> mInstance;
+};
+
+TEST_F(TBCommandInstanceTest, AServerQueueCheckLeavesOutPhaseInfoTurnReportsAndPileMoves) {
+    Send<Actions::PhaseStartAction>("Phase");
+    Send<Actions::OwnerTurnReportAction>("100");
+    Send<Actions::CardPileMoveAction>("Pile");
+    Run(Make(R"({"Type": "Check", "Content": {"ServerQueue": []}})"));
+
+    Send<Actions::ClassicGameStateChange>("ClassicGameplayManager");
+    Run(Make(R"({"Type": "Check", "Content": {"ServerQueue": [
+        {"Action": "ClassicGameStateChange", "TargetID": "RANDOM"}]}})"));
+    Run(Make(R"({"Type": "Check", "Content": {"ServerQueue": [
+        {"Action": "ClassicGameStateChange", "TargetID": "ClassicGameplayManager"}]}})"));
+    // The check reads the queue; it does not take from it.
+    EXPECT_EQ(mInstance->GetActionManager()->GetToServerActions().size(), 4u);
+}
+
+TEST_F(TBCommandInstanceTest, AQueueMismatchNamesTheCountOrTheEntry) {
+    Send<Actions::ClassicGameStateChange>("ClassicGameplayManager");
+    EXPECT_EQ(FailureText([&] { Run(Make(R"({"Type": "Check", "Content": {"ServerQueue": []}})")); }),
+              "ERROR ServerQueue queue count mis-match! Expected 0, Actual 1");
+    EXPECT_EQ(FailureText([&] {
+                  Run(Make(R"({"Type": "Check", "Content": {"ServerQueue": [
+                      {"Action": "ClassicGameStateChange", "TargetID": "Other"}]}})"));
+              }),
+              "ERROR ServerQueue Validation Failed, Index 0 Expected "
+              "GameplayEngine.Actions.ClassicGameStateChange-Other, actual "
+              "GameplayEngine.Actions.ClassicGameStateChange-ClassicGameplayManager!");
+    EXPECT_EQ(FailureText([&] {
+                  Run(Make(R"({"Type": "Check", "Content": {"ClientQueue": [
+                      {"Action": "PhaseEndAction", "TargetID": "RANDOM"}]}})"));
+              }),
+              "ERROR ClientQueue queue count mis-match! Expected 1, Actual 0");
+}
+
+TEST_F(TBCommandInstanceTest, ComponentChecksPassOnRightValuesAndFailWithTheCheckMessage) {
+    ComponentBase* probe = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mInstance->GetEngineStateMutex());
+        probe = KeyDictHandler::Create<PalaceTest::ProbeComponent>("Probe", mInstance.get());
+    }
+    ASSERT_NE(probe, nullptr);
+    Run(Make(R"({"Type": "Check", "Content": {"NeedRenderUpdateComponent": [
+        {"TargetID": "Probe", "Content": {"propertyID": "Probe"}}]}})"));
+
+    const std::string wrong = FailureText([&] {
+        Run(Make(R"({"Type": "Check", "Content": {"ValidateComponent": [
+            {"TargetID": "Probe", "Content": {"mIsHighlighted": true}}]}})"));
+    });
+    EXPECT_NE(wrong.find("Attribute \"mIsHighlighted\" Failed, Expected True, Actual False"),
+              std::string::npos)
+        << wrong;
+
+    mInstance->GetKeyDictHandler()->ExtractRenderUpdateComponentList();
+    EXPECT_EQ(FailureText([&] {
+                  Run(Make(R"({"Type": "Check", "Content": {"NeedRenderUpdateComponent": [
+                      {"TargetID": "Probe", "Content": {}}]}})"));
+              }),
+              "ERROR Probe does not exist in RenderUpdateComponent count! ");
+    EXPECT_NE(FailureText([&] {
+                  Run(Make(R"({"Type": "Check", "Content": {"ValidateComponent": [
+                      {"TargetID": "Probe", "Content": {}}, {"TargetID": "Probe", "Content": {}}]}})"));
+              }).find("two checks of Probe"),
+              std::string::npos);
+}
+
+TEST_F(TBCommandInstanceTest, FlushCallsEmptyTheRenderSetAndTheToServerQueue) {
+    Send<Actions::ClassicGameStateChange>("ClassicGameplayManager");
+    {
+        std::lock_guard<std::recursive_mutex> lock(mInstance->GetEngineStateMutex());
+        KeyDictHandler::Create<PalaceTest::ProbeComponent>("Probe", mInstance.get());
+    }
+    ASSERT_GT(mInstance->GetKeyDictHandler()->RenderUpdateComponentCount(), 0u);
+
+    Run(Make(R"({"Type": "Call", "Content": {"Call": "OnUpdateFlush", "TargetID": "All"}})"));
+    Run(Make(
+        R"({"Type": "Call", "Content": {"Call": "OnServerQueueFlush", "TargetID": "All", "Args": []}})"));
+
+    EXPECT_EQ(mInstance->GetKeyDictHandler()->RenderUpdateComponentCount(), 0u);
+    EXPECT_TRUE(mInstance->GetActionManager()->GetToServerActions().empty());
+}
+
+TEST_F(TBCommandInstanceTest, CallFailuresNameTheOperation) {
+    EXPECT_EQ(FailureText(
+                  [&] { Run(Make(R"({"Type": "Call", "Content": {"Call": "NoSuch", "TargetID": "A"}})")); }),
+              "Something Wrong with calling NoSuch - no operation has that name");
+    // The match is not set up: the operation itself refuses, and the failure carries its text.
+    const std::string failed = FailureText([&] {
+        Run(Make(
+            R"({"Type": "Call", "Content": {"Call": "OnCardSelected", "TargetID": "Card_1", "Args": [true]}})"));
+    });
+    EXPECT_TRUE(failed.empty() || failed.rfind("Something Wrong with calling OnCardSelected - ", 0) == 0)
+        << failed;
+    EXPECT_NE(FailureText([&] { Run(Make(R"({"Type": "Call", "Content": {"Call": "OnCardSelected"}})")); }),
+              "");
+}
+
+TEST_F(TBCommandInstanceTest, ArgumentsAreReadAsPlainValuesAndMayBeAbsent) {
+    auto call = std::dynamic_pointer_cast<CallCommand>(Make(
+        R"({"Type": "Call", "Content": {"Call": "OnPlayerTargeted", "TargetID": "200", "Args": [true, 3, "x", 1.5]}})"));
+    call->Parse();
+    ASSERT_TRUE(call->mArgueArray.has_value());
+    ASSERT_EQ(call->mArgueArray->size(), 4u);
+    EXPECT_TRUE((*call->mArgueArray)[0].IsBool());
+    EXPECT_TRUE((*call->mArgueArray)[1].IsInteger());
+    EXPECT_TRUE((*call->mArgueArray)[3].IsDouble());
+
+    auto bare = std::dynamic_pointer_cast<CallCommand>(
+        Make(R"({"Type": "Call", "Content": {"Call": "OnPlayerTargeted", "TargetID": "200"}})"));
+    bare->Parse();
+    EXPECT_FALSE(bare->mArgueArray.has_value());
+}
+
+TEST_F(TBCommandInstanceTest, SetAttributeReachesOnlyTheInstructor) {
+    UIInstructor* instructor = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mInstance->GetEngineStateMutex());
+        instructor = KeyDictHandler::Create<UIInstructor>(mInstance.get());
+        KeyDictHandler::Create<PalaceTest::ProbeComponent>("Probe", mInstance.get());
+    }
+    ASSERT_NE(instructor, nullptr);
+    Run(Make(
+        R"({"Type": "SetAttribute", "Content": {"TargetID": "UIInstructor", "Content": {"mPartID": "3"}}})"));
+    EXPECT_EQ(instructor->GetPartID(), "3");
+
+    TBCommandPtr other =
+        Make(R"({"Type": "SetAttribute", "Content": {"TargetID": "Probe", "Content": {"a": 1}}})");
+    other->Parse();
+    EXPECT_THROW(other->Digest(), QVNotImplementedException);
+}
+
+TEST_F(TBCommandInstanceTest, ToServerActionWithoutAServerIsRefusedClearly) {
+    TBCommmandParser::SetASInstance(nullptr);
+    const std::string text = FailureText([&] {
+        Run(Make(R"({"Type": "ToServerAction", "From": "100", "Content": {"Action": "ClassicGameStateChange",
+            "Tick": 1, "TargetID": "ClassicGameplayManager", "Content": {}}})"));
+    });
+    EXPECT_NE(text.find("needs the local game server"), std::string::npos) << text;
+    EXPECT_NE(
+        FailureText([&] {
+            Run(Make(R"({"Type": "ToServerAction", "From": "100", "Content": {"Action": "NoSuchAction"}})"));
+        }).find("unknown action class NoSuchAction"),
+        std::string::npos);
+}
+
+TEST(TBCommandConvenienceTest, PreparedCallsCarryTheirOperationAndTarget) {
+    struct Case {
+        std::shared_ptr<CallCommand> mCommand;
+        const char* mCall;
+        const char* mTarget;
+    };
+    const std::vector<Case> cases = {
+        {std::make_shared<SelectCardCommand>("Card_4", 0), "OnCardSelected", "Card_4"},
+        {std::make_shared<OnPresentCardClickedCommand>("200", 0), "OnPresentCardClicked",
+         "200_PresentCardButton"},
+        {std::make_shared<OnChoosePresentCardClickedCommand>("200", 0),
+         "OnChoosePresentOrTrade_PresentClicked", "200_ChoosePresentOrTradeButton"},
+        {std::make_shared<OnSeizePowerConfirmedCommand>(0), "OnOKBtnClicked",
+         "SeizePowerConfirmationDialog_DialogOKButton"},
+        {std::make_shared<OnTurnEndClickedCommand>("300", 0), "OnTurnEndClicked", "300_TurnEndButton"},
+        {std::make_shared<GameArchiveRequiredCommand>(0), "OnGameArchiveRequired", "GameArchiveAction"},
+        {std::make_shared<OnCardMovedToPileCommand>("Pile_1", std::vector<std::string>{"Card_2", "Card_1"},
+                                                    0),
+         "OnCardMovedToPile", "Pile_1"},
+    };
+    for (const Case& c : cases) {
+        c.mCommand->Parse();
+        EXPECT_EQ(c.mCommand->mMethod, c.mCall);
+        EXPECT_EQ(c.mCommand->mTarget, c.mTarget);
+        EXPECT_TRUE(TBCallCommands::Has(c.mCommand->mMethod)) << c.mCall;
+    }
+    ASSERT_TRUE(cases.back().mCommand->mArgueArray.has_value());
+    EXPECT_EQ((*cases.back().mCommand->mArgueArray)[0].ToString(), "Card_2");
+    EXPECT_EQ((*cases.back().mCommand->mArgueArray)[1].ToString(), "Card_1");
+}
+
+// ---- waits, with the engine thread running ----
+
+class TBCommandWaitConcurrency : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PalaceTest::HeadlessOptions options;
+        options.mID = "TBWait";
+        options.mPaced = false;
+        mInstance = PalaceTest::CreateHeadlessInstance(options);
+        std::lock_guard<std::recursive_mutex> lock(mInstance->GetEngineStateMutex());
+        mProbe = KeyDictHandler::Create<PalaceTest::ProbeComponent>("Probe", mInstance.get());
+    }
+    void TearDown() override {
+        mInstance.reset();
+        PalaceTest::DeleteHeadlessInstances();
+    }
+
+    std::shared_ptr<PalaceTest::HeadlessInstance> mInstance;
+    PalaceTest::ProbeComponent* mProbe = nullptr;
+};
+
+TEST_F(TBCommandWaitConcurrency, AnActionWaitEndsWhenTheEngineDigestsThatClassAndRemovesItsListener) {
+    TBCommandList list;
+    TBCommmandParser::AddInfoToCmdList(
+        list, ordered_json::parse(R"({"Type": "Wait", "Content": {"WaitForAction": "HeadlessProbeAction"}})"),
+        4, "Default");
+    TBCommmandParser::AddInfoToCmdList(
+        list, ordered_json{{"Type", "Action"}, {"Content", PalaceTest::ProbeEnvelope("Probe", "go", 1)}}, 5,
+        "Default");
+    TBCommandPtr wait = list[0];
+    wait->SetGameplayInstance(mInstance.get());
+    wait->Parse();
+    EXPECT_TRUE(mInstance->GetKeyDictHandler()->IsRegistered("WaitCommandComp4_Default"));
+    ComponentBase* listener = std::dynamic_pointer_cast<WaitCommand>(wait)->mWaitCommandComp;
+    ASSERT_NE(listener, nullptr);
+    EXPECT_TRUE(
+        mInstance->GetActionManager()->GetActionListener().IsListening("HeadlessProbeAction", listener));
+
+    std::atomic<bool> done{false};
+    std::jthread waiter = QVThread::ThreadSafeCreate([&] {
+        wait->Digest();
+        done.store(true);
+    });
+    EXPECT_FALSE(done.load());
+    list[1]->SetGameplayInstance(mInstance.get());
+    list[1]->Parse();
+    list[1]->Digest();
+
+    EXPECT_TRUE(PalaceTest::SpinUntil([&] { return done.load(); }));
+    waiter.request_stop();
+    waiter.join();
+    ASSERT_EQ(mProbe->Records().size(), 1u);
+    EXPECT_EQ(mProbe->Records()[0].mLabel, "go");
+    EXPECT_FALSE(mInstance->GetKeyDictHandler()->IsRegistered("WaitCommandComp4_Default"));
+    EXPECT_FALSE(
+        mInstance->GetActionManager()->GetActionListener().IsListening("HeadlessProbeAction", listener));
+}
+
+TEST_F(TBCommandWaitConcurrency, AStopEndsAnActionWaitAndStillRemovesTheListener) {
+    auto wait = std::make_shared<WaitActionCommand>("HeadlessProbeAction", 9);
+    wait->SetGameplayInstance(mInstance.get());
+    wait->Parse();
+    EXPECT_TRUE(mInstance->GetKeyDictHandler()->IsRegistered("WaitCommandComp9_"));
+    ComponentBase* listener = wait->mWaitCommandComp;
+    std::atomic<bool> entered{false};
+    std::jthread waiter = QVThread::ThreadSafeCreate([&] {
+        entered.store(true);
+        wait->Digest();
+    });
+    ASSERT_TRUE(PalaceTest::SpinUntil([&] { return entered.load(); }));
+    waiter.request_stop();
+    waiter.join();
+    EXPECT_FALSE(mInstance->GetKeyDictHandler()->IsRegistered("WaitCommandComp9_"));
+    EXPECT_FALSE(
+        mInstance->GetActionManager()->GetActionListener().IsListening("HeadlessProbeAction", listener));
+}
+
+} // namespace

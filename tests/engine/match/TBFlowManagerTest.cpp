@@ -1,0 +1,227 @@
+// The flow manager: the game mode of a script folder, the start of a test or replay, a whole test-bed
+// case through the local game server, and a recorded match played back to the same result.
+
+#include "engine/match/TBFlowManager.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/foundation/QVException.h"
+#include "engine/foundation/QVLogger.h"
+#include "engine/foundation/ResultSetProperty.h"
+#include "engine/foundation/SettingsReader.h"
+#include "engine/match/ClassicGameplayManager.h"
+#include "engine/match/GameplayInstance.h"
+#include "engine/match/InstanceManager.h"
+#include "engine/match/ReplayRunner.h"
+#include "engine/match/TBCommmandParser.h"
+#include "engine/turns/GameResultDialogBase.h"
+#include "engine/turns/PlayerBase.h"
+#include "tests/support/HeadlessInstance.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/OfflineMatch.h"
+#include "tests/support/TempDataFolder.h"
+
+namespace {
+
+using namespace GameplayEngine;
+using nlohmann::ordered_json;
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class TBFlowManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override { TBFakeMessageDigest::SetEndPauses(0, 0); }
+    void TearDown() override {
+        if (TBFakeMessageDigest::IsRunning()) {
+            TBFlowManager::End(false);
+        }
+        try {
+            TBFakeMessageDigest::WaitForComplete();
+        } catch (const std::exception&) {
+        }
+        TBFlowManager::Destory();
+        TBCommand::CleanCommandList();
+        TBFakeMessageDigest::SetEndPauses(4000, 1000);
+        SettingsReader::CleanExtraSettings();
+        QVExceptionWorker::RestException();
+    }
+
+    std::string Folder(const std::string& name) { return mFolder.FilePath(name); }
+
+    PalaceTest::TempDataFolder mFolder;
+};
+
+TEST_F(TBFlowManagerTest, TheGameModeComesFromTheFirstFileThatNamesAManager) {
+    struct Case {
+        const char* mName;
+        std::vector<std::pair<const char*, const char*>> mFiles;
+        TBFlowManager::GameMode mMode;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, TBFlowManager::GameMode::OTHER},
+        {"linesVS",
+         {{"CommandList.txt",
+           "# recorded\n{\"Timestamp\": 3, \"Type\": \"Action\", \"Content\": {\"Action\": "
+           "\"MatchInitAction\", \"TargetID\": \"VSGameplayManager\"}}\n{\"Type\": \"Call\"}\n"}},
+         TBFlowManager::GameMode::VS},
+        {"arrayClassic",
+         {{"CommandList.json",
+           "[{\"Type\": \"Action\", \"Content\": {\"TargetID\": \"ClassicGameplayManager\"}}]"}},
+         TBFlowManager::GameMode::CLASSIC},
+        {"listOther",
+         {{"CommandList.txt", "{\"Type\": \"Call\", \"Content\": {\"TargetID\": \"Card_1\"}}"}},
+         TBFlowManager::GameMode::OTHER},
+        // The server's set-up wins over the match-init envelope, which wins over the command list; any
+        // target but the VS manager counts as Classic there.
+        {"serverFirst",
+         {{"ASMatchInit.txt", "{\"TargetID\": \"VSGameplayManager\"}"},
+          {"MatchInit.json", "{\"TargetID\": \"ClassicGameplayManager\"}"}},
+         TBFlowManager::GameMode::VS},
+        {"matchInit",
+         {{"MatchInit.json", "{\"TargetID\": \"Anything\"}"},
+          {"CommandList.txt", "{\"Type\": \"Action\", \"Content\": {\"TargetID\": \"VSGameplayManager\"}}"}},
+         TBFlowManager::GameMode::CLASSIC},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = Folder(c.mName);
+        std::filesystem::create_directories(folder);
+        for (const auto& [file, text] : c.mFiles) {
+            WriteText(folder + "/" + file, text);
+        }
+        EXPECT_EQ(TBFlowManager::GetGameMode(folder), c.mMode) << c.mName;
+    }
+}
+
+TEST_F(TBFlowManagerTest, AnEmptyFolderStartsAClassicInstanceAndTheUnitTestSettingSkipsTheMatchInit) {
+    const std::string folder = Folder("unit");
+    WriteText(folder + "/CommandList.txt", "");
+    for (int unitTest : {0, 1}) {
+        SettingsReader::AddExtraSettings("UNIT_TEST," + std::to_string(unitTest) + "\n");
+        PalaceTest::LogCapture log;
+        std::shared_ptr<HumanGameplayInstance> instance = TBFlowManager::Start(folder, true);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->GetID(), "100");
+        EXPECT_NE(dynamic_cast<ClassicGameplayManager*>(instance->GetGameplayManager()), nullptr);
+        EXPECT_EQ(log.Has("MatchInit finished!"), unitTest == 0) << unitTest;
+        EXPECT_TRUE(log.Has("GetGameMode returns OTHER!"));
+        // The list was empty, so the run ended at once and tore everything down.
+        EXPECT_TRUE(log.Has("TestBed End"));
+        EXPECT_EQ(InstanceManager::InstanceCount(InstanceManager::Registry::GAMEPLAY), 0u);
+        EXPECT_EQ(TBFlowManager::GetGameSpeedButton(), nullptr);
+        // The extra settings went with the match.
+        EXPECT_EQ(SettingsReader::GetInt("UNIT_TEST", 0), 0);
+    }
+}
+
+TEST_F(TBFlowManagerTest, AMissingComputerPlayerIDIsReportedAndSkipped) {
+    const std::string folder = Folder("missing");
+    WriteText(folder + "/CommandList.txt", "");
+    SettingsReader::AddExtraSettings("AI_COUNT,1\nUNIT_TEST,1\n");
+    std::shared_ptr<HumanGameplayInstance> instance = TBFlowManager::Start(folder, false);
+    TBFakeMessageDigest::WaitForComplete();
+    SettingsReader::AddExtraSettings("AI_COUNT,1\n");
+    PalaceTest::LogCapture log;
+    // No set-up file for the server: the folder is refused by name once the computer players are made.
+    EXPECT_THROW(TBFlowManager::StartAIPlayers(instance, folder), std::exception);
+    EXPECT_TRUE(log.Has("Cannot find aiID for AI_ID_0"));
+}
+
+TEST_F(TBFlowManagerTest, TheActionCheckerAcceptsOnlyActionRecordsAndThenEndsTheTestBed) {
+    const std::string actions = Folder("checker/actions.txt");
+    WriteText(actions, "{\"Type\": \"Action\", \"Content\": {\"Action\": \"X\"}}\n"
+                       "{\"Type\": \"Action\", \"Content\": {\"Action\": \"Y\"}}\n");
+    PalaceTest::LogCapture log;
+    TBActionChecker::Start(actions);
+    EXPECT_TRUE(log.Has("Test Completed!"));
+    EXPECT_TRUE(log.Has("TestBed End"));
+
+    const std::string mixed = Folder("checker/mixed.txt");
+    WriteText(mixed, "{\"Type\": \"Action\", \"Content\": {}}\n{\"Type\": \"Check\", \"Content\": {}}\n");
+    try {
+        TBActionChecker::Start(mixed);
+        ADD_FAILURE() << "a check record was accepted";
+    } catch (const QVException& failure) {
+        EXPECT_STREQ(failure.what(), "Should only be ActionCommand! CheckCommand");
+    }
+}
+
+// The result of every seat as the instance saw it, once its result dialog shows.
+std::map<std::string, std::pair<bool, int>> ResultsOf(GameplayInstance& instance) {
+    std::map<std::string, std::pair<bool, int>> results;
+    std::lock_guard<std::recursive_mutex> guard(instance.GetEngineStateMutex());
+    GameplayManagerBase* manager = instance.GetGameplayManager();
+    GameResultDialogBase* dialog = manager != nullptr ? manager->GetGameResultDialog() : nullptr;
+    if (dialog == nullptr || !dialog->GetShow()) {
+        return results;
+    }
+    for (PlayerBase* seat : manager->GetPlayerList()) {
+        if (const ResultSetProperty* result = seat->GetResultSet()) {
+            results[seat->GetID()] = {result->mIsWinner, result->mResultHP};
+        }
+    }
+    return results;
+}
+
+// Runs a started test or replay until the human's result shows (or the runner ends) and returns it.
+std::map<std::string, std::pair<bool, int>>
+RunToResult(const std::shared_ptr<HumanGameplayInstance>& instance) {
+    std::map<std::string, std::pair<bool, int>> results;
+    PalaceTest::SpinUntil(
+        [&] {
+            results = ResultsOf(*instance);
+            return !results.empty() || !TBFakeMessageDigest::IsRunning();
+        },
+        std::chrono::milliseconds(120000));
+    return results;
+}
+
+class TBFlowManagerMatchConcurrency : public TBFlowManagerTest {};
+
+// A test-bed folder of two seats: the human on computer support, one computer player, the local game
+// server. The same match, recorded by the human's instance, is then played back without any server.
+TEST_F(TBFlowManagerMatchConcurrency, ATestBedMatchEndsInTheCommonEndAndItsRecordingReplaysToTheSameResult) {
+    PalaceTest::OfflineMatchTables tables(PalaceTest::OfflineMatchTables::Kind::PLAIN);
+    // The human's result dialog opens some frames after the result arrives; the run waits for it.
+    TBFakeMessageDigest::SetEndPauses(2000, 0);
+    const std::string folder = std::string(PALACE_TEST_FIXTURES_DIR) + "/testbed/classic-2";
+    const std::string recording = Folder("replay/CommandList.txt");
+    std::filesystem::create_directories(Folder("replay"));
+    QVLogger::CloseReplayLog();
+    QVLogger::InitReplay(recording, false);
+
+    SettingsReader::AddExtraSettings("REPLAY_SPEED,5000\nAI_COUNT,1\nAI_ID_0,200\n");
+    std::shared_ptr<HumanGameplayInstance> played = TBFlowManager::Start(folder, false);
+    const auto playedResults = RunToResult(played);
+    ASSERT_FALSE(playedResults.empty()) << TBFakeMessageDigest::GetLastFailure();
+    TBFakeMessageDigest::WaitForComplete();
+    EXPECT_EQ(TBFakeMessageDigest::GetLastFailure(), "");
+    EXPECT_EQ(InstanceManager::InstanceCount(InstanceManager::Registry::GAMEPLAY), 0u);
+    EXPECT_EQ(InstanceManager::InstanceCount(InstanceManager::Registry::AS), 0u);
+    EXPECT_EQ(playedResults.size(), 2u);
+
+    // The recording holds what the human's instance received and the flushes of what it sent.
+    TBCommandList recorded = TBCommmandParser::ReadCommandList(recording);
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(TBFlowManager::GetGameMode(Folder("replay")), TBFlowManager::GameMode::CLASSIC);
+
+    SettingsReader::AddExtraSettings("REPLAY_SPEED,5000\n");
+    std::shared_ptr<HumanGameplayInstance> replayed = TBFlowManager::Start(Folder("replay"), false);
+    const auto replayedResults = RunToResult(replayed);
+    TBFakeMessageDigest::WaitForComplete();
+    EXPECT_EQ(TBFakeMessageDigest::GetLastFailure(), "");
+    EXPECT_EQ(replayedResults, playedResults);
+}
+
+} // namespace
