@@ -23,26 +23,13 @@ namespace {
 constexpr int64_t AI_CLICK_PAUSE_MS = 500;
 constexpr const char* NO_DISCARDABLE_CARD = "No discardable charater card in hand when applying AI support!";
 
-template <class Step>
-void SupportStep(IGameplayInstance* instance, Step&& step) {
-    AISupportThread::RunStep([instance, &step] {
-        std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(instance);
-        if (mutex != nullptr) {
-            std::lock_guard lock(*mutex);
-            step();
-        } else {
-            step();
-        }
-    });
-}
-
 // Computer support gives away the least-valued card it holds, whether or not it may be presented, by
 // selecting it and clicking the given button (the trade or the return-card button).
 void GiveLeastValuedCard(PlayerBase* owner, const TurnPhaseBase& phase, bool returnCard,
                          IGameplayInstance* instance) {
     std::string cardID;
     std::string button;
-    SupportStep(instance, [&] {
+    AISupportThread::RunEngineStep(instance, [&] {
         if (Cards::CardBase* card = owner->GetCharacterCardWithLeastScore(true)) {
             cardID = card->GetPropertyID();
         }
@@ -55,9 +42,9 @@ void GiveLeastValuedCard(PlayerBase* owner, const TurnPhaseBase& phase, bool ret
     if (cardID.empty()) {
         throw QVException(NO_DISCARDABLE_CARD);
     }
-    AISupportThread::RunStep([&] { phase.GetUICommands()->OnCardSelected(cardID, false); });
+    AISupportThread::RunEngineStep(instance, [&] { phase.GetUICommands()->OnCardSelected(cardID, false); });
     QVThread::GameSleep(AI_CLICK_PAUSE_MS, instance);
-    AISupportThread::RunStep([&] {
+    AISupportThread::RunEngineStep(instance, [&] {
         if (returnCard) {
             phase.GetUICommands()->OnReturnCardClicked(button, false);
         } else {
@@ -99,9 +86,9 @@ TurnPhasePtr TradeStartPhase::PhaseEnd(TurnBindFunctions event, PlayerBase* owne
 
 void TradeStartPhase::PhaseAISupport(PlayerBase* owner) {
     PlayerBase* ally = nullptr;
-    SupportStep(mBaseGame, [&] { ally = owner->GetAllyPlayer(); });
+    AISupportThread::RunEngineStep(mBaseGame, [&] { ally = owner->GetAllyPlayer(); });
     if (ally == nullptr) {
-        SupportStep(mBaseGame, [owner] {
+        AISupportThread::RunEngineStep(mBaseGame, [owner] {
             if (auto* classic = dynamic_cast<ClassicModePlayer*>(owner)) {
                 classic->SkipTrade();
             }
@@ -109,9 +96,10 @@ void TradeStartPhase::PhaseAISupport(PlayerBase* owner) {
         return;
     }
     std::string allyID;
-    SupportStep(mBaseGame, [&] { allyID = ally->GetID(); });
+    AISupportThread::RunEngineStep(mBaseGame, [&] { allyID = ally->GetID(); });
     const QVArgList targeted{true};
-    AISupportThread::RunStep([&] { GetUICommands()->OnPlayerTargeted(allyID, false, &targeted); });
+    AISupportThread::RunEngineStep(mBaseGame,
+                                   [&] { GetUICommands()->OnPlayerTargeted(allyID, false, &targeted); });
     QVThread::GameSleep(AI_CLICK_PAUSE_MS, mBaseGame);
     GiveLeastValuedCard(owner, *this, false, mBaseGame);
 }

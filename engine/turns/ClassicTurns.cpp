@@ -144,19 +144,6 @@ ClassicModePlayer* AsClassic(PlayerBase* player) {
 
 // One move of computer support: under the instance's engine-state mutex, and refused once the support
 // run has been stopped.
-template <class Step>
-void SupportStep(IGameplayInstance* instance, Step&& step) {
-    AISupportThread::RunStep([instance, &step] {
-        std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(instance);
-        if (mutex != nullptr) {
-            std::lock_guard lock(*mutex);
-            step();
-        } else {
-            step();
-        }
-    });
-}
-
 constexpr int64_t AI_CLICK_PAUSE_MS = 500;
 
 std::string ButtonIDOf(const ComponentBase* button) {
@@ -379,9 +366,10 @@ TurnPhasePtr ChooseTradeOrDrawCardPhase::PhaseEnd(TurnBindFunctions event, Playe
 
 void ChooseTradeOrDrawCardPhase::PhaseAISupport(PlayerBase* owner) {
     std::string button;
-    SupportStep(mBaseGame,
-                [&] { button = ButtonIDOf(owner->GetOwnerPlayerSet()->GetChooseDrawOrTradeButton()); });
-    AISupportThread::RunStep([&] { GetUICommands()->OnChooseDrawCardClicked(button, false); });
+    AISupportThread::RunEngineStep(
+        mBaseGame, [&] { button = ButtonIDOf(owner->GetOwnerPlayerSet()->GetChooseDrawOrTradeButton()); });
+    AISupportThread::RunEngineStep(mBaseGame,
+                                   [&] { GetUICommands()->OnChooseDrawCardClicked(button, false); });
 }
 
 WaitForChooseTradeOrDrawCardPhase::WaitForChooseTradeOrDrawCardPhase(PlayerBase* currentProcessPlayer,
@@ -482,7 +470,7 @@ void PresentCardPhase::PhaseAISupportFallback(PlayerBase* owner) {
     bool endTurn = false;
     std::string turnEndButton;
     std::string presentButton;
-    SupportStep(mBaseGame, [&] {
+    AISupportThread::RunEngineStep(mBaseGame, [&] {
         turnEndButton = ButtonIDOf(owner->GetOwnerPlayerSet()->GetTurnEndButton());
         presentButton = ButtonIDOf(owner->GetOwnerPlayerSet()->GetPresentCardButton());
         if (owner->GetHandCardCount() <= ClassicRules::MAX_HAND_AFTER_PRESENT) {
@@ -494,15 +482,17 @@ void PresentCardPhase::PhaseAISupportFallback(PlayerBase* owner) {
         }
     });
     if (endTurn) {
-        AISupportThread::RunStep([&] { GetUICommands()->OnTurnEndClicked(turnEndButton, false); });
+        AISupportThread::RunEngineStep(mBaseGame,
+                                       [&] { GetUICommands()->OnTurnEndClicked(turnEndButton, false); });
         return;
     }
     if (cardID.empty()) {
         throw QVException(NO_DISCARDABLE_CARD);
     }
-    AISupportThread::RunStep([&] { GetUICommands()->OnCardSelected(cardID, false); });
+    AISupportThread::RunEngineStep(mBaseGame, [&] { GetUICommands()->OnCardSelected(cardID, false); });
     QVThread::GameSleep(AI_CLICK_PAUSE_MS, mBaseGame);
-    AISupportThread::RunStep([&] { GetUICommands()->OnPresentCardClicked(presentButton, false); });
+    AISupportThread::RunEngineStep(mBaseGame,
+                                   [&] { GetUICommands()->OnPresentCardClicked(presentButton, false); });
 }
 
 void PresentCardPhase::PhaseAISupport(PlayerBase* owner) {
@@ -569,7 +559,7 @@ TurnPhasePtr ChooseTradeOrPresentCardPhase::PhaseEnd(TurnBindFunctions event, Pl
 void ChooseTradeOrPresentCardPhase::PhaseAISupport(PlayerBase* owner) {
     constexpr int32_t MAX_THINKING_MS = 300;
     int32_t thinking = 0;
-    SupportStep(mBaseGame, [this, &thinking] {
+    AISupportThread::RunEngineStep(mBaseGame, [this, &thinking] {
         if (QVMath* math = GetMath()) {
             thinking = math->RandNext(0, MAX_THINKING_MS);
         }
@@ -580,16 +570,16 @@ void ChooseTradeOrPresentCardPhase::PhaseAISupport(PlayerBase* owner) {
     // refused and the match would wait for ever, so it presents instead.
     std::string button;
     bool mustPresent = false;
-    SupportStep(mBaseGame, [&] {
+    AISupportThread::RunEngineStep(mBaseGame, [&] {
         mustPresent = owner->GetHandCardCount() > ClassicRules::MAX_HAND_AFTER_PRESENT;
         button = mustPresent ? ButtonIDOf(owner->GetOwnerPlayerSet()->GetPresentOrTradeButton())
                              : ButtonIDOf(owner->GetOwnerPlayerSet()->GetTurnEndButton());
     });
     if (mustPresent) {
-        AISupportThread::RunStep(
-            [&] { GetUICommands()->OnChoosePresentOrTrade_PresentClicked(button, false); });
+        AISupportThread::RunEngineStep(
+            mBaseGame, [&] { GetUICommands()->OnChoosePresentOrTrade_PresentClicked(button, false); });
     } else {
-        AISupportThread::RunStep([&] { GetUICommands()->OnTurnEndClicked(button, false); });
+        AISupportThread::RunEngineStep(mBaseGame, [&] { GetUICommands()->OnTurnEndClicked(button, false); });
     }
 }
 

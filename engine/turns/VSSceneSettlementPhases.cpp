@@ -32,19 +32,6 @@ namespace GameplayEngine {
 
 namespace {
 
-template <class Step>
-void SupportStep(IGameplayInstance* instance, Step&& step) {
-    AISupportThread::RunStep([instance, &step] {
-        std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(instance);
-        if (mutex != nullptr) {
-            std::lock_guard lock(*mutex);
-            step();
-        } else {
-            step();
-        }
-    });
-}
-
 std::string SceneName(const ScenePileBase* scene) {
     return scene != nullptr ? scene->GetDisplayName() : std::string();
 }
@@ -103,7 +90,8 @@ void ScenePileSettlementConfirmPhase::PhaseAISupport(PlayerBase* owner) {
     if (manager == nullptr || manager->GetGameSpeed() != QVSettings::SUPER_FAST_SPEED) {
         QVThread::GameSleep(AI_CONFIRM_WAIT_MS, mBaseGame);
     }
-    AISupportThread::RunStep([&] { GetUICommands()->OnBtnClicked("SceneSettlementConfirmButton", false); });
+    AISupportThread::RunEngineStep(
+        mBaseGame, [&] { GetUICommands()->OnBtnClicked("SceneSettlementConfirmButton", false); });
 }
 
 WaitForScenePileSettlementConfirmPhase::WaitForScenePileSettlementConfirmPhase(
@@ -226,7 +214,7 @@ void CourtSettlementCardDiscardPhase::PhaseAISupport(PlayerBase* owner) {
     std::string cardID;
     std::string ownerID;
     int bestScore = 0;
-    SupportStep(mBaseGame, [&] {
+    AISupportThread::RunEngineStep(mBaseGame, [&] {
         skipButton =
             dialog->GetSkipButton() != nullptr ? dialog->GetSkipButton()->GetPropertyID() : std::string();
         okButton = dialog->GetSelectOKButton() != nullptr ? dialog->GetSelectOKButton()->GetPropertyID()
@@ -252,17 +240,18 @@ void CourtSettlementCardDiscardPhase::PhaseAISupport(PlayerBase* owner) {
         }
     });
     if (cardID.empty()) {
-        AISupportThread::RunStep([&] { GetUICommands()->OnBtnClicked(skipButton, false); });
+        AISupportThread::RunEngineStep(mBaseGame, [&] { GetUICommands()->OnBtnClicked(skipButton, false); });
         return;
     }
     GELogger()->Info("CourtSettlementCardDiscardPhase AI: Select scene {0} and card {1}, with score {2}",
                      sceneID, cardID, bestScore);
     const QVArgList args{ownerID};
-    AISupportThread::RunStep([&] { GetUICommands()->OnSceneTargeted(sceneID, false, &args); });
+    AISupportThread::RunEngineStep(mBaseGame,
+                                   [&] { GetUICommands()->OnSceneTargeted(sceneID, false, &args); });
     QVThread::GameSleep(AI_TARGET_PAUSE_MS, mBaseGame);
-    AISupportThread::RunStep([&] { GetUICommands()->OnCardSelected(cardID, false); });
+    AISupportThread::RunEngineStep(mBaseGame, [&] { GetUICommands()->OnCardSelected(cardID, false); });
     QVThread::GameSleep(AI_CLICK_PAUSE_MS, mBaseGame);
-    AISupportThread::RunStep([&] { GetUICommands()->OnOKBtnClicked(okButton, false); });
+    AISupportThread::RunEngineStep(mBaseGame, [&] { GetUICommands()->OnOKBtnClicked(okButton, false); });
 }
 
 CourtSettlementCardDiscardWaitPhase::CourtSettlementCardDiscardWaitPhase(PlayerBase* currentProcessPlayer,

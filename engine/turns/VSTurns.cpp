@@ -62,19 +62,6 @@ int DeckCountOf(const PlayerBase* seat) {
 
 // One move of computer support: under the instance's engine-state mutex, and refused once the support
 // run has been stopped.
-template <class Step>
-void SupportStep(IGameplayInstance* instance, Step&& step) {
-    AISupportThread::RunStep([instance, &step] {
-        std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(instance);
-        if (mutex != nullptr) {
-            std::lock_guard lock(*mutex);
-            step();
-        } else {
-            step();
-        }
-    });
-}
-
 constexpr int64_t AI_CLICK_PAUSE_MS = 500;
 
 } // namespace
@@ -373,7 +360,7 @@ void VSPresentCardPhase::PhaseAISupportFallback(PlayerBase* owner) {
     std::string turnEndButton;
     std::string seizeButton;
     std::string seizeDialog;
-    SupportStep(mBaseGame, [&] {
+    AISupportThread::RunEngineStep(mBaseGame, [&] {
         OwnerPlayerSet* set = owner->GetOwnerPlayerSet();
         turnEndButton = set != nullptr && set->GetTurnEndButton() != nullptr
                             ? set->GetTurnEndButton()->GetPropertyID()
@@ -406,16 +393,20 @@ void VSPresentCardPhase::PhaseAISupportFallback(PlayerBase* owner) {
     });
     if (!cardID.empty() && !sceneID.empty()) {
         const QVArgList args{cardID};
-        AISupportThread::RunStep([&] { GetUICommands()->OnCardMovedToPile(sceneID, false, &args); });
+        AISupportThread::RunEngineStep(mBaseGame,
+                                       [&] { GetUICommands()->OnCardMovedToPile(sceneID, false, &args); });
         return;
     }
     if (!seizeButton.empty()) {
-        AISupportThread::RunStep([&] { GetUICommands()->OnSeizePowerPressed(seizeButton, false); });
+        AISupportThread::RunEngineStep(mBaseGame,
+                                       [&] { GetUICommands()->OnSeizePowerPressed(seizeButton, false); });
         QVThread::GameSleep(AI_CLICK_PAUSE_MS, mBaseGame);
-        AISupportThread::RunStep([&] { GetUICommands()->OnSeizePowerConfirmed(seizeDialog, false); });
+        AISupportThread::RunEngineStep(mBaseGame,
+                                       [&] { GetUICommands()->OnSeizePowerConfirmed(seizeDialog, false); });
         return;
     }
-    AISupportThread::RunStep([&] { GetUICommands()->OnTurnEndClicked(turnEndButton, false); });
+    AISupportThread::RunEngineStep(mBaseGame,
+                                   [&] { GetUICommands()->OnTurnEndClicked(turnEndButton, false); });
 }
 
 VSWaitForPresentCardPhase::VSWaitForPresentCardPhase(PlayerBase* currentProcessPlayer,
