@@ -92,7 +92,8 @@ void BM_ClassicComputerMatch(benchmark::State& state) {
         options.mGameSpeed = QVSettings::SUPER_FAST_SPEED;
         options.mLoggerType = InstanceSettings::LoggerType::DUMMY_LOG;
         options.mRecordDeliveries = false;
-        options.mDeliveryObserver = [delivered](const std::string&, const nlohmann::ordered_json&,
+        options.mDeliveryObserver = [delivered](ASInstance&, const std::string&,
+                                                const nlohmann::ordered_json&,
                                                 const std::string&) { delivered->fetch_add(1); };
         ASOfflineMatch match(options);
         match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(seatList, seed++), ids);

@@ -103,6 +103,9 @@ PredictedCardList PlayerStatsBase::GetPredictedCardList(PlayerBase* player) {
     if (player != nullptr && player == owner) {
         const bool oneOnOne = manager->GetOtherPlayers(player).size() == 1;
         for (Cards::CardBase* card : player->GetHandCardList()) {
+            if (card == nullptr) {
+                continue;
+            }
             QVException::ASSERT(dynamic_cast<Cards::DefaultCard*>(card) == nullptr,
                                 "The owner's hand holds a hidden card!");
             CardRecord record = card->GetCardBaseInfo();

@@ -40,6 +40,9 @@ std::string DiscardPile::GetDisplayName() const {
 
 void DiscardPile::OnCardEnterImpl(const std::vector<Cards::ICard*>& cardList) {
     for (Cards::ICard* card : cardList) {
+        if (card == nullptr) {
+            continue;
+        }
         auto* clientCard = dynamic_cast<Cards::CardBase*>(card);
         if (clientCard != nullptr) {
             clientCard->ClearDynamicStates();

@@ -50,6 +50,9 @@ void HandCardPile::OnCardEnterImpl(const std::vector<Cards::ICard*>& cardList) {
     GameplayManagerBase* manager = GetGameplayManager();
     PlayerBase* owner = manager != nullptr ? manager->GetOwner() : nullptr;
     for (Cards::ICard* card : cardList) {
+        if (card == nullptr) {
+            continue;
+        }
         if (auto* clientCard = dynamic_cast<Cards::CardBase*>(card)) {
             clientCard->SetCardOwner(mPlayer);
         }
@@ -106,7 +109,7 @@ void HandCardPile::OnCardMoveFullyCompleted(const CardMoveInfoList& cardMoveInfo
 
 void HandCardPile::ResetHandCardState(Cards::CardStateResetPoint point) {
     for (Cards::ICard* card : mCardDict->Values()) {
-        if (dynamic_cast<Cards::DefaultCard*>(card) == nullptr) {
+        if (card != nullptr && dynamic_cast<Cards::DefaultCard*>(card) == nullptr) {
             card->ResetCardState(point);
         }
     }

@@ -222,12 +222,11 @@ void ScenePileCommonData::RemoveCard(Cards::ICard* card) {
     QVException::ASSERT(ownerData != nullptr, "Remove scene card {0}: its owner {1} has no cards on {2}_{3}",
                         card->GetDebugStr(), owner != nullptr ? owner->GetID() : std::string("none"), mType,
                         mSceneProvider);
-    bool removed = ownerData != nullptr && removeFrom(*ownerData);
+    const bool removed = ownerData != nullptr && removeFrom(*ownerData);
     if (!removed) {
         // A card that leaves the scene must not stay listed under anyone, or the totals would keep it.
         for (auto& entry : mCardSet) {
             if (removeFrom(entry.second)) {
-                removed = true;
                 break;
             }
         }

@@ -130,7 +130,8 @@ void ASClassicPlayer::SetHP(int32_t hp) {
     const int32_t old = mHP;
     mHP = hp;
     if (hp <= 0 && hp < old) {
-        ASLogger()->Info("{0} is reviving, Before: {1}.", propertyID, GetDebugStr());
+        // Also reached from the constructor (a seat set up at 0 HP), so the call names its class.
+        ASLogger()->Info("{0} is reviving, Before: {1}.", propertyID, ASClassicPlayer::GetDebugStr());
         mHP = 2;
         std::vector<Cards::ICard*> hand = GetHandCardList();
         if (!hand.empty()) {

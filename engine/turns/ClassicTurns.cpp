@@ -290,7 +290,8 @@ void ClassicCountdownTurn::TurnEnd() {
     if (ClassicModePlayer* classic = AsClassic(mOwnerPlayer)) {
         classic->SetFinishGame(true);
     }
-    mOwnerPlayer->OnPlayerTurnEndAction(true);
+    // A turn is always built for its owner seat.
+    mOwnerPlayer->OnPlayerTurnEndAction(true); // NOLINT(clang-analyzer-core.CallAndMessage)
 }
 
 ClassicCountdownWaitTurn::ClassicCountdownWaitTurn(PlayerBase* ownerPlayer, PlayerBase* currentProcessPlayer,
