@@ -202,7 +202,7 @@ void TurnPhaseBase::PhaseAISupportWrap(PlayerBase* owner, bool isSingleThread) {
 }
 
 void TurnPhaseBase::RunAISupport(PlayerBase* owner) {
-    AISupportThread::RunStep([this, owner] {
+    AISupportThread::RunEngineStep(mBaseGame, [this, owner] {
         const int32_t status = TurnOwnerAccess::Get()->GetConnectionStatus(owner);
         mCachedOwnerStatus.store(status);
         if (status != TurnOwnerAccess::STATUS_AI_SUPPORT &&
@@ -229,7 +229,7 @@ void TurnPhaseBase::RunAISupport(PlayerBase* owner) {
     }
     // A failed run gives the status back as well: left on AITimeoutSupport, the seat would refuse every
     // command of its own player for the rest of the phase.
-    AISupportThread::RunStep([this, owner] {
+    AISupportThread::RunEngineStep(mBaseGame, [this, owner] {
         if (TurnOwnerAccess::Get()->GetConnectionStatus(owner) ==
             TurnOwnerAccess::STATUS_AI_TIMEOUT_SUPPORT) {
             ResumeOwnerConnectionStatus(owner);

@@ -1,5 +1,8 @@
 #include "engine/turns/VSSkillPhaseSupport.h"
 
+#include "engine/foundation/QVThread.h"
+#include "engine/match/InstanceManager.h"
+
 #include "engine/actions/TurnActions.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/ICard.h"
@@ -9,6 +12,7 @@
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVThread.h"
 #include "engine/match/IGameplayInstance.h"
+#include "engine/match/InstanceManager.h"
 #include "engine/match/TipMessageCollection.h"
 #include "engine/turns/AISupportThread.h"
 #include "engine/turns/PlayerBase.h"
@@ -82,7 +86,8 @@ void VSSkillPhaseSupport::ReadStep(IGameplayInstance* instance, const std::funct
 }
 
 void VSSkillPhaseSupport::CommandStep(const std::function<void()>& step) {
-    AISupportThread::RunStep(step);
+    // The commands take the engine-state mutex, which must come before the support thread's step lock.
+    AISupportThread::RunEngineStep(InstanceManager::GetThreadInstance(QVThread::GetManagedThreadID()), step);
 }
 
 void VSSkillPhaseSupport::Pause(IGameplayInstance* instance, int64_t milliseconds) {
