@@ -643,6 +643,7 @@ ordered_json PileMoveContent(const std::string& pileID, const std::vector<std::s
 
 std::vector<std::string> PropertyIDs(const std::vector<const ComponentBase*>& components) {
     std::vector<std::string> ids;
+    ids.reserve(components.size());
     for (const ComponentBase* component : components) {
         ids.push_back(component->propertyID);
     }

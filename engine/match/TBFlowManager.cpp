@@ -131,7 +131,7 @@ std::string TBFlowManager::ASMatchInitLocationGenerator(const std::string& testC
 }
 
 std::string TBFlowManager::CommandListLocationGenerator(const std::string& testCase) {
-    const std::string json = JoinPath(GetScriptLocationFolder(testCase), "CommandList.json");
+    std::string json = JoinPath(GetScriptLocationFolder(testCase), "CommandList.json");
     std::error_code error;
     if (std::filesystem::is_regular_file(json, error)) {
         return json;

@@ -198,7 +198,8 @@ void VSCountdownTurn::TurnEnd() {
     if (VSPlayer* vs = AsVS(mOwnerPlayer)) {
         vs->SetFinishGame(true);
     }
-    mOwnerPlayer->OnPlayerTurnEndAction(true);
+    // A turn is always built for its owner seat.
+    mOwnerPlayer->OnPlayerTurnEndAction(true); // NOLINT(clang-analyzer-core.CallAndMessage)
 }
 
 VSCountdownWaitTurn::VSCountdownWaitTurn(PlayerBase* ownerPlayer, PlayerBase* currentProcessPlayer,

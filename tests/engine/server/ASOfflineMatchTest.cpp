@@ -11,6 +11,8 @@
 
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/SettingsReader.h"
+#include "engine/match/ClassicGameplayManager.h"
+#include "engine/match/GameplayInstance.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/server/ASTurnRecord.h"
 #include "engine/turns/TurnPhaseBase.h"
@@ -60,6 +62,27 @@ TEST_F(ASOfflineMatchTest, TwoSeatClassicMatchRunsToItsResultThroughTheServer) {
     match.Stop();
     EXPECT_FALSE(InstanceManager::FindInstance(InstanceManager::Registry::AS, "AS"));
 }
+
+// Two, three and four seats on computer support: every client's Classic state machine ends in the
+// settlement stage. A move the table does not allow raises, so ending there without an engine error
+// means each client went through the preparation, normal, countdown and reveal stages in that order.
+class ASOfflineMatchSeats : public ASOfflineMatchTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ASOfflineMatchSeats, EveryClientEndsInTheSettlementStage) {
+    ASOfflineMatch match;
+    const auto ids = PalaceTest::SeatIDs(GetParam());
+    match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(GetParam()), 13), ids);
+    ASSERT_TRUE(match.WaitForResult(std::chrono::seconds(60))) << match.Describe();
+    EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException);
+    for (const std::string& id : ids) {
+        auto* manager = dynamic_cast<ClassicGameplayManager*>(match.GetInstance(id)->GetGameplayManager());
+        ASSERT_NE(manager, nullptr) << id;
+        EXPECT_EQ(manager->GetCurrentStateName(), "SettlementStage") << id;
+    }
+    ExpectOneAgreedResult(match);
+}
+
+INSTANTIATE_TEST_SUITE_P(Classic, ASOfflineMatchSeats, ::testing::Values(2, 3, 4));
 
 // A match written to turn dumps as it goes, then started again from a dump in its middle: every seat
 // reconnects with its recorded hand and the match runs on to its result.
