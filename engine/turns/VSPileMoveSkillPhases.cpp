@@ -436,27 +436,10 @@ TurnPhasePtr SkillVSAssassinateWaitPhase::PhaseEndInternal(TurnBindFunctions eve
 
 namespace {
 
-template <class Phase>
-void Actor(const char* name) {
-    Cards::VSSkillPhaseFactory::RegisterActor(
-        name, [](Cards::CardBase* card, Cards::SkillBase* skill, IGameplayInstance* instance) {
-            return std::make_shared<Phase>(card, skill, instance);
-        });
-}
-
-template <class Phase>
-void Waiter(const char* name) {
-    Cards::VSSkillPhaseFactory::RegisterWaiter(
-        name,
-        [](PlayerBase* acting, Cards::CardBase* card, Cards::SkillBase* skill, IGameplayInstance* instance) {
-            return std::make_shared<Phase>(acting, card, skill, instance);
-        });
-}
-
 [[maybe_unused]] const bool gPileMovePhasesRegistered = [] {
-    Actor<VSExpeditionActionPhase>("VSExpeditionActionPhase");
-    Waiter<VSExpeditionTargetedPhase>("VSExpeditionTargetedPhase");
-    Actor<SkillVSHealActionPhase>("SkillVSHealActionPhase");
+    VSSkillPhaseSupport::RegisterActor<VSExpeditionActionPhase>("VSExpeditionActionPhase");
+    VSSkillPhaseSupport::RegisterWaiter<VSExpeditionTargetedPhase>("VSExpeditionTargetedPhase");
+    VSSkillPhaseSupport::RegisterActor<SkillVSHealActionPhase>("SkillVSHealActionPhase");
     // The heal skill asks for the same class on every client; a waiter maker is there for a caller that
     // asks for one by the waiting side.
     Cards::VSSkillPhaseFactory::RegisterWaiter(
@@ -464,18 +447,18 @@ void Waiter(const char* name) {
         [](PlayerBase*, Cards::CardBase* card, Cards::SkillBase* skill, IGameplayInstance* instance) {
             return std::make_shared<SkillVSHealActionPhase>(card, skill, instance);
         });
-    Actor<SkillVSInspectPhase>("SkillVSInspectPhase");
-    Waiter<VSInspectTargetedPhase>("VSInspectTargetedPhase");
-    Actor<SkillVSRespectActionPhase>("SkillVSRespectActionPhase");
-    Waiter<SkillVSRespectActionWaitPhase>("SkillVSRespectActionWaitPhase");
-    Actor<VSReviveActionPhase>("VSReviveActionPhase");
-    Waiter<VSReviveWaitPhase>("VSReviveWaitPhase");
-    Actor<SkillVSAssassinateActionPhase>("SkillVSAssassinateActionPhase");
-    Waiter<SkillVSAssassinateWaitPhase>("SkillVSAssassinateWaitPhase");
-    Actor<SkillVSPeopleRageActionPhase>("SkillVSPeopleRageActionPhase");
-    Waiter<SkillVSPeopleRageActionWaitPhase>("SkillVSPeopleRageActionWaitPhase");
-    Actor<SkillVSShameActionPhase>("SkillVSShameActionPhase");
-    Waiter<SkillVSShameActionWaitPhase>("SkillVSShameActionWaitPhase");
+    VSSkillPhaseSupport::RegisterActor<SkillVSInspectPhase>("SkillVSInspectPhase");
+    VSSkillPhaseSupport::RegisterWaiter<VSInspectTargetedPhase>("VSInspectTargetedPhase");
+    VSSkillPhaseSupport::RegisterActor<SkillVSRespectActionPhase>("SkillVSRespectActionPhase");
+    VSSkillPhaseSupport::RegisterWaiter<SkillVSRespectActionWaitPhase>("SkillVSRespectActionWaitPhase");
+    VSSkillPhaseSupport::RegisterActor<VSReviveActionPhase>("VSReviveActionPhase");
+    VSSkillPhaseSupport::RegisterWaiter<VSReviveWaitPhase>("VSReviveWaitPhase");
+    VSSkillPhaseSupport::RegisterActor<SkillVSAssassinateActionPhase>("SkillVSAssassinateActionPhase");
+    VSSkillPhaseSupport::RegisterWaiter<SkillVSAssassinateWaitPhase>("SkillVSAssassinateWaitPhase");
+    VSSkillPhaseSupport::RegisterActor<SkillVSPeopleRageActionPhase>("SkillVSPeopleRageActionPhase");
+    VSSkillPhaseSupport::RegisterWaiter<SkillVSPeopleRageActionWaitPhase>("SkillVSPeopleRageActionWaitPhase");
+    VSSkillPhaseSupport::RegisterActor<SkillVSShameActionPhase>("SkillVSShameActionPhase");
+    VSSkillPhaseSupport::RegisterWaiter<SkillVSShameActionWaitPhase>("SkillVSShameActionWaitPhase");
     return true;
 }();
 

@@ -478,32 +478,15 @@ TurnPhasePtr WaitForPileCardRemovePhase::PhaseEndInternal(TurnBindFunctions even
 
 namespace {
 
-template <class Phase>
-void RegisterActor(const char* name) {
-    Cards::VSSkillPhaseFactory::RegisterActor(
-        name, [](Cards::CardBase* card, Cards::SkillBase* skill, IGameplayInstance* instance) {
-            return std::make_shared<Phase>(card, skill, instance);
-        });
-}
-
-template <class Phase>
-void RegisterWaiter(const char* name) {
-    Cards::VSSkillPhaseFactory::RegisterWaiter(
-        name,
-        [](PlayerBase* acting, Cards::CardBase* card, Cards::SkillBase* skill, IGameplayInstance* instance) {
-            return std::make_shared<Phase>(acting, card, skill, instance);
-        });
-}
-
 [[maybe_unused]] const bool gSceneTargetPhasesRegistered = [] {
-    RegisterActor<SkillVSBeheadPhase>("SkillVSBeheadPhase");
-    RegisterWaiter<WaitForVSBeheadPhase>("WaitForVSBeheadPhase");
-    RegisterActor<SkillVSRectifyPhase>("SkillVSRectifyPhase");
-    RegisterWaiter<WaitForVSRectifyPhase>("WaitForVSRectifyPhase");
-    RegisterActor<SkillVSSlutPhase>("SkillVSSlutPhase");
-    RegisterWaiter<WaitForVSSlutPhase>("WaitForVSSlutPhase");
-    RegisterActor<SkillPileCardRemovePhase>("SkillPileCardRemovePhase");
-    RegisterWaiter<WaitForPileCardRemovePhase>("WaitForPileCardRemovePhase");
+    VSSkillPhaseSupport::RegisterActor<SkillVSBeheadPhase>("SkillVSBeheadPhase");
+    VSSkillPhaseSupport::RegisterWaiter<WaitForVSBeheadPhase>("WaitForVSBeheadPhase");
+    VSSkillPhaseSupport::RegisterActor<SkillVSRectifyPhase>("SkillVSRectifyPhase");
+    VSSkillPhaseSupport::RegisterWaiter<WaitForVSRectifyPhase>("WaitForVSRectifyPhase");
+    VSSkillPhaseSupport::RegisterActor<SkillVSSlutPhase>("SkillVSSlutPhase");
+    VSSkillPhaseSupport::RegisterWaiter<WaitForVSSlutPhase>("WaitForVSSlutPhase");
+    VSSkillPhaseSupport::RegisterActor<SkillPileCardRemovePhase>("SkillPileCardRemovePhase");
+    VSSkillPhaseSupport::RegisterWaiter<WaitForPileCardRemovePhase>("WaitForPileCardRemovePhase");
     return true;
 }();
 

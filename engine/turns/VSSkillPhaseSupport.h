@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/actions/EngineActionBase.h"
+#include "engine/cards/VSSkillSupport.h"
 #include "engine/foundation/QVString.h"
 #include "engine/turns/TurnBindFunctions.h"
 
@@ -27,6 +28,24 @@ class SkillBase;
 // steps.
 class VSSkillPhaseSupport {
 public:
+    // Registers the maker of an acting-side phase (built from card, skill and instance) under its name.
+    template <class Phase>
+    static void RegisterActor(const char* name) {
+        Cards::VSSkillPhaseFactory::RegisterActor(
+            name, [](Cards::CardBase* card, Cards::SkillBase* skill, IGameplayInstance* instance) {
+                return std::make_shared<Phase>(card, skill, instance);
+            });
+    }
+    // Registers the maker of a waiting-side phase (built with the acting seat as well) under its name.
+    template <class Phase>
+    static void RegisterWaiter(const char* name) {
+        Cards::VSSkillPhaseFactory::RegisterWaiter(name, [](PlayerBase* acting, Cards::CardBase* card,
+                                                            Cards::SkillBase* skill,
+                                                            IGameplayInstance* instance) {
+            return std::make_shared<Phase>(acting, card, skill, instance);
+        });
+    }
+
     // Computer support pauses this long between two commands, in game time.
     static constexpr int64_t AI_CLICK_PAUSE_MS = 500;
 
