@@ -84,9 +84,24 @@ void SkillInformerStartPhase::PhaseAISupport(PlayerBase* owner) {
     std::vector<ACDecisionPtr> candidates;
     AIClientManager* decider = nullptr;
     SupportStep(mBaseGame, [&] {
+        // A closed category icon (an exempt card shut it) cannot be chosen, so it is no candidate: the
+        // dialog would refuse the choice and the informer would wait for ever.
+        auto* gameplay = dynamic_cast<GameplayInstance*>(mBaseGame);
+        const auto isOpen = [gameplay](CategoryName category) {
+            if (gameplay == nullptr) {
+                return true;
+            }
+            auto found = gameplay->GetCategoryIconDict().find(category);
+            return found == gameplay->GetCategoryIconDict().end() || found->second == nullptr ||
+                   dynamic_cast<CardInfoIcon*>(found->second.get()) == nullptr ||
+                   dynamic_cast<CardInfoIcon*>(found->second.get())->IsAvailable();
+        };
         for (PlayerBase* opponent : owner->GetAllTargetableOpponents()) {
             for (int category = static_cast<int>(CategoryName::SlaveCat);
                  category <= static_cast<int>(CategoryName::RoyalCat); ++category) {
+                if (!isOpen(static_cast<CategoryName>(category))) {
+                    continue;
+                }
                 candidates.push_back(std::make_shared<ACInformerStartDecision>(
                     opponent, static_cast<CategoryName>(category), owner, mBaseGame));
             }

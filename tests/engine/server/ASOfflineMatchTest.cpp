@@ -202,9 +202,10 @@ TEST_P(ASOfflineMatchHiddenInformation, NoInstanceIsToldACardItMayNotSee) {
 
 // The shipped decks: every Classic skill can come up, and the server's skill handlers answer it.
 TEST(ASOfflineMatchShipped, FourSeatMatchWithEveryClassicCardRunsToItsResult) {
-    // Known open: with every skill on, the human's informer choice on computer support does not finish
-    // within the bound yet (seed 5 stops in SkillInformerStartPhase).
-    GTEST_SKIP() << "the shipped-deck match still stalls in the informer's computer choice";
+    // Known open: with every skill on, an informer on computer support waits for ever for its target's
+    // reaction (seed 5 stops in SkillInformerWaitTargetReactionPhase: the target's client never starts
+    // its side of the informer).
+    GTEST_SKIP() << "the shipped-deck match still stalls waiting for the informer target's reaction";
     for (const char* phase : {"SkillBeheadPhase", "SkillInspectPhase", "SkillRectifyPhase", "SkillRobPhase",
                               "SkillSlutPhase", "SkillInformerStartPhase", "SkillStrongInformerStartPhase"}) {
         if (!PhaseRegistry::IsCreatable(TurnPhaseFullName(phase))) {
