@@ -69,6 +69,8 @@ TEST_F(ASOfflineMatchTest, TwoSeatClassicMatchRunsToItsResultThroughTheServer) {
 class ASOfflineMatchSeats : public ASOfflineMatchTest, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(ASOfflineMatchSeats, EveryClientEndsInTheSettlementStage) {
+    // An error an earlier test in this process left pending is not this match's.
+    QVExceptionWorker::RestException();
     ASOfflineMatch match;
     const auto ids = PalaceTest::SeatIDs(GetParam());
     match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(GetParam()), 13), ids);
