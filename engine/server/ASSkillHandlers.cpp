@@ -116,27 +116,55 @@ void DiscardFromHand(ASPlayerBase& player, ASCardBase* card) {
 
 } // namespace
 
+namespace {
+
+// A skill of one card on a card in another seat's hand (behead, inspect): the players and both cards the
+// request names, each checked before anything changes.
+struct CardOnCardRequest {
+    std::string mTargetID;
+    std::string mSourceID;
+    ASClassicPlayer* mTarget = nullptr;
+    ASClassicPlayer* mSource = nullptr;
+    ASCardBase* mTargetCard = nullptr;
+    ASCardBase* mSourceCard = nullptr;
+};
+
+CardOnCardRequest ReadCardOnCardRequest(const ServerActionSet& incoming, ASInstance* server) {
+    const Json& content = ContentOf(incoming);
+    const Lookup lookup(server);
+    CardOnCardRequest request;
+    request.mTargetID = TextOf(content, "TargetPlayerID");
+    request.mSourceID = TextOf(content, "SourcePlayerID");
+    const std::string targetCardID = TextOf(content, "TargetCardID");
+    const std::string sourceCardID = TextOf(content, "SourceCardID");
+    request.mTarget = lookup.ClassicPlayer(request.mTargetID);
+    request.mTargetCard = Lookup::HandCard(request.mTarget, lookup.Card(targetCardID));
+    if (request.mTargetCard == nullptr) {
+        Fail(incoming,
+             "Unexpected targetPlayer " + request.mTargetID + " or targetCard " + targetCardID + "!");
+    }
+    request.mSource = lookup.ClassicPlayer(request.mSourceID);
+    request.mSourceCard = lookup.Card(sourceCardID);
+    if (request.mSource == nullptr || request.mSourceCard == nullptr) {
+        Fail(incoming,
+             "Unexpected sourcePlayer " + request.mSourceID + " or sourceCard " + sourceCardID + "!");
+    }
+    return request;
+}
+
+} // namespace
+
 // ---- Behead ----
 
 std::optional<ServerActionSetList>
 BeheadProcessActionHandler::ServerHandler(const ServerActionSet& incoming) {
-    const Json& content = ContentOf(incoming);
-    const Lookup lookup(mASInstance);
-    const std::string targetID = TextOf(content, "TargetPlayerID");
-    const std::string sourceID = TextOf(content, "SourcePlayerID");
-    const std::string targetCardID = TextOf(content, "TargetCardID");
-    const std::string sourceCardID = TextOf(content, "SourceCardID");
-
-    ASClassicPlayer* target = lookup.ClassicPlayer(targetID);
-    ASCardBase* beheaded = Lookup::HandCard(target, lookup.Card(targetCardID));
-    if (beheaded == nullptr) {
-        Fail(incoming, "Unexpected targetPlayer " + targetID + " or targetCard " + targetCardID + "!");
-    }
-    ASClassicPlayer* source = lookup.ClassicPlayer(sourceID);
-    ASCardBase* sourceCard = lookup.Card(sourceCardID);
-    if (source == nullptr || sourceCard == nullptr) {
-        Fail(incoming, "Unexpected sourcePlayer " + sourceID + " or sourceCard " + sourceCardID + "!");
-    }
+    const CardOnCardRequest request = ReadCardOnCardRequest(incoming, mASInstance);
+    const std::string& targetID = request.mTargetID;
+    const std::string& sourceID = request.mSourceID;
+    ASClassicPlayer* target = request.mTarget;
+    ASClassicPlayer* source = request.mSource;
+    ASCardBase* beheaded = request.mTargetCard;
+    ASCardBase* sourceCard = request.mSourceCard;
 
     const ClassicCardBaseInfo& skillRecord = RecordOf(*sourceCard);
     const ClassicCardBaseInfo& beheadedRecord = RecordOf(*beheaded);
@@ -157,23 +185,13 @@ BeheadProcessActionHandler::ServerHandler(const ServerActionSet& incoming) {
 
 std::optional<ServerActionSetList>
 InspectProcessActionHandler::ServerHandler(const ServerActionSet& incoming) {
-    const Json& content = ContentOf(incoming);
-    const Lookup lookup(mASInstance);
-    const std::string targetID = TextOf(content, "TargetPlayerID");
-    const std::string sourceID = TextOf(content, "SourcePlayerID");
-    const std::string targetCardID = TextOf(content, "TargetCardID");
-    const std::string sourceCardID = TextOf(content, "SourceCardID");
-
-    ASClassicPlayer* target = lookup.ClassicPlayer(targetID);
-    ASCardBase* inspected = Lookup::HandCard(target, lookup.Card(targetCardID));
-    if (inspected == nullptr) {
-        Fail(incoming, "Unexpected targetPlayer " + targetID + " or targetCard " + targetCardID + "!");
-    }
-    ASClassicPlayer* source = lookup.ClassicPlayer(sourceID);
-    ASCardBase* sourceCard = lookup.Card(sourceCardID);
-    if (source == nullptr || sourceCard == nullptr) {
-        Fail(incoming, "Unexpected sourcePlayer " + sourceID + " or sourceCard " + sourceCardID + "!");
-    }
+    const CardOnCardRequest request = ReadCardOnCardRequest(incoming, mASInstance);
+    const std::string& targetID = request.mTargetID;
+    const std::string& sourceID = request.mSourceID;
+    ASClassicPlayer* target = request.mTarget;
+    ASClassicPlayer* source = request.mSource;
+    ASCardBase* inspected = request.mTargetCard;
+    ASCardBase* sourceCard = request.mSourceCard;
 
     const ClassicCardBaseInfo& skillRecord = RecordOf(*sourceCard);
     const bool hits = RecordOf(*inspected).mHP >= 4;
