@@ -1,10 +1,13 @@
 # Short commands over the CMake presets. Every target installs what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps test test-asan test-tsan build release bench format clean play
+.PHONY: deps tools test test-asan test-tsan build release bench format tidy clean play
 
 deps:
 	@bash scripts/install-deps.sh
+
+tools:
+	@bash scripts/install-deps.sh --tools
 
 define preset_build
 	cmake --preset $(1) >/dev/null
@@ -38,8 +41,14 @@ release: deps
 bench: release
 	./build/release/bench/palace_bench
 
-format:
+format: tools
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+# Static analysis of the engine, the programs and the tools with the checks of .clang-tidy (tests/ has
+# its own relaxed set). Needs the dev build's compile commands; takes a while on the whole tree.
+tidy: deps tools
+	cmake --preset dev >/dev/null
+	run-clang-tidy -p build/dev -quiet -j $(JOBS) '$(CURDIR)/(engine|apps|tools)/'
 
 clean:
 	rm -rf build

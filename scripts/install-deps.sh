@@ -11,6 +11,10 @@ PACKAGES=(
   libcpp-httplib-dev libsqlite3-dev
   fonts-dejavu-core fonts-wqy-microhei xvfb xauth
 )
+# The code tools (make tidy, make format) are wanted by the people working on the code, not by a build.
+if [ "${1:-}" = "--tools" ]; then
+  PACKAGES+=(clang-tidy clang-format)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -30,20 +30,13 @@ public:
     static std::string GetSkillClassFullName(std::string_view typeName);
 
     // Creates the object of a table row, registered under the row's skill ID, and hands the row's
-    // attribute text to its InitAttributes. Null when the class is neither creatable nor awaited. An
+    // attribute text to its InitAttributes. Null when the class is not creatable. An
     // attribute text that is a data error raises the QVException of the attribute grammar.
     static std::shared_ptr<SkillBase> CreateSkill(const ClassicSkillInfo& info, IGameplayInstance* instance);
 
     // Points the skill table reader's hooks at the skill registry (class exists, class derives from,
     // object factory).
     static void InstallSkillTableHooks();
-
-    // Whether the class is awaited and not registered yet.
-    static bool IsAwaitedSkillClass(const std::string& fullClassName);
-    // Every class of the awaited list, registered or not, as full names.
-    static const std::vector<std::string>& GetAwaitedSkillClasses();
-    // Whether a skill object is an awaited class's stand-in.
-    static bool IsStandIn(const SkillBase& skill);
 
     // The instance's skill dictionary, under the skill interface, from the objects the reader built.
     static SkillDictionary ToSkillDictionary(const SkillObjectDict& skillObjects);

@@ -178,7 +178,7 @@ void ComponentBase::ValidateAttributes(const nlohmann::ordered_json& attributes)
                     QVString::Format("Validate Component \"{0}\" has no condition function "
                                      "\"{1}({2})\"!",
                                      {propertyID, functionName, argsText}));
-                const bool result = (*condition)(*this, args);
+                const bool result = condition != nullptr && (*condition)(*this, args);
                 QVException::LOCAL_TEST(
                     result, QVString::Format(
                                 "Validate Component \"{0}\" Condition Function \"{1}({2})\" returns FALSE!",

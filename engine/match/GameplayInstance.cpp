@@ -163,6 +163,15 @@ HumanGameplayInstance::~HumanGameplayInstance() {
     mUIInstructor.reset();
 }
 
+void HumanGameplayInstance::Start(GameplayManagerKind managerKind) {
+    GameplayManagerFactory factory = GameplayManagerBase::GetManagerFactory(managerKind);
+    if (!factory) {
+        throw QVException("No match manager class is registered for the rule set of instance " + GetID() +
+                          "!");
+    }
+    StartGameplayManager(factory);
+}
+
 AIInstance::AIInstance(const std::string& id, const InstanceSettings& settings,
                        std::shared_ptr<EngineFrameClock> frameClock)
     : GameplayInstance(id, settings, std::move(frameClock)) {}
@@ -188,6 +197,35 @@ void AIInstance::Start(const GameplayManagerFactory& factory, HumanGameplayInsta
         mUIInstructorProxy = std::make_unique<ComponentProxy>(this, mainInstance->GetUIInstructor());
     }
     manager->Start();
+}
+
+namespace {
+
+// A table's own instance: registered, then its match manager of the given rule set is made and its engine
+// thread started outside the registry lock. An instance that cannot start leaves the registry again.
+std::shared_ptr<HumanGameplayInstance>
+CreateHumanInstance(const std::string& id, const InstanceSettings& settings, GameplayManagerKind kind) {
+    std::shared_ptr<HumanGameplayInstance> instance =
+        InstanceManager::Create<HumanGameplayInstance>(InstanceManager::Registry::GAMEPLAY, id, settings);
+    try {
+        instance->Start(kind);
+    } catch (...) {
+        InstanceManager::DeleteGPInstance(id);
+        throw;
+    }
+    return instance;
+}
+
+} // namespace
+
+std::shared_ptr<HumanGameplayInstance>
+InstanceManager::CreateClassicGPInstance(const std::string& id, const InstanceSettings& settings) {
+    return CreateHumanInstance(id, settings, GameplayManagerKind::CLASSIC);
+}
+
+std::shared_ptr<HumanGameplayInstance>
+InstanceManager::CreateVSGameInstance(const std::string& id, const InstanceSettings& settings) {
+    return CreateHumanInstance(id, settings, GameplayManagerKind::VS);
 }
 
 std::shared_ptr<AIInstance>

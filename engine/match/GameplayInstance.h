@@ -128,6 +128,11 @@ public:
 
     UIInstructor* GetUIInstructor() { return mUIInstructor.get(); }
 
+    // Makes the match manager of the given rule set and starts the engine thread (the table scenes' path,
+    // see InstanceManager::CreateClassicGPInstance). The kind's manager factory must be registered;
+    // otherwise QVException.
+    void Start(GameplayManagerKind managerKind);
+
 private:
     std::unique_ptr<UIInstructor> mUIInstructor;
 };

@@ -367,7 +367,7 @@ void StoryJsonParser::ThreadAbort() {
     std::jthread worker;
     {
         std::lock_guard<std::mutex> guard(mThreadLock);
-        worker = std::move(mJobThread);
+        worker.swap(mJobThread);
     }
     if (!worker.joinable()) {
         return;

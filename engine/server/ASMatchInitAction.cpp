@@ -158,8 +158,9 @@ void ASMatchInitAction::ReadSetUp(const Json& envelope) {
             const Json& ownerValue = ReadValue(entry, "Owner");
             const std::string owner =
                 ownerValue.is_string() ? ownerValue.get<std::string>() : ownerValue.dump();
-            mScenePiles.push_back(
-                std::make_shared<ASScenePileBase>(type + "_" + owner, type, owner, entry, server));
+            std::string pileID = type;
+            pileID.append("_").append(owner);
+            mScenePiles.push_back(std::make_shared<ASScenePileBase>(pileID, type, owner, entry, server));
         }
     }
 }

@@ -121,14 +121,8 @@ TEST_F(SkillFactoryTest, EveryRowOfTheShippedTableBecomesAConfiguredObjectOfItsC
         const SkillBase& skill = *it->second;
         EXPECT_EQ(instance.Registry().GetRegisteredComponent(record->mPropertyID, true), &skill);
         EXPECT_EQ(&skill.GetSkillInfo(), record);
-        if (SkillRegistry::IsCreatable(record->mType)) {
-            EXPECT_EQ(SkillRegistry::NameOf(skill), record->mType);
-            EXPECT_FALSE(SkillFactory::IsStandIn(skill));
-        } else {
-            // A class still to be written: an inert stand-in keeps the instance buildable.
-            EXPECT_TRUE(SkillFactory::IsAwaitedSkillClass(record->mType));
-            EXPECT_TRUE(SkillFactory::IsStandIn(skill));
-        }
+        ASSERT_TRUE(SkillRegistry::IsCreatable(record->mType));
+        EXPECT_EQ(SkillRegistry::NameOf(skill), record->mType);
     }
 
     // The attribute texts reached the objects.
@@ -145,32 +139,6 @@ TEST_F(SkillFactoryTest, EveryRowOfTheShippedTableBecomesAConfiguredObjectOfItsC
     EXPECT_EQ(barracks->GetSceneCardSelectFilter().mUnAvailableCats,
               (std::vector<CategoryName>{CategoryName::PeopleCat, CategoryName::SlaveCat,
                                          CategoryName::OfficialCat, CategoryName::RoyalCat}));
-}
-
-TEST_F(SkillFactoryTest, StandInsOfAwaitedClassesApplyToNothing) {
-    PalaceTest::FakeInstance instance("StandIns");
-    ConditionSet conditions;
-    for (const std::string& fullName : SkillFactory::GetAwaitedSkillClasses()) {
-        SCOPED_TRACE(fullName);
-        if (SkillRegistry::Contains(fullName)) {
-            // The real class has landed; it wins over its stand-in.
-            EXPECT_FALSE(SkillFactory::IsAwaitedSkillClass(fullName));
-            continue;
-        }
-        ClassicSkillInfo info;
-        info.mType = fullName;
-        info.mPropertyID = "StandIn_" + ClassicSkillInfo(info).GetTypeName();
-        std::shared_ptr<SkillBase> skill = SkillFactory::CreateSkill(info, &instance);
-        ASSERT_NE(skill, nullptr);
-        EXPECT_TRUE(SkillFactory::IsStandIn(*skill));
-        EXPECT_EQ(dynamic_cast<IHoldSkill*>(skill.get()), nullptr);
-        EXPECT_EQ(dynamic_cast<PresentSkill*>(skill.get()), nullptr);
-        EXPECT_EQ(dynamic_cast<QueuedSkillBase*>(skill.get()), nullptr);
-        for (const SkillCondition* condition : conditions.All()) {
-            EXPECT_FALSE(skill->IsSkillActivated(condition))
-                << (condition ? condition->GetClassName() : "null");
-        }
-    }
 }
 
 TEST_F(SkillFactoryTest, UnknownClassesAndMalformedAttributesStopTheBuild) {

@@ -199,6 +199,31 @@ TEST_F(GameplayInstanceConcurrency, ComputerInstanceGetsTheManagerOfItsRuleSet) 
     GameplayManagerBase::RegisterManagerFactory(GameplayManagerKind::CLASSIC, saved);
 }
 
+// The table scenes' creators: each registers a human instance with the manager of its rule set running,
+// refuses a second instance of the same ID, and leaves nothing behind when the rule set has no manager.
+TEST_F(GameplayInstanceConcurrency, TableCreatorsStartTheManagerOfTheirRuleSet) {
+    const struct {
+        GameplayManagerKind mKind;
+        std::shared_ptr<HumanGameplayInstance> (*mCreate)(const std::string&, const InstanceSettings&);
+    } cases[] = {{GameplayManagerKind::CLASSIC, &InstanceManager::CreateClassicGPInstance},
+                 {GameplayManagerKind::VS, &InstanceManager::CreateVSGameInstance}};
+    for (const auto& testCase : cases) {
+        GameplayManagerFactory saved = GameplayManagerBase::GetManagerFactory(testCase.mKind);
+        GameplayManagerBase::RegisterManagerFactory(testCase.mKind, TestManagerFactory());
+        auto human = testCase.mCreate("Table", InstanceSettings());
+        EXPECT_NE(dynamic_cast<TestGameplayManager*>(human->GetGameplayManager()), nullptr);
+        EXPECT_TRUE(human->GetGameplayManager()->HasThread());
+        EXPECT_EQ(InstanceManager::FindInstance(InstanceManager::Registry::GAMEPLAY, "Table"), human);
+        EXPECT_THROW(testCase.mCreate("Table", InstanceSettings()), QVException);
+        InstanceManager::DeleteGPInstance("Table");
+
+        GameplayManagerBase::RegisterManagerFactory(testCase.mKind, nullptr);
+        EXPECT_THROW(testCase.mCreate("NoManager", InstanceSettings()), QVException);
+        EXPECT_EQ(InstanceManager::FindInstance(InstanceManager::Registry::GAMEPLAY, "NoManager"), nullptr);
+        GameplayManagerBase::RegisterManagerFactory(testCase.mKind, saved);
+    }
+}
+
 TEST_F(GameplayInstanceTest, OtherInstanceKindsHaveNoEngineStateMutex) {
     auto instance = CreateHeadlessInstance(Stepped("Mutex"));
     EXPECT_EQ(GameplayInstance::EngineStateMutexOf(instance.get()), &instance->GetEngineStateMutex());
