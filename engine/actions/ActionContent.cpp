@@ -69,34 +69,6 @@ const char* RefKindName(RefKind kind) {
     return "component";
 }
 
-std::string KindOf(const ordered_json& value) {
-    switch (QVDataReader::GetNumberKind(value)) {
-    case JsonNumberKind::Int:
-        return "int";
-    case JsonNumberKind::Long:
-        return "long";
-    case JsonNumberKind::Double:
-        return "double";
-    case JsonNumberKind::NotNumber:
-        break;
-    }
-    if (value.is_number()) {
-        return "a number out of range";
-    }
-    if (value.is_string()) {
-        return "string";
-    }
-    if (value.is_boolean()) {
-        return "bool";
-    }
-    if (value.is_object()) {
-        return "object";
-    }
-    if (value.is_array()) {
-        return "array";
-    }
-    return "null";
-}
 } // namespace
 
 std::string CardIDFromIndex(int index) {
@@ -133,7 +105,7 @@ ContentIO ContentIO::ForWriting(const EngineActionBase& action, ordered_json& co
 ContentIO ContentIO::ForReading(const EngineActionBase& action, const ordered_json& content) {
     ContentIO io(action, nullptr, &content, "");
     if (!content.is_object()) {
-        io.Refuse("\"Content\" must be an object, got " + KindOf(content));
+        io.Refuse("\"Content\" must be an object, got " + QVDataReader::GetKindName(content));
     }
     return io;
 }
@@ -179,7 +151,7 @@ void ContentIO::Int(std::string_view key, int& value) {
     }
     const ordered_json& found = Required(key);
     if (!QVDataReader::IsInt(found)) {
-        Refuse(PathOf(key) + " must be an int, got " + KindOf(found));
+        Refuse(PathOf(key) + " must be an int, got " + QVDataReader::GetKindName(found));
     }
     value = found.get<int>();
 }
@@ -199,7 +171,7 @@ void ContentIO::Flag(std::string_view key, bool& value) {
     }
     const ordered_json& found = Required(key);
     if (!QVDataReader::IsInt(found)) {
-        Refuse(PathOf(key) + " must be a flag (the integer 0 or 1), got " + KindOf(found));
+        Refuse(PathOf(key) + " must be a flag (the integer 0 or 1), got " + QVDataReader::GetKindName(found));
     }
     value = found.get<int>() == 1;
 }
@@ -219,7 +191,7 @@ void ContentIO::Bool(std::string_view key, bool& value) {
     }
     const ordered_json& found = Required(key);
     if (!found.is_boolean()) {
-        Refuse(PathOf(key) + " must be true or false, got " + KindOf(found));
+        Refuse(PathOf(key) + " must be true or false, got " + QVDataReader::GetKindName(found));
     }
     value = found.get<bool>();
 }
@@ -231,7 +203,7 @@ void ContentIO::Text(std::string_view key, std::string& value) {
     }
     const ordered_json& found = Required(key);
     if (!found.is_string()) {
-        Refuse(PathOf(key) + " must be a text, got " + KindOf(found));
+        Refuse(PathOf(key) + " must be a text, got " + QVDataReader::GetKindName(found));
     }
     value = found.get<std::string>();
 }
@@ -274,7 +246,7 @@ void ContentIO::Ref(std::string_view key, std::string& id, RefKind kind, RefEmpt
 const ordered_json& ContentIO::ArrayAt(std::string_view key) const {
     const ordered_json& found = Required(key);
     if (!found.is_array()) {
-        Refuse(PathOf(key) + " must be an array, got " + KindOf(found));
+        Refuse(PathOf(key) + " must be an array, got " + QVDataReader::GetKindName(found));
     }
     return found;
 }
@@ -294,7 +266,7 @@ void ContentIO::IntList(std::string_view key, std::vector<int>& values) {
     for (std::size_t i = 0; i < array.size(); ++i) {
         if (!QVDataReader::IsInt(array[i])) {
             Refuse(PathOf(std::string(key) + "[" + std::to_string(i) + "]") + " must be an int, got " +
-                   KindOf(array[i]));
+                   QVDataReader::GetKindName(array[i]));
         }
         read.push_back(array[i].get<int>());
     }
@@ -316,7 +288,7 @@ void ContentIO::TextList(std::string_view key, std::vector<std::string>& values)
     for (std::size_t i = 0; i < array.size(); ++i) {
         if (!array[i].is_string()) {
             Refuse(PathOf(std::string(key) + "[" + std::to_string(i) + "]") + " must be a text, got " +
-                   KindOf(array[i]));
+                   QVDataReader::GetKindName(array[i]));
         }
         read.push_back(array[i].get<std::string>());
     }
@@ -353,7 +325,7 @@ void ContentIO::ListOfObjects(std::string_view key, std::size_t writeCount,
     for (std::size_t i = 0; i < array.size(); ++i) {
         const std::string path = prefix + "[" + std::to_string(i) + "]";
         if (!array[i].is_object()) {
-            Refuse("\"" + path + "\" must be an object, got " + KindOf(array[i]));
+            Refuse("\"" + path + "\" must be an object, got " + QVDataReader::GetKindName(array[i]));
         }
         ContentIO io = Element(nullptr, &array[i], path);
         each(io, i);
@@ -371,7 +343,7 @@ void ContentIO::Object(std::string_view key, const std::function<void(ContentIO&
     }
     const ordered_json& found = Required(key);
     if (!found.is_object()) {
-        Refuse(PathOf(key) + " must be an object, got " + KindOf(found));
+        Refuse(PathOf(key) + " must be an object, got " + QVDataReader::GetKindName(found));
     }
     ContentIO io = Element(nullptr, &found, path);
     each(io);

@@ -18,53 +18,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// The number kinds of received values are QVDataReader's; on top of them a long must also fit 64 signed
-// bits to be read as one.
-namespace JsonKinds {
-
-bool IsInt(const ordered_json& value) {
-    return QVDataReader::IsInt(value);
-}
-
-bool IsInt64(const ordered_json& value) {
-    if (QVDataReader::IsInt(value)) {
-        return true;
-    }
-    if (!QVDataReader::IsLong(value)) {
-        return false;
-    }
-    return !value.is_number_unsigned() ||
-           value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-}
-
-std::string KindName(const ordered_json& value) {
-    switch (QVDataReader::GetNumberKind(value)) {
-    case JsonNumberKind::Int:
-        return "int";
-    case JsonNumberKind::Long:
-        return IsInt64(value) ? "long" : "a whole number beyond 64 bits";
-    case JsonNumberKind::Double:
-        return "double";
-    case JsonNumberKind::NotNumber:
-        break;
-    }
-    if (value.is_string()) {
-        return "string";
-    }
-    if (value.is_boolean()) {
-        return "bool";
-    }
-    if (value.is_object()) {
-        return "object";
-    }
-    if (value.is_array()) {
-        return "array";
-    }
-    return "null";
-}
-
-} // namespace JsonKinds
-
 std::string Quoted(std::string_view key) {
     std::string text = "\"";
     text += key;
@@ -166,14 +119,14 @@ void EngineActionBase::RefuseContent(const std::string& what) const {
 
 const ordered_json& EngineActionBase::ContentOf(const ordered_json& envelope) const {
     if (!envelope.is_object()) {
-        RefuseContent("the envelope must be a JSON object, got " + JsonKinds::KindName(envelope));
+        RefuseContent("the envelope must be a JSON object, got " + QVDataReader::GetKindName(envelope));
     }
     auto found = envelope.find("Content");
     if (found == envelope.end()) {
         RefuseContent("\"Content\" is missing");
     }
     if (!found->is_object()) {
-        RefuseContent("\"Content\" must be an object, got " + JsonKinds::KindName(*found));
+        RefuseContent("\"Content\" must be an object, got " + QVDataReader::GetKindName(*found));
     }
     return *found;
 }
@@ -189,7 +142,7 @@ bool EngineActionBase::HasKey(const ordered_json& content, std::string_view key)
 const ordered_json& EngineActionBase::ReadValue(const ordered_json& content, std::string_view key) const {
     if (!content.is_object()) {
         RefuseContent("the content must be an object to read " + Quoted(key) + ", got " +
-                      JsonKinds::KindName(content));
+                      QVDataReader::GetKindName(content));
     }
     auto found = content.find(key);
     if (found == content.end() || found->is_null()) {
@@ -199,29 +152,29 @@ const ordered_json& EngineActionBase::ReadValue(const ordered_json& content, std
 }
 
 int EngineActionBase::AsInt(const ordered_json& value, std::string_view what) const {
-    if (!JsonKinds::IsInt(value)) {
-        RefuseContent(std::string(what) + " must be an int, got " + JsonKinds::KindName(value));
+    if (!QVDataReader::IsInt(value)) {
+        RefuseContent(std::string(what) + " must be an int, got " + QVDataReader::GetKindName(value));
     }
     return value.get<int>();
 }
 
 std::int64_t EngineActionBase::AsInt64(const ordered_json& value, std::string_view what) const {
-    if (!JsonKinds::IsInt64(value)) {
-        RefuseContent(std::string(what) + " must be a whole number, got " + JsonKinds::KindName(value));
+    if (!QVDataReader::IsInt64(value)) {
+        RefuseContent(std::string(what) + " must be a whole number, got " + QVDataReader::GetKindName(value));
     }
     return value.get<std::int64_t>();
 }
 
 std::string EngineActionBase::AsString(const ordered_json& value, std::string_view what) const {
     if (!value.is_string()) {
-        RefuseContent(std::string(what) + " must be a text, got " + JsonKinds::KindName(value));
+        RefuseContent(std::string(what) + " must be a text, got " + QVDataReader::GetKindName(value));
     }
     return value.get<std::string>();
 }
 
 const ordered_json& EngineActionBase::AsObject(const ordered_json& value, std::string_view what) const {
     if (!value.is_object()) {
-        RefuseContent(std::string(what) + " must be an object, got " + JsonKinds::KindName(value));
+        RefuseContent(std::string(what) + " must be an object, got " + QVDataReader::GetKindName(value));
     }
     return value;
 }
@@ -245,9 +198,9 @@ std::int64_t EngineActionBase::ReadInt64(const ordered_json& content, std::strin
 
 bool EngineActionBase::ReadFlag(const ordered_json& content, std::string_view key) const {
     const ordered_json& value = ReadValue(content, key);
-    if (!JsonKinds::IsInt(value)) {
+    if (!QVDataReader::IsInt(value)) {
         RefuseContent(Quoted(key) + " must be a flag (the integer 0 or 1), got " +
-                      JsonKinds::KindName(value));
+                      QVDataReader::GetKindName(value));
     }
     return value.get<int>() == 1;
 }
@@ -259,7 +212,7 @@ bool EngineActionBase::ReadFlag(const ordered_json& content, std::string_view ke
 bool EngineActionBase::ReadBool(const ordered_json& content, std::string_view key) const {
     const ordered_json& value = ReadValue(content, key);
     if (!value.is_boolean()) {
-        RefuseContent(Quoted(key) + " must be true or false, got " + JsonKinds::KindName(value));
+        RefuseContent(Quoted(key) + " must be true or false, got " + QVDataReader::GetKindName(value));
     }
     return value.get<bool>();
 }
@@ -271,7 +224,7 @@ bool EngineActionBase::ReadBool(const ordered_json& content, std::string_view ke
 double EngineActionBase::ReadDouble(const ordered_json& content, std::string_view key) const {
     const ordered_json& value = ReadValue(content, key);
     if (!value.is_number()) {
-        RefuseContent(Quoted(key) + " must be a number, got " + JsonKinds::KindName(value));
+        RefuseContent(Quoted(key) + " must be a number, got " + QVDataReader::GetKindName(value));
     }
     return value.get<double>();
 }
@@ -288,7 +241,7 @@ std::string EngineActionBase::ReadString(const ordered_json& content, std::strin
 const ordered_json& EngineActionBase::ReadArray(const ordered_json& content, std::string_view key) const {
     const ordered_json& value = ReadValue(content, key);
     if (!value.is_array()) {
-        RefuseContent(Quoted(key) + " must be an array, got " + JsonKinds::KindName(value));
+        RefuseContent(Quoted(key) + " must be an array, got " + QVDataReader::GetKindName(value));
     }
     return value;
 }

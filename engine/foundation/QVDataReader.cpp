@@ -1,6 +1,7 @@
 #include "engine/foundation/QVDataReader.h"
 
 #include <charconv>
+#include <cstdint>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -85,6 +86,46 @@ JsonNumberKind QVDataReader::GetNumberKind(const Json& value) {
     default:
         return JsonNumberKind::NotNumber;
     }
+}
+
+bool QVDataReader::IsInt64(const Json& value) {
+    if (IsInt(value)) {
+        return true;
+    }
+    if (!IsLong(value)) {
+        return false;
+    }
+    return !value.is_number_unsigned() ||
+           value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+}
+
+std::string QVDataReader::GetKindName(const Json& value) {
+    switch (GetNumberKind(value)) {
+    case JsonNumberKind::Int:
+        return "int";
+    case JsonNumberKind::Long:
+        return IsInt64(value) ? "long" : "a whole number beyond 64 bits";
+    case JsonNumberKind::Double:
+        return "double";
+    case JsonNumberKind::NotNumber:
+        break;
+    }
+    if (value.is_number()) {
+        return "a number out of range";
+    }
+    if (value.is_string()) {
+        return "string";
+    }
+    if (value.is_boolean()) {
+        return "bool";
+    }
+    if (value.is_object()) {
+        return "object";
+    }
+    if (value.is_array()) {
+        return "array";
+    }
+    return "null";
 }
 
 std::string QVDataReader::GetTypeName(const Json& value) {

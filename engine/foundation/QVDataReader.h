@@ -39,6 +39,11 @@ public:
     // The name of the value's type as the logs write it: "Integer", "Float", "String", "Boolean",
     // "Object", "Array", "Null".
     static std::string GetTypeName(const nlohmann::ordered_json& value);
+    // Whether the value is a whole number that fits 64 signed bits (an int, or a long within range).
+    static bool IsInt64(const nlohmann::ordered_json& value);
+    // The kind of a received value as a refusal message names it: "int", "long", "double", "string",
+    // "bool", "object", "array", "null", or what makes a number unreadable.
+    static std::string GetKindName(const nlohmann::ordered_json& value);
 
     // A source that is not an object, a missing key and a null value all count as missing.
     static bool HasValue(const nlohmann::ordered_json& source, std::string_view key);

@@ -145,7 +145,7 @@ void ASDiscardPile::AddDiscardCard(const CardTypeLevelPair& cardTypeLevelPair, i
 
 void ASDiscardPile::OnCardEnterImpl(const std::vector<Cards::ICard*>& cardList) {
     // Discarded cards keep their owner, so the owned pile's entry is not used.
-    ASSingleListCardPile::OnCardEnterImpl(cardList);
+    ASSingleListCardPile::OnCardEnterImpl(cardList); // NOLINT(bugprone-parent-virtual-call)
     for (Cards::ICard* card : cardList) {
         AddDiscardCard(card->GetCardBaseInfo()->GetCardTypeLevelPair(), 1);
     }

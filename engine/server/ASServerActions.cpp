@@ -94,7 +94,7 @@ void ASClassicGameResultAction::ContentWriter(nlohmann::ordered_json& content) c
     // A later player replaces the best only when strictly better, so a tie keeps the earlier seat.
     ASClassicPlayer* best = players.empty() ? nullptr : players.front();
     for (ASClassicPlayer* player : players) {
-        if (player != best && player->IsBetterThan(*best)) {
+        if (best != nullptr && player != best && player->IsBetterThan(*best)) {
             best = player;
         }
     }
