@@ -58,15 +58,15 @@ void GameplayInstance::StopEngine() noexcept {
 }
 
 GameplayInstance::~GameplayInstance() {
-    // An instance dropped without Destory still has a running engine thread, which must end before any
-    // service goes.
+    // An instance dropped without Destory still has a running story worker and engine thread, which end
+    // (in Destory's order: the story's scripted commands reach the manager) before any service goes.
+    mStoryJsonParser.reset();
     StopEngine();
     // Each service goes while everything it uses is still there: the manager stops listening on the
     // queues and leaves the registry; the registry's own components go while the queues they listen on
     // exist; the clock releases any waiter; the registry goes after every component.
     mGameplayInfoProvider.reset();
     mGameplayManager.reset();
-    mStoryJsonParser.reset();
     mUICommands.reset();
     mTipMessageCollection.reset();
     mSkillDict.clear();
