@@ -22,10 +22,9 @@ test: deps
 	ctest --preset dev
 
 # A whole Classic match between four computer players through the in-app server, printed as it happens.
-# The cards are played without their skills until every Classic skill completes a match offline.
 play: deps
 	$(call preset_build,release)
-	./build/release/apps/palace-testbed/palace-testbed --mode classic --seats 4 --plain-cards
+	./build/release/apps/palace-testbed/palace-testbed --mode classic --seats 4
 
 test-asan: deps
 	$(call preset_build,asan)

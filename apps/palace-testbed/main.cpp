@@ -28,6 +28,7 @@
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVPaths.h"
 #include "engine/foundation/ResultSetProperty.h"
+#include "engine/foundation/SceneInfoReader.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
@@ -53,9 +54,17 @@ struct Options {
     std::string mReplay;
     std::string mDataFolder;
     std::string mWorkFolder;
-    int mTimeoutSeconds = 300;
+    // 0 takes the default: 300 s, or 900 s for a VS match.
+    int mTimeoutSeconds = 0;
     bool mPlainCards = false;
-    int mCopies = 2;
+    // Copies of each card class in a deck; 0 takes the rule set's default (2 in Classic, 1 in VS).
+    int mCopies = 0;
+    // Roll-outs per candidate move of the computer players; -1 takes the default: the engine's own number
+    // in Classic, 1 in VS, whose present phases weigh many more candidate sequences.
+    int mLookAhead = -1;
+    std::vector<std::string> mScenes;
+    // Whether --seats was given on the command line (a VS match has exactly two).
+    bool mSeatsGiven = false;
 };
 
 // A failure that ends the program with a message and a non-zero exit.
@@ -208,33 +217,17 @@ void CheckNoEngineError() {
     }
 }
 
-int RunClassicMatch(const Options& options, const std::string& dataFolder) {
-    if (options.mSeats < 2 || options.mSeats > 4) {
-        throw Failure{"--seats must be 2, 3 or 4 for a Classic match", 2};
+std::string JoinIDs(const std::vector<std::string>& ids) {
+    std::string list;
+    for (const std::string& id : ids) {
+        list += (list.empty() ? "" : ", ") + id;
     }
-    const std::vector<std::string> kinds =
-        ClassicKinds(ReadText(fs::path(dataFolder) / "csv/ClassicCardInfo.csv"));
-    std::vector<OfflineSeat> seats;
-    std::vector<std::string> ids;
-    for (int i = 0; i < options.mSeats; ++i) {
-        OfflineSeat seat;
-        seat.mPlayerID = std::to_string(100 * (i + 1));
-        for (const std::string& kind : kinds) {
-            seat.mDeck.emplace_back(kind, options.mCopies);
-        }
-        ids.push_back(seat.mPlayerID);
-        seats.push_back(seat);
-    }
-    Print("Classic match: " + std::to_string(options.mSeats) + " computer players (" +
-          [&] {
-              std::string list;
-              for (const std::string& id : ids) {
-                  list += (list.empty() ? "" : ", ") + id;
-              }
-              return list;
-          }() +
-          "), seed " + std::to_string(options.mSeed) + ", speed " + std::to_string(options.mSpeed) +
-          (options.mPlainCards ? ", cards without skills" : ""));
+    return list;
+}
+
+// Plays one offline match from its set-up envelope through the in-app server and prints its result.
+int PlayOfflineMatch(const Options& options, const nlohmann::ordered_json& setUp,
+                     const std::vector<std::string>& ids) {
     if (options.mOutput == "tips") {
         Print("What player " + ids.front() + " reads:");
     }
@@ -245,7 +238,7 @@ int RunClassicMatch(const Options& options, const std::string& dataFolder) {
     matchOptions.mLoggerType = InstanceSettings::LoggerType::FULL_LOG;
     matchOptions.mRecordDeliveries = false;
     ASOfflineMatch match(matchOptions);
-    match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(seats, options.mSeed), ids);
+    match.StartFromJson(setUp, ids);
     const bool finished = match.WaitForResult(std::chrono::seconds(options.mTimeoutSeconds));
     ClassicRules::SetTipObserver(nullptr);
     if (!finished) {
@@ -263,6 +256,75 @@ int RunClassicMatch(const Options& options, const std::string& dataFolder) {
     match.Stop();
     CheckNoEngineError();
     return 0;
+}
+
+int RunClassicMatch(const Options& options, const std::string& dataFolder) {
+    if (options.mSeats < 2 || options.mSeats > 4) {
+        throw Failure{"--seats must be 2, 3 or 4 for a Classic match", 2};
+    }
+    if (!options.mScenes.empty()) {
+        throw Failure{"--scenes sets the board of a VS match; a Classic match has none", 2};
+    }
+    const int copies = options.mCopies > 0 ? options.mCopies : 2;
+    const std::vector<std::string> kinds =
+        ClassicKinds(ReadText(fs::path(dataFolder) / "csv/ClassicCardInfo.csv"));
+    std::vector<OfflineSeat> seats;
+    std::vector<std::string> ids;
+    for (int i = 0; i < options.mSeats; ++i) {
+        OfflineSeat seat;
+        seat.mPlayerID = std::to_string(100 * (i + 1));
+        for (const std::string& kind : kinds) {
+            seat.mDeck.emplace_back(kind, copies);
+        }
+        ids.push_back(seat.mPlayerID);
+        seats.push_back(seat);
+    }
+    Print("Classic match: " + std::to_string(options.mSeats) + " computer players (" + JoinIDs(ids) +
+          "), seed " + std::to_string(options.mSeed) + ", speed " + std::to_string(options.mSpeed) +
+          (options.mPlainCards ? ", cards without skills" : ""));
+    return PlayOfflineMatch(options, ASOfflineMatch::ClassicSetUpEnvelope(seats, options.mSeed), ids);
+}
+
+int RunVSMatch(const Options& options) {
+    if (options.mSeatsGiven && options.mSeats != 2) {
+        throw Failure{"a VS match has exactly 2 seats; --seats " + std::to_string(options.mSeats) +
+                          " is for Classic (or leave --seats out)",
+                      2};
+    }
+    if (!SceneInfoReader::IsInited()) {
+        SceneInfoReader::InitStaticSceneInfo(
+            ILoadCtr::LoadRequiredTextFile(std::string(SceneInfoReader::SCENE_TABLE_PATH)));
+    }
+    const std::vector<std::string> scenes =
+        options.mScenes.empty() ? ASOfflineMatch::DefaultVSScenes() : options.mScenes;
+    for (const std::string& scene : scenes) {
+        if (SceneInfoReader::GetSceneInfoFromNameID(scene) == nullptr) {
+            throw Failure{"the scene " + scene + " is not in csv/SceneInfo.csv", 2};
+        }
+    }
+    const std::vector<OfflineSeat> seats = ASOfflineMatch::VSSeats(options.mCopies > 0 ? options.mCopies : 1);
+    if (seats.front().mDeck.empty()) {
+        throw Failure{"the card table holds no VS cards (type IDs from 100000 on)", 2};
+    }
+    std::vector<std::string> ids;
+    for (const OfflineSeat& seat : seats) {
+        ids.push_back(seat.mPlayerID);
+    }
+    std::string board;
+    for (const std::string& scene : scenes) {
+        board += (board.empty() ? "" : ", ") + scene;
+    }
+    nlohmann::ordered_json setUp;
+    try {
+        setUp = ASOfflineMatch::VSSetUpEnvelope(seats, scenes, options.mSeed);
+    } catch (const QVException& error) {
+        QVExceptionWorker::RestException();
+        throw Failure{error.what(), 2};
+    }
+    Print("VS match: 2 computer players (" + JoinIDs(ids) + "), board " + board + ", seed " +
+          std::to_string(options.mSeed) + ", speed " + std::to_string(options.mSpeed) + ", look-ahead " +
+          std::to_string(options.mLookAhead) + (options.mPlainCards ? ", cards without skills" : ""));
+    return PlayOfflineMatch(options, setUp, ids);
 }
 
 // A test-bed folder or a replay: the flow manager's run, watched until the human's result shows or the
@@ -339,22 +401,30 @@ std::string ReplayFolder(const Options& options) {
     return folder.string();
 }
 
-int Run(const Options& options) {
-    const std::string dataFolder = ResolveDataFolder(options);
-    SetUpEngine(options, dataFolder);
+int Run(const Options& given) {
+    const std::string dataFolder = ResolveDataFolder(given);
+    SetUpEngine(given, dataFolder);
+    const bool scripted = !given.mTestbed.empty() || !given.mReplay.empty();
+    const bool vs = given.mMode == "vs" && !scripted;
+    Options options = given;
+    if (options.mTimeoutSeconds <= 0) {
+        options.mTimeoutSeconds = vs ? 900 : 300;
+    }
+    if (options.mLookAhead < 0 && vs) {
+        options.mLookAhead = 1;
+    }
+    if (options.mLookAhead >= 0) {
+        SettingsReader::AddExtraSettings("AI_LOOK_AHEAD_COUNT," + std::to_string(options.mLookAhead) + "\n",
+                                         "palace-testbed");
+    }
     if (!options.mTestbed.empty()) {
         return RunScriptFolder(options, options.mTestbed, false);
     }
     if (!options.mReplay.empty()) {
         return RunScriptFolder(options, ReplayFolder(options), true);
     }
-    if (options.mMode == "vs") {
-        if (!GameplayManagerBase::GetManagerFactory(GameplayManagerKind::VS)) {
-            throw Failure{"VS matches are not available in this build yet (no VS match manager)", 2};
-        }
-        throw Failure{"a VS match between computer players needs VS decks and board set-up, which this "
-                      "program does not build yet; run a VS test-bed folder with --testbed",
-                      2};
+    if (vs) {
+        return RunVSMatch(options);
     }
     return RunClassicMatch(options, dataFolder);
 }
@@ -365,13 +435,15 @@ int main(int argc, char** argv) {
     Options options;
     CLI::App app{"palace-testbed: plays Palace Court matches without a screen.\n"
                  "By default it plays a Classic match between computer players through the in-app game "
-                 "server and prints what the first player reads, then the result."};
+                 "server and prints what the first player reads, then the result; --mode vs plays a "
+                 "two-player VS match on a board of scenes the same way."};
     app.add_option("--mode", options.mMode, "Rule set of a match between computer players: classic or vs")
         ->check(CLI::IsMember({"classic", "vs"}))
         ->capture_default_str();
-    app.add_option("--seats", options.mSeats, "Number of players of a Classic match (2 to 4)")
-        ->check(CLI::Range(2, 4))
-        ->capture_default_str();
+    auto* seats = app.add_option("--seats", options.mSeats,
+                                 "Number of players of a Classic match (2 to 4); a VS match has 2")
+                      ->check(CLI::Range(2, 4))
+                      ->capture_default_str();
     app.add_option("--seed", options.mSeed, "Random seed of the deal and of the match")
         ->capture_default_str();
     app.add_option("--speed", options.mSpeed,
@@ -383,10 +455,19 @@ int main(int argc, char** argv) {
                    "log (the full engine log on the console) or result (only the result)")
         ->check(CLI::IsMember({"tips", "log", "result"}))
         ->capture_default_str();
-    app.add_option("--copies", options.mCopies, "Copies of each Classic card in every player's deck")
-        ->check(CLI::Range(1, 10))
-        ->capture_default_str();
-    app.add_flag("--plain-cards", options.mPlainCards, "Play the Classic cards without their skills");
+    app.add_option("--copies", options.mCopies,
+                   "Copies of each card class in every player's deck (default 2 in Classic, 1 in VS)")
+        ->check(CLI::Range(1, 10));
+    app.add_flag("--plain-cards", options.mPlainCards, "Play the cards without their skills");
+    app.add_option("--scenes", options.mScenes,
+                   "The board of a VS match: scene names of csv/SceneInfo.csv, comma-separated (default "
+                   "HallOfHarmony,Temple,Market,Dungeon)")
+        ->delimiter(',');
+    app.add_option("--look-ahead", options.mLookAhead,
+                   "Roll-outs the computer players play for each candidate move (default: the engine's 5 "
+                   "in Classic, 1 in VS, whose present phases weigh many placement sequences); 0 turns the "
+                   "look-ahead off for quick matches")
+        ->check(CLI::Range(0, 20));
     auto* testbed = app.add_option("--testbed", options.mTestbed,
                                    "Run a test-bed folder (ASMatchInit.txt, CommandList.txt or .json, "
                                    "AIAutoTurns_<id>.txt, ExtraSettings.csv) instead of a match");
@@ -398,10 +479,11 @@ int main(int argc, char** argv) {
     app.add_option("--work", options.mWorkFolder,
                    "Folder for the log and the replay log (default: a new folder under the system's "
                    "temporary folder)");
-    app.add_option("--timeout", options.mTimeoutSeconds, "Seconds after which an unfinished run fails")
-        ->check(CLI::Range(1, 86400))
-        ->capture_default_str();
+    app.add_option("--timeout", options.mTimeoutSeconds,
+                   "Seconds after which an unfinished run fails (default 300, 900 for a VS match)")
+        ->check(CLI::Range(1, 86400));
     CLI11_PARSE(app, argc, argv);
+    options.mSeatsGiven = seats->count() > 0;
 
     try {
         return Run(options);

@@ -21,6 +21,7 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVMath.h"
+#include "engine/foundation/SettingsReader.h"
 #include "engine/match/ClassicGameplayManager.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
@@ -249,10 +250,19 @@ double ACLookAheadDecisionBase::RollOutValue(const Json& start, const Json& resu
     return value;
 }
 
+int ACLookAheadDecisionBase::RollOutCount() {
+    return SettingsReader::GetInt(ROLL_OUT_COUNT_SETTING, ROLL_OUT_COUNT);
+}
+
 DecisionScore ACLookAheadDecisionBase::EvaluateByRollOuts(AIPredictionManager* predictionManager) {
     GameStatsComponentBase* stats = StatsOf(mGameplayInstance);
+    const int count = RollOutCount();
+    if (count <= 0) {
+        mDecisionScore.SetDecisionScore(0.0, 0.0, true);
+        return mDecisionScore;
+    }
     std::vector<double> values;
-    for (int i = 0; i < ROLL_OUT_COUNT; ++i) {
+    for (int i = 0; i < count; ++i) {
         // A new prediction each time: each roll-out deals the hidden cards afresh.
         const Json start =
             UnderEngineState(mGameplayInstance, [stats] { return stats->GetPredictedJsonData(); });

@@ -69,11 +69,18 @@ public:
     std::string mDecisionID;
 };
 
-// Shared by the two present-card decisions: five roll-outs of the move, each scored as the change of
-// every seat's score from the start to the end of the roll-out, signed by side.
+// Shared by the two present-card decisions: roll-outs of the move (five unless the look-ahead setting says
+// otherwise), each scored as the change of every seat's score from the start to the end of the roll-out,
+// signed by side.
 class ACLookAheadDecisionBase : public ACDecisionBase {
 public:
     static constexpr int ROLL_OUT_COUNT = 5;
+    // The setting that bounds the roll-outs of one candidate: fewer make a choice cheaper and coarser
+    // (one gives no risk value), and 0 or below turns the look-ahead off, so that every candidate is
+    // worth the same and the choice draws evenly among them.
+    static constexpr const char* ROLL_OUT_COUNT_SETTING = "AI_LOOK_AHEAD_COUNT";
+    // The number of roll-outs per candidate: the setting, ROLL_OUT_COUNT when it is not set.
+    static int RollOutCount();
 
     using ACDecisionBase::ACDecisionBase;
 
@@ -86,8 +93,9 @@ public:
     ACScriptedCommandLists mCACommandList;
 
 protected:
-    // The roll-outs: five values averaged (SE) with their population variance (SR); a failed roll-out
-    // makes the score (0, 0, valid) whatever came before.
+    // The roll-outs (RollOutCount of them): their values averaged (SE) with their population variance
+    // (SR); a failed roll-out makes the score (0, 0, valid) whatever came before, and so does a look-ahead
+    // that is turned off.
     DecisionScore EvaluateByRollOuts(AIPredictionManager* predictionManager);
     // The value of one roll-out; a start seat that the result lacks is asserted and skipped.
     double RollOutValue(const nlohmann::ordered_json& start, const nlohmann::ordered_json& result);
@@ -103,7 +111,7 @@ public:
     ACPresentCardDecision(Cards::CardBase* cardToPresent, PlayerBase* player, IGameplayInstance* instance);
 
     // Without a trustworthy deck record no roll-out can deal the hidden cards: presenting nothing then
-    // scores 10 and a card 0. Otherwise five roll-outs.
+    // scores 10 and a card 0. Otherwise the roll-outs.
     DecisionScore Evaluate(AIPredictionManager* predictionManager) override;
     std::string GetDebugStrImpl() override;
     SeatScores GetPlayerScoresFromJson(const nlohmann::ordered_json& json) override;

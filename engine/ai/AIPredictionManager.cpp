@@ -1,5 +1,6 @@
 #include "engine/ai/AIPredictionManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -28,6 +29,7 @@
 #include "engine/server/ASLocalClassicManager.h"
 #include "engine/turns/AISupportThread.h"
 #include "engine/turns/PlayerBase.h"
+#include "engine/turns/TurnPhaseBase.h"
 
 namespace GameplayEngine {
 
@@ -76,6 +78,43 @@ std::string TimeText(bool withHundredths) {
 std::string OutputRoot() {
     return QVSettings::HasOutputRootPath() ? QVSettings::GetOutputRootPath()
                                            : QVPaths::GetPersistentDataPath();
+}
+
+// The server's own wait cannot be interrupted, and the deciding thread must end at once when its phase
+// stops it (the phase's instance may be torn down right after): the wait is made in short slices that
+// end on a stop request (ThreadAborted), and only the last step, once the thread has ended or the time
+// is up, is the server's own wait.
+bool WaitForServer(AIServerManagerBase& server, int32_t milliseconds) {
+    constexpr auto SLICE = std::chrono::milliseconds(1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (server.IsThreadRunning() && std::chrono::steady_clock::now() < deadline) {
+        QVThread::InterruptibleSleep(SLICE);
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    // A wait of 0 would wait for ever.
+    return server.WaitForComplete(static_cast<int32_t>(std::max<int64_t>(left.count(), 1)));
+}
+
+// Where each copy's owner seat stands (turn and phase), for the report of a roll-out that did not end.
+std::string DescribeCopies(const ClientInstanceDict& clients) {
+    std::string text;
+    for (const auto& [seatID, copy] : clients) {
+        text += " " + seatID + ":";
+        GameplayManagerBase* manager = copy != nullptr ? copy->GetGameplayManager() : nullptr;
+        std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(copy.get());
+        if (manager == nullptr || mutex == nullptr) {
+            text += " -";
+            continue;
+        }
+        std::lock_guard<std::recursive_mutex> guard(*mutex);
+        if (PlayerBase* owner = manager->GetOwner()) {
+            const auto phase = owner->GetCurrentPhase();
+            text +=
+                " " + owner->GetCurrentTurnType() + "/" + (phase ? phase->GetClassName() : std::string("-"));
+        }
+    }
+    return text;
 }
 
 std::string MakePredictorID() {
@@ -227,7 +266,12 @@ std::optional<Json> AIPredictionManager::TurnPredictor(IGameplayInstance* decidi
             ASLocalClassicManager::InitFromJson(*serverID, startJson, std::nullopt, serverSettings);
         restoreMapping();
         AIServerManagerBase* serverManager = server->GetAIServerManager();
-        const bool ok = serverManager != nullptr && serverManager->WaitForComplete(GetWaitMilliseconds());
+        const bool ok = serverManager != nullptr && WaitForServer(*serverManager, GetWaitMilliseconds());
+        if (!ok) {
+            QVLogger::Error("Predictor " + mPredictorID +
+                                " copies at the time-out:" + DescribeCopies(clients),
+                            QVLogger::DEFAULT_CHANNEL);
+        }
         QVException::ASSERT(
             ok,
             "AI takes for more than {0}s! Detect a potential hang! Check your logs named with "

@@ -485,7 +485,7 @@ void Rob::SkillStartImpl(PlayerBase* cardOwner, CardBase* card, bool bInitiative
 }
 
 std::string Rob::GetSelectedCardID() const {
-    return mSelectedCard != nullptr ? mSelectedCard->GetPropertyID() : std::string();
+    return mSelectedCardID;
 }
 
 void Rob::SkillProcess(ICard* targetCard, PlayerBase* sourcePlayer, PlayerBase* targetPlayer) {
@@ -494,6 +494,7 @@ void Rob::SkillProcess(ICard* targetCard, PlayerBase* sourcePlayer, PlayerBase* 
 
 void Rob::SetInfo(ICard* targetCard, PlayerBase* sourcePlayer, PlayerBase* targetPlayer) {
     mSelectedCard = targetCard;
+    mSelectedCardID = targetCard != nullptr ? targetCard->GetPropertyID() : std::string();
     mSourcePlayer = sourcePlayer;
     mTargetPlayer = targetPlayer;
 }

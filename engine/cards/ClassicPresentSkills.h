@@ -208,6 +208,9 @@ public:
                                              const ClassicCardBaseInfo& returnedRecord);
 
     ICard* mSelectedCard = nullptr;
+    // The robbed card's ID, kept apart from the pointer: the card object is made again in its real class
+    // when its identity arrives, and the ID is what outlives that.
+    std::string mSelectedCardID;
     PlayerBase* mSourcePlayer = nullptr;
     PlayerBase* mTargetPlayer = nullptr;
     std::unique_ptr<RobDialog> mRobDialog;

@@ -36,16 +36,6 @@ CardBase* AsCard(ICard* card) {
     return dynamic_cast<CardBase*>(card);
 }
 
-std::shared_ptr<TurnPhaseBase> MakeActor(SkillBase& skill, const char* phaseClass, ICard* sourceCard) {
-    return VSSkillPhaseFactory::CreateActor(phaseClass, AsCard(sourceCard), &skill, skill.GetBaseGame());
-}
-
-// The waiting phases of the activate skills wait for the source card's owner.
-std::shared_ptr<TurnPhaseBase> MakeWaiter(SkillBase& skill, const char* phaseClass, ICard* sourceCard) {
-    return VSSkillPhaseFactory::CreateWaiter(phaseClass, Support::OwnerSeatOf(skill, sourceCard),
-                                             AsCard(sourceCard), &skill, skill.GetBaseGame());
-}
-
 std::unique_ptr<DialogBase> MakeDialog(SkillBase& skill, const char* dialogClass, const std::string& dialogID,
                                        const std::string& option = std::string()) {
     return VSSkillDialogFactory::Create(dialogClass, dialogID, skill, skill.GetBaseGame(), option);
@@ -85,21 +75,13 @@ Enum ParseEnum(const std::string& value, const std::vector<std::pair<const char*
 // ---- VSAuditSkill ----
 
 VSAuditSkill::VSAuditSkill(const std::string& skillID, IGameplayInstance* instance)
-    : VSActivateSkill(skillID, instance) {
+    : VSOwnerPhasesSkill(skillID, instance) {
     mVSAuditDialog = MakeDialog(*this, "VSAuditDialog", propertyID + DIALOG_SUFFIX);
     mVSAudiDiscardCardButtonSet =
         MakeDialog(*this, "VSAuditDiscardCardButtonSet", propertyID + BUTTON_SET_SUFFIX);
 }
 
 VSAuditSkill::~VSAuditSkill() = default;
-
-std::shared_ptr<TurnPhaseBase> VSAuditSkill::CreateActorPhase(ICard* sourceCard) {
-    return MakeActor(*this, ACTOR_PHASE, sourceCard);
-}
-
-std::shared_ptr<TurnPhaseBase> VSAuditSkill::CreateWaiterPhase(ICard* sourceCard) {
-    return MakeWaiter(*this, WAITER_PHASE, sourceCard);
-}
 
 void VSAuditSkill::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
     if (auto* process = dynamic_cast<Actions::VSAuditProcessAction*>(action.get())) {
@@ -201,19 +183,11 @@ void VSAuditSkill::CardDiscardEndCallback(IGameplayInstance* instance,
 // ---- VSBeheadSkill ----
 
 VSBeheadSkill::VSBeheadSkill(const std::string& skillID, IGameplayInstance* instance)
-    : VSActivateSkill(skillID, instance) {
+    : VSOwnerPhasesSkill(skillID, instance) {
     mVSBeheadDialog = MakeDialog(*this, "VSBeheadDialog", propertyID + DIALOG_SUFFIX);
 }
 
 VSBeheadSkill::~VSBeheadSkill() = default;
-
-std::shared_ptr<TurnPhaseBase> VSBeheadSkill::CreateActorPhase(ICard* sourceCard) {
-    return MakeActor(*this, ACTOR_PHASE, sourceCard);
-}
-
-std::shared_ptr<TurnPhaseBase> VSBeheadSkill::CreateWaiterPhase(ICard* sourceCard) {
-    return MakeWaiter(*this, WAITER_PHASE, sourceCard);
-}
 
 void VSBeheadSkill::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
     ComponentBase::HandleAction(action);
@@ -245,7 +219,7 @@ void VSBeheadSkill::CardDiscardEndCallback(IGameplayInstance* instance,
 // ---- VSPileCardRemoveASkill ----
 
 VSPileCardRemoveASkill::VSPileCardRemoveASkill(const std::string& skillID, IGameplayInstance* instance)
-    : VSActivateSkill(skillID, instance) {}
+    : VSOwnerPhasesSkill(skillID, instance) {}
 
 VSPileCardRemoveASkill::~VSPileCardRemoveASkill() = default;
 
@@ -286,14 +260,6 @@ void VSPileCardRemoveASkill::InitAttributes(const std::string& attributeInfo) {
             mTargetMaxHPType = ParseTargetHPType(value);
         }
     }
-}
-
-std::shared_ptr<TurnPhaseBase> VSPileCardRemoveASkill::CreateActorPhase(ICard* sourceCard) {
-    return MakeActor(*this, ACTOR_PHASE, sourceCard);
-}
-
-std::shared_ptr<TurnPhaseBase> VSPileCardRemoveASkill::CreateWaiterPhase(ICard* sourceCard) {
-    return MakeWaiter(*this, WAITER_PHASE, sourceCard);
 }
 
 ICardPileBase* VSPileCardRemoveASkill::GetTargetPile(ICard* sourceCard) const {
@@ -368,19 +334,11 @@ void VSPileCardRemoveASkill::HandleAction(const std::shared_ptr<Actions::EngineA
 // ---- VSRectifySkill ----
 
 VSRectifySkill::VSRectifySkill(const std::string& skillID, IGameplayInstance* instance)
-    : VSActivateSkill(skillID, instance) {
+    : VSOwnerPhasesSkill(skillID, instance) {
     mVSRectifyDialog = MakeDialog(*this, "VSRectifyDialog", DIALOG_PREFIX + propertyID);
 }
 
 VSRectifySkill::~VSRectifySkill() = default;
-
-std::shared_ptr<TurnPhaseBase> VSRectifySkill::CreateActorPhase(ICard* sourceCard) {
-    return MakeActor(*this, ACTOR_PHASE, sourceCard);
-}
-
-std::shared_ptr<TurnPhaseBase> VSRectifySkill::CreateWaiterPhase(ICard* sourceCard) {
-    return MakeWaiter(*this, WAITER_PHASE, sourceCard);
-}
 
 void VSRectifySkill::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
     ComponentBase::HandleAction(action);
@@ -442,14 +400,14 @@ VSRobSkill::~VSRobSkill() = default;
 // maker of the phase table takes over.
 std::shared_ptr<TurnPhaseBase> VSRobSkill::CreateActorPhase(ICard* sourceCard) {
     if (VSSkillPhaseFactory::HasActor(ACTOR_PHASE)) {
-        return MakeActor(*this, ACTOR_PHASE, sourceCard);
+        return Support::MakeActorPhase(*this, ACTOR_PHASE, sourceCard);
     }
     return std::make_shared<VSSkillRobPhase>(AsCard(sourceCard), this, GetBaseGame());
 }
 
 std::shared_ptr<TurnPhaseBase> VSRobSkill::CreateWaiterPhase(ICard* sourceCard) {
     if (VSSkillPhaseFactory::HasWaiter(WAITER_PHASE)) {
-        return MakeWaiter(*this, WAITER_PHASE, sourceCard);
+        return Support::MakeOwnerWaiterPhase(*this, WAITER_PHASE, sourceCard);
     }
     CardBase* card = AsCard(sourceCard);
     return std::make_shared<VSWaitForRobPhase>(Support::OwnerSeatOf(*this, sourceCard), card, this,
@@ -485,19 +443,11 @@ void VSRobSkill::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& 
 // ---- VSSlutSkill ----
 
 VSSlutSkill::VSSlutSkill(const std::string& skillID, IGameplayInstance* instance)
-    : VSActivateSkill(skillID, instance) {
+    : VSOwnerPhasesSkill(skillID, instance) {
     mVSSlutDialog = MakeDialog(*this, "VSSlutDialog", DIALOG_PREFIX + propertyID);
 }
 
 VSSlutSkill::~VSSlutSkill() = default;
-
-std::shared_ptr<TurnPhaseBase> VSSlutSkill::CreateActorPhase(ICard* sourceCard) {
-    return MakeActor(*this, ACTOR_PHASE, sourceCard);
-}
-
-std::shared_ptr<TurnPhaseBase> VSSlutSkill::CreateWaiterPhase(ICard* sourceCard) {
-    return MakeWaiter(*this, WAITER_PHASE, sourceCard);
-}
 
 void VSSlutSkill::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
     ComponentBase::HandleAction(action);

@@ -8,6 +8,7 @@
 #include "engine/cards/QueuedSkillBase.h"
 #include "engine/cards/SceneCardSelectFilter.h"
 #include "engine/cards/SkillCondition.h"
+#include "engine/cards/VSSkillSupport.h"
 
 namespace GameplayEngine {
 
@@ -40,7 +41,7 @@ class ICard;
 
 // Names a card category against the opponent, who must discard a card of that category from hand or
 // board.
-class VSAuditSkill : public VSActivateSkill {
+class VSAuditSkill : public VSOwnerPhasesSkill<VSActivateSkill, VSAuditSkill> {
 public:
     VSAuditSkill(const std::string& skillID, IGameplayInstance* instance);
     ~VSAuditSkill() override;
@@ -50,8 +51,6 @@ public:
     static constexpr const char* DIALOG_SUFFIX = "_VSAuditDialog";
     static constexpr const char* BUTTON_SET_SUFFIX = "_DiscardCardButtonSet";
 
-    std::shared_ptr<TurnPhaseBase> CreateActorPhase(ICard* sourceCard) override;
-    std::shared_ptr<TurnPhaseBase> CreateWaiterPhase(ICard* sourceCard) override;
     // VSAuditProcessAction (starts the use), VSAuditResultAction (the target's answer) and
     // VSAuditEndAction (ends the use); anything else goes to the component base afterwards.
     void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;
@@ -76,7 +75,7 @@ public:
 };
 
 // Discards a chosen card of the board.
-class VSBeheadSkill : public VSActivateSkill {
+class VSBeheadSkill : public VSOwnerPhasesSkill<VSActivateSkill, VSBeheadSkill> {
 public:
     VSBeheadSkill(const std::string& skillID, IGameplayInstance* instance);
     ~VSBeheadSkill() override;
@@ -85,8 +84,6 @@ public:
     static constexpr const char* WAITER_PHASE = "WaitForVSBeheadPhase";
     static constexpr const char* DIALOG_SUFFIX = "_VSBeheadDialog";
 
-    std::shared_ptr<TurnPhaseBase> CreateActorPhase(ICard* sourceCard) override;
-    std::shared_ptr<TurnPhaseBase> CreateWaiterPhase(ICard* sourceCard) override;
     // The component base first; then a VSBeheadProcessAction sends its card to its owner's discard pile
     // (only the card owner's client starts the move) and, once the move has completed on this client,
     // delivers OnSkillVSBeheadProcessed. A process action that names no card (or a card this client does
@@ -103,7 +100,7 @@ public:
 
 // Removes the cards of one pile that pass the skill's filter. Attribute keys: TargetPile, TargetMaxHPType
 // and the card filter's keys.
-class VSPileCardRemoveASkill : public VSActivateSkill {
+class VSPileCardRemoveASkill : public VSOwnerPhasesSkill<VSActivateSkill, VSPileCardRemoveASkill> {
 public:
     enum class TargetPileType { None = 0, CurrentScene = 1, OppoHand = 2, OwnerHand = 3 };
     enum class TargetHPType { None = 0, SourceCard = 1 };
@@ -118,9 +115,6 @@ public:
     // member name or number. A value that names no member, or a key of the two without ":", is a data
     // error (QVException). The whole-number grammar of the other skills is not applied.
     void InitAttributes(const std::string& attributeInfo) override;
-
-    std::shared_ptr<TurnPhaseBase> CreateActorPhase(ICard* sourceCard) override;
-    std::shared_ptr<TurnPhaseBase> CreateWaiterPhase(ICard* sourceCard) override;
 
     // Called at the start of both phases. Only the client that can see the target pile builds the list:
     // the opponent's client for OppoHand, the source card owner's client otherwise; it sends a
@@ -146,7 +140,7 @@ public:
 };
 
 // Sends chosen cards of one scene to their owners' discard piles.
-class VSRectifySkill : public VSActivateSkill {
+class VSRectifySkill : public VSOwnerPhasesSkill<VSActivateSkill, VSRectifySkill> {
 public:
     VSRectifySkill(const std::string& skillID, IGameplayInstance* instance);
     ~VSRectifySkill() override;
@@ -155,8 +149,6 @@ public:
     static constexpr const char* WAITER_PHASE = "WaitForVSRectifyPhase";
     static constexpr const char* DIALOG_PREFIX = "VSRectifyDialog_";
 
-    std::shared_ptr<TurnPhaseBase> CreateActorPhase(ICard* sourceCard) override;
-    std::shared_ptr<TurnPhaseBase> CreateWaiterPhase(ICard* sourceCard) override;
     // The component base first; then a VSRectifyResultAction arms the scene's move-end continuation
     // (OnSkillVSRectifyHandled with the action) and, on the client whose owner seat is in
     // SkillVSRectifyPhase, moves the chosen cards grouped by their owners' discard piles as one broadcast
@@ -203,7 +195,7 @@ public:
 };
 
 // Wins over an opponent's card on a scene.
-class VSSlutSkill : public VSActivateSkill {
+class VSSlutSkill : public VSOwnerPhasesSkill<VSActivateSkill, VSSlutSkill> {
 public:
     VSSlutSkill(const std::string& skillID, IGameplayInstance* instance);
     ~VSSlutSkill() override;
@@ -212,8 +204,6 @@ public:
     static constexpr const char* WAITER_PHASE = "WaitForVSSlutPhase";
     static constexpr const char* DIALOG_PREFIX = "VSSlutDialog_";
 
-    std::shared_ptr<TurnPhaseBase> CreateActorPhase(ICard* sourceCard) override;
-    std::shared_ptr<TurnPhaseBase> CreateWaiterPhase(ICard* sourceCard) override;
     // The component base first; then a VSSlutResultAction changes the card's owner on its scene and
     // delivers OnSkillVSSlutHandled with the action.
     void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;

@@ -17,49 +17,11 @@ namespace {
 
 using Support = VSSkillSupport;
 
-CardBase* AsCard(ICard* card) {
-    return dynamic_cast<CardBase*>(card);
-}
-
-std::shared_ptr<TurnPhaseBase> MakeActor(SkillBase& skill, const char* phaseClass, ICard* sourceCard) {
-    return VSSkillPhaseFactory::CreateActor(phaseClass, AsCard(sourceCard), &skill, skill.GetBaseGame());
-}
-
-std::shared_ptr<TurnPhaseBase> MakeWaiter(SkillBase& skill, const char* phaseClass, PlayerBase* actingPlayer,
-                                          ICard* sourceCard) {
-    return VSSkillPhaseFactory::CreateWaiter(phaseClass, actingPlayer, AsCard(sourceCard), &skill,
-                                             skill.GetBaseGame());
-}
-
-// The scene-enter skills' waiting phases wait for the card's owner.
-std::shared_ptr<TurnPhaseBase> MakeOwnerWaiter(SkillBase& skill, const char* phaseClass, ICard* sourceCard) {
-    return MakeWaiter(skill, phaseClass, Support::OwnerSeatOf(skill, sourceCard), sourceCard);
-}
-
-template <class Skill>
-ComponentAttributeTable BuildIncreaseHPTable() {
-    ComponentAttributeTable built(&ComponentBase::BaseAttributeTable());
-    ComponentAttributeTable& table = built;
-    table.AddGetter<Skill>("mIncreaseHP", [](const Skill& skill) { return skill.mIncreaseHP; });
-    table.AddSetter<Skill>("mIncreaseHP", [](Skill& skill, const QVArg& value) {
-        skill.mIncreaseHP = SkillBase::ToAttributeInt(skill, "mIncreaseHP", value);
-    });
-    return built;
-}
-
 } // namespace
 
 // ---- VSExpeditionSkill ----
 
 VSExpeditionSkill::~VSExpeditionSkill() = default;
-
-std::shared_ptr<TurnPhaseBase> VSExpeditionSkill::CreateActorPhase(ICard* sourceCard) {
-    return MakeActor(*this, ACTOR_PHASE, sourceCard);
-}
-
-std::shared_ptr<TurnPhaseBase> VSExpeditionSkill::CreateWaiterPhase(ICard* sourceCard) {
-    return MakeOwnerWaiter(*this, WAITER_PHASE, sourceCard);
-}
 
 void VSExpeditionSkill::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
     if (auto* result = dynamic_cast<Actions::VSExpeditionResultAction*>(action.get())) {
@@ -76,35 +38,22 @@ void VSExpeditionSkill::HandleAction(const std::shared_ptr<Actions::EngineAction
 VSHealSkill::~VSHealSkill() = default;
 
 std::shared_ptr<TurnPhaseBase> VSHealSkill::CreateActorPhase(ICard* sourceCard) {
-    return MakeActor(*this, PHASE, sourceCard);
+    return Support::MakeActorPhase(*this, PHASE, sourceCard);
 }
 
 std::shared_ptr<TurnPhaseBase> VSHealSkill::CreateWaiterPhase(ICard* sourceCard) {
-    return MakeActor(*this, PHASE, sourceCard);
-}
-
-const ComponentAttributeTable& VSHealSkill::ClassAttributeTable() {
-    static const ComponentAttributeTable table = BuildIncreaseHPTable<VSHealSkill>();
-    return table;
+    return Support::MakeActorPhase(*this, PHASE, sourceCard);
 }
 
 // ---- VSInspectSkill ----
 
 VSInspectSkill::VSInspectSkill(const std::string& skillID, IGameplayInstance* instance)
-    : VSSceneEnterSkill(skillID, instance) {
+    : VSOwnerPhasesSkill(skillID, instance) {
     mInspectResultDialog = VSSkillDialogFactory::Create("InspectResultDialog", propertyID + DIALOG_SUFFIX,
                                                         *this, GetBaseGame(), CONFIRM_BUTTON_CLASS);
 }
 
 VSInspectSkill::~VSInspectSkill() = default;
-
-std::shared_ptr<TurnPhaseBase> VSInspectSkill::CreateActorPhase(ICard* sourceCard) {
-    return MakeActor(*this, ACTOR_PHASE, sourceCard);
-}
-
-std::shared_ptr<TurnPhaseBase> VSInspectSkill::CreateWaiterPhase(ICard* sourceCard) {
-    return MakeOwnerWaiter(*this, WAITER_PHASE, sourceCard);
-}
 
 void VSInspectSkill::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
     if (auto* result = dynamic_cast<Actions::VSInspectResultAction*>(action.get())) {
@@ -138,36 +87,15 @@ const ComponentAttributeTable& VSInspectSkill::ClassAttributeTable() {
 
 VSRespectSkill::~VSRespectSkill() = default;
 
-std::shared_ptr<TurnPhaseBase> VSRespectSkill::CreateActorPhase(ICard* sourceCard) {
-    return MakeActor(*this, ACTOR_PHASE, sourceCard);
-}
-
-std::shared_ptr<TurnPhaseBase> VSRespectSkill::CreateWaiterPhase(ICard* sourceCard) {
-    return MakeOwnerWaiter(*this, WAITER_PHASE, sourceCard);
-}
-
-const ComponentAttributeTable& VSRespectSkill::ClassAttributeTable() {
-    static const ComponentAttributeTable table = BuildIncreaseHPTable<VSRespectSkill>();
-    return table;
-}
-
 // ---- VSReviveSkill ----
 
 VSReviveSkill::VSReviveSkill(const std::string& skillID, IGameplayInstance* instance)
-    : VSSceneEnterSkill(skillID, instance) {
+    : VSOwnerPhasesSkill(skillID, instance) {
     mCardFilter.Reset();
     mCardFilter.mUnAvailableCats.push_back(CategoryName::RoyalCat);
 }
 
 VSReviveSkill::~VSReviveSkill() = default;
-
-std::shared_ptr<TurnPhaseBase> VSReviveSkill::CreateActorPhase(ICard* sourceCard) {
-    return MakeActor(*this, ACTOR_PHASE, sourceCard);
-}
-
-std::shared_ptr<TurnPhaseBase> VSReviveSkill::CreateWaiterPhase(ICard* sourceCard) {
-    return MakeOwnerWaiter(*this, WAITER_PHASE, sourceCard);
-}
 
 bool VSReviveSkill::IsCardValid(const CardBase* card) const {
     return card != nullptr && mCardFilter.IsCardValid(card);
@@ -203,11 +131,11 @@ bool VSDiscardEnterSkillBase::IsActingClient(const ICard* sourceCard) const {
 
 std::shared_ptr<TurnPhaseBase> VSDiscardEnterSkillBase::CheckAndGetActionPhase(ICard* sourceCard) {
     if (IsActingClient(sourceCard)) {
-        return MakeActor(*this, ActionPhaseClass(), sourceCard);
+        return Support::MakeActorPhase(*this, ActionPhaseClass(), sourceCard);
     }
     PlayerBase* ownerSeat = Support::GetOwnerSeat(*this);
     PlayerBase* waitFor = ownerSeat != nullptr ? ownerSeat->NextPlayer() : nullptr;
-    return MakeWaiter(*this, WaitPhaseClass(), waitFor, sourceCard);
+    return Support::MakeWaiterPhase(*this, WaitPhaseClass(), waitFor, sourceCard);
 }
 
 VSAssassinateSkill::~VSAssassinateSkill() = default;
@@ -223,17 +151,7 @@ void VSAssassinateSkill::HandleAction(const std::shared_ptr<Actions::EngineActio
                                                GetBaseGame());
 }
 
-const ComponentAttributeTable& VSAssassinateSkill::ClassAttributeTable() {
-    static const ComponentAttributeTable table = BuildIncreaseHPTable<VSAssassinateSkill>();
-    return table;
-}
-
 VSPeopleRageSkill::~VSPeopleRageSkill() = default;
-
-const ComponentAttributeTable& VSPeopleRageSkill::ClassAttributeTable() {
-    static const ComponentAttributeTable table = BuildIncreaseHPTable<VSPeopleRageSkill>();
-    return table;
-}
 
 VSShameSkill::~VSShameSkill() = default;
 

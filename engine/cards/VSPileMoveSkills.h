@@ -5,6 +5,7 @@
 
 #include "engine/cards/QueuedSkillBase.h"
 #include "engine/cards/SceneCardSelectFilter.h"
+#include "engine/cards/VSSkillSupport.h"
 
 namespace GameplayEngine {
 
@@ -26,25 +27,44 @@ class ICard;
 //   OnSkillVSReviveResult: [CardBase* revived card, null for none]
 //   OnSkillVSPileCardRemoveHandled (Assassinate): [std::shared_ptr<Actions::VSPileCardRemoveAction>]
 
-// If the opponent holds a male card, the card's owner seizes power.
-class VSExpeditionSkill : public VSSceneEnterSkill {
+// A skill kind with the whole-number attribute mIncreaseHP. Heal adds it to the other cards of its
+// location; Respect, Assassinate and People Rage keep it as configuration only (their seize-power reward
+// follows the match manager's rule).
+template <class Base>
+class VSIncreaseHPSkill : public Base {
 public:
-    using VSSceneEnterSkill::VSSceneEnterSkill;
+    using Base::Base;
+
+    static const ComponentAttributeTable& ClassAttributeTable() {
+        static const ComponentAttributeTable table = [] {
+            ComponentAttributeTable built(&ComponentBase::BaseAttributeTable());
+            Base::AddIntAttribute(built, "mIncreaseHP", &VSIncreaseHPSkill::mIncreaseHP);
+            return built;
+        }();
+        return table;
+    }
+    const ComponentAttributeTable& GetAttributeTable() const override { return ClassAttributeTable(); }
+
+    int mIncreaseHP = 0;
+};
+
+// If the opponent holds a male card, the card's owner seizes power.
+class VSExpeditionSkill : public VSOwnerPhasesSkill<VSSceneEnterSkill, VSExpeditionSkill> {
+public:
+    using VSOwnerPhasesSkill::VSOwnerPhasesSkill;
     ~VSExpeditionSkill() override;
 
     static constexpr const char* ACTOR_PHASE = "VSExpeditionActionPhase";
     static constexpr const char* WAITER_PHASE = "VSExpeditionTargetedPhase";
 
-    std::shared_ptr<TurnPhaseBase> CreateActorPhase(ICard* sourceCard) override;
-    std::shared_ptr<TurnPhaseBase> CreateWaiterPhase(ICard* sourceCard) override;
     // VSExpeditionResultAction: OnSkillVSExpeditionSuccess or OnSkillVSExpeditionFail by its flag.
     void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;
 };
 
 // Every other card of the location gains mIncreaseHP (the heal phase applies it on every client).
-class VSHealSkill : public VSSceneEnterSkill {
+class VSHealSkill : public VSIncreaseHPSkill<VSSceneEnterSkill> {
 public:
-    using VSSceneEnterSkill::VSSceneEnterSkill;
+    using VSIncreaseHPSkill::VSIncreaseHPSkill;
     ~VSHealSkill() override;
 
     // The same phase class runs on every client.
@@ -54,16 +74,11 @@ public:
     std::shared_ptr<TurnPhaseBase> CreateWaiterPhase(ICard* sourceCard) override;
 
     int GetIncreaseHP() const { return mIncreaseHP; }
-
-    static const ComponentAttributeTable& ClassAttributeTable();
-    const ComponentAttributeTable& GetAttributeTable() const override { return ClassAttributeTable(); }
-
-    int mIncreaseHP = 0;
 };
 
 // Looks at a card of the opponent's hand (chosen on the opponent's client by mInspectType); the card is
 // frozen for the opponent's next turn.
-class VSInspectSkill : public VSSceneEnterSkill {
+class VSInspectSkill : public VSOwnerPhasesSkill<VSSceneEnterSkill, VSInspectSkill> {
 public:
     enum class InspectType { Random = 0, MaxHP = 1 };
 
@@ -75,8 +90,6 @@ public:
     static constexpr const char* DIALOG_SUFFIX = "_InspectResultDialog";
     static constexpr const char* CONFIRM_BUTTON_CLASS = "VSInspectConfirmBtn";
 
-    std::shared_ptr<TurnPhaseBase> CreateActorPhase(ICard* sourceCard) override;
-    std::shared_ptr<TurnPhaseBase> CreateWaiterPhase(ICard* sourceCard) override;
     // VSInspectResultAction: the inspected card gets Frozen until its owner's turn ends, then
     // OnSkillInspectResult with the card and its record.
     void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;
@@ -94,26 +107,17 @@ public:
 };
 
 // The card's owner seizes power (the respect phase does it).
-class VSRespectSkill : public VSSceneEnterSkill {
+class VSRespectSkill : public VSOwnerPhasesSkill<VSIncreaseHPSkill<VSSceneEnterSkill>, VSRespectSkill> {
 public:
-    using VSSceneEnterSkill::VSSceneEnterSkill;
+    using VSOwnerPhasesSkill::VSOwnerPhasesSkill;
     ~VSRespectSkill() override;
 
     static constexpr const char* ACTOR_PHASE = "SkillVSRespectActionPhase";
     static constexpr const char* WAITER_PHASE = "SkillVSRespectActionWaitPhase";
-
-    std::shared_ptr<TurnPhaseBase> CreateActorPhase(ICard* sourceCard) override;
-    std::shared_ptr<TurnPhaseBase> CreateWaiterPhase(ICard* sourceCard) override;
-
-    static const ComponentAttributeTable& ClassAttributeTable();
-    const ComponentAttributeTable& GetAttributeTable() const override { return ClassAttributeTable(); }
-
-    // Configuration only; the seize-power reward follows the match manager's rule.
-    int mIncreaseHP = 0;
 };
 
 // A random card of the owner's discard pile that the filter accepts (no royal card) returns to the hand.
-class VSReviveSkill : public VSSceneEnterSkill {
+class VSReviveSkill : public VSOwnerPhasesSkill<VSSceneEnterSkill, VSReviveSkill> {
 public:
     VSReviveSkill(const std::string& skillID, IGameplayInstance* instance);
     ~VSReviveSkill() override;
@@ -121,8 +125,6 @@ public:
     static constexpr const char* ACTOR_PHASE = "VSReviveActionPhase";
     static constexpr const char* WAITER_PHASE = "VSReviveWaitPhase";
 
-    std::shared_ptr<TurnPhaseBase> CreateActorPhase(ICard* sourceCard) override;
-    std::shared_ptr<TurnPhaseBase> CreateWaiterPhase(ICard* sourceCard) override;
     // VSReviveResultAction: OnSkillVSReviveResult with the revived card (null for none).
     void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;
 
@@ -157,9 +159,9 @@ protected:
 };
 
 // The card's owner seizes power and the opponent's strongest board card is discarded.
-class VSAssassinateSkill : public VSDiscardEnterSkillBase {
+class VSAssassinateSkill : public VSIncreaseHPSkill<VSDiscardEnterSkillBase> {
 public:
-    using VSDiscardEnterSkillBase::VSDiscardEnterSkillBase;
+    using VSIncreaseHPSkill::VSIncreaseHPSkill;
     ~VSAssassinateSkill() override;
 
     static constexpr const char* ACTOR_PHASE = "SkillVSAssassinateActionPhase";
@@ -169,31 +171,19 @@ public:
     // performing the moves exactly when its owner seat is in the action phase.
     void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;
 
-    static const ComponentAttributeTable& ClassAttributeTable();
-    const ComponentAttributeTable& GetAttributeTable() const override { return ClassAttributeTable(); }
-
-    // Configuration only, as for VSRespectSkill.
-    int mIncreaseHP = 0;
-
 protected:
     const char* ActionPhaseClass() const override { return ACTOR_PHASE; }
     const char* WaitPhaseClass() const override { return WAITER_PHASE; }
 };
 
 // The card's owner seizes power.
-class VSPeopleRageSkill : public VSDiscardEnterSkillBase {
+class VSPeopleRageSkill : public VSIncreaseHPSkill<VSDiscardEnterSkillBase> {
 public:
-    using VSDiscardEnterSkillBase::VSDiscardEnterSkillBase;
+    using VSIncreaseHPSkill::VSIncreaseHPSkill;
     ~VSPeopleRageSkill() override;
 
     static constexpr const char* ACTOR_PHASE = "SkillVSPeopleRageActionPhase";
     static constexpr const char* WAITER_PHASE = "SkillVSPeopleRageActionWaitPhase";
-
-    static const ComponentAttributeTable& ClassAttributeTable();
-    const ComponentAttributeTable& GetAttributeTable() const override { return ClassAttributeTable(); }
-
-    // Configuration only, as for VSRespectSkill.
-    int mIncreaseHP = 0;
 
 protected:
     const char* ActionPhaseClass() const override { return ACTOR_PHASE; }

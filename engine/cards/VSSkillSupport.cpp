@@ -164,6 +164,23 @@ PlayerBase* VSSkillSupport::OwnerSeatOf(const GameBaseObject& object, const ICar
     return FindPlayer(object, card->GetOwner()->GetID());
 }
 
+std::shared_ptr<TurnPhaseBase> VSSkillSupport::MakeActorPhase(SkillBase& skill, const char* phaseClass,
+                                                              ICard* sourceCard) {
+    return VSSkillPhaseFactory::CreateActor(phaseClass, dynamic_cast<CardBase*>(sourceCard), &skill,
+                                            skill.GetBaseGame());
+}
+
+std::shared_ptr<TurnPhaseBase> VSSkillSupport::MakeWaiterPhase(SkillBase& skill, const char* phaseClass,
+                                                               PlayerBase* actingPlayer, ICard* sourceCard) {
+    return VSSkillPhaseFactory::CreateWaiter(phaseClass, actingPlayer, dynamic_cast<CardBase*>(sourceCard),
+                                             &skill, skill.GetBaseGame());
+}
+
+std::shared_ptr<TurnPhaseBase> VSSkillSupport::MakeOwnerWaiterPhase(SkillBase& skill, const char* phaseClass,
+                                                                    ICard* sourceCard) {
+    return MakeWaiterPhase(skill, phaseClass, OwnerSeatOf(skill, sourceCard), sourceCard);
+}
+
 PlayerBase* VSSkillSupport::FindPlayer(const GameBaseObject& object, const std::string& playerID) {
     return ClassicPresentSkillSupport::FindPlayer(object, playerID);
 }

@@ -131,6 +131,31 @@ public:
     // Logs at INFO through the object's logger.
     static void LogInfo(const GameBaseObject& object, const std::string& line);
     static void LogDebug(const GameBaseObject& object, const std::string& line);
+
+    // The skill's phases for the source card, made by the phase makers of the class names: the actor
+    // phase, a waiter phase waiting for the given player, and one waiting for the card's owner.
+    static std::shared_ptr<TurnPhaseBase> MakeActorPhase(SkillBase& skill, const char* phaseClass,
+                                                         ICard* sourceCard);
+    static std::shared_ptr<TurnPhaseBase> MakeWaiterPhase(SkillBase& skill, const char* phaseClass,
+                                                          PlayerBase* actingPlayer, ICard* sourceCard);
+    static std::shared_ptr<TurnPhaseBase> MakeOwnerWaiterPhase(SkillBase& skill, const char* phaseClass,
+                                                               ICard* sourceCard);
+};
+
+// A VS skill whose actor phase (Skill::ACTOR_PHASE) runs on the card owner's client and whose waiter
+// phase (Skill::WAITER_PHASE), waiting for the card's owner, runs on every other client. Base is the skill
+// kind (VSActivateSkill, VSSceneEnterSkill); Skill the concrete class, which names the two phase classes.
+template <class Base, class Skill>
+class VSOwnerPhasesSkill : public Base {
+public:
+    using Base::Base;
+
+    std::shared_ptr<TurnPhaseBase> CreateActorPhase(ICard* sourceCard) override {
+        return VSSkillSupport::MakeActorPhase(*this, Skill::ACTOR_PHASE, sourceCard);
+    }
+    std::shared_ptr<TurnPhaseBase> CreateWaiterPhase(ICard* sourceCard) override {
+        return VSSkillSupport::MakeOwnerWaiterPhase(*this, Skill::WAITER_PHASE, sourceCard);
+    }
 };
 
 } // namespace Cards

@@ -1,6 +1,5 @@
 #include "engine/match/ClassicGameplayManager.h"
 
-#include <algorithm>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -10,7 +9,6 @@
 #include "engine/actions/MatchInitAction.h"
 #include "engine/actions/ResultActions.h"
 #include "engine/actions/TurnActions.h"
-#include "engine/ai/AIClientManager.h"
 #include "engine/ai/GameStatsComponentBase.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/CardUtil.h"
@@ -51,23 +49,20 @@ void ClassicGameplayManager::RegisterClassicRules() {
 }
 
 ClassicGameplayManager::ClassicGameplayManager(IGameplayInstance* instance)
-    : GameplayManagerBase(NAME, instance) {
+    : RuleSetGameplayManagerBase(NAME, instance) {
     RegisterClassicRules();
     mHideCardSwitch = true;
     if (EngineActionQueueManager* queues = instance->GetActionManager()) {
         queues->AddListener<Actions::PlayerTurnStartAction>(this);
     }
     mGameResultDialog = KeyDictHandler::Create<ClassicGameResultDialog>("ClassicGameResultDialog", instance);
-    mOwnedAIClientManager = std::make_unique<AIClientManager>(instance);
-    mAIClientManager = mOwnedAIClientManager.get();
+    CreateAIClientManager();
 }
 
 ClassicGameplayManager::~ClassicGameplayManager() {
     if (EngineActionQueueManager* queues = mBaseGame->GetActionManager()) {
         queues->RemoveListener<Actions::PlayerTurnStartAction>(this);
     }
-    mGameResultDialog = nullptr;
-    mAIClientManager = nullptr;
 }
 
 void ClassicGameplayManager::ReportState() {
@@ -90,27 +85,7 @@ void ClassicGameplayManager::MatchInit(const std::shared_ptr<Actions::MatchInitA
     mComboSwitch.store(SettingKeys::COMBO_SWITCH.Read(action->mComboSwitch) == 1);
     mSeperatedDeckSwitch = action->mSeperatedDeckSwitch != 0;
 
-    if (QVMath* math = GetMath()) {
-        math->RandInit(action->mRandSeed[0], action->mRandSeed[1], action->mRandSeed[2],
-                       action->mRandSeed[3]);
-    }
-
-    mPlayerList.clear();
-    for (ComponentBase* component : action->mPlayerList) {
-        if (auto* seat = dynamic_cast<PlayerBase*>(component)) {
-            mPlayerList.push_back(seat);
-        }
-    }
-    std::vector<CardDeckInfoItem> items;
-    for (const Actions::DeckCompositionRecord& record : action->mCardCountInfoList) {
-        PlayerBase* deckOwner = nullptr;
-        for (PlayerBase* seat : mPlayerList) {
-            if (!record.mOwnerPlayerID.empty() && seat->GetID() == record.mOwnerPlayerID) {
-                deckOwner = seat;
-            }
-        }
-        items.emplace_back(record.ToJsonData(), deckOwner);
-    }
+    std::vector<CardDeckInfoItem> items = ReadSeatsAndDeck(*action);
     auto* deck = KeyDictHandler::Create<ClassicCardDeckProperty>("CardDeck", action->mCardDeckCount,
                                                                  std::move(items), mBaseGame);
     ClassicCardDeckProperty::MatchFacts facts;
@@ -126,29 +101,19 @@ void ClassicGameplayManager::MatchInit(const std::shared_ptr<Actions::MatchInitA
     };
     deck->SetMatchFacts(std::move(facts));
     mCardDeck = deck;
-
-    std::stable_sort(mPlayerList.begin(), mPlayerList.end(), [](const PlayerBase* a, const PlayerBase* b) {
-        return a->GetPlayerIndex() < b->GetPlayerIndex();
-    });
-    GELogger()->Info("Player count: " + std::to_string(mPlayerList.size()));
-    PlayerBase::SetPlayerOrderFromList(mPlayerList, mBaseGame);
+    OrderSeats();
 
     QVException::ASSERT(mFlowState.CurrentState() == State::InActive,
                         "MatchInit: the state is " + mFlowState.CurrentStateName() + ", not InActive");
 
     if (auto reconnect = std::dynamic_pointer_cast<Actions::ReconnectAction>(action)) {
         mFlowState.Reconnect(ProcessStateBase(reconnect->mCurrentState));
-        mCurrentTurn.store(reconnect->mCurrentTurnCount);
         if (mFlowState.CurrentState() == State::CountdownStage) {
             mVeryLastPlayer =
                 dynamic_cast<PlayerBase*>(GetRegisteredComponent(reconnect->mLastPlayerID, true));
         }
-        if (reconnect->mSkipFirstDrawCard == 1) {
-            SetSkipFirstDrawCard(true);
-        }
-        if (PlayerBase* owner = GetOwner()) {
-            owner->EnterReconnecting(reconnect);
-        }
+        RestoreReconnectCounters(*reconnect);
+        OwnerEnterReconnecting(reconnect);
         return;
     }
 
@@ -169,10 +134,8 @@ void ClassicGameplayManager::HandleAction(const std::shared_ptr<Actions::EngineA
     } else if (auto countdown = std::dynamic_pointer_cast<CountDownStartAction>(action)) {
         mFlowState.MoveNext(Command::Next, State::CountdownStage);
         ReportState();
-        mVeryLastPlayer = SeatAt(countdown->mVeryLastPlayerID, "The very-last player");
-        auto assign =
-            std::make_shared<AssignCountdownLastPlayer>(NAME, countdown->mVeryLastPlayerID, mBaseGame);
-        assign->NeedServerBroadcast();
+        AssignVeryLastPlayer(SeatAt(countdown->mVeryLastPlayerID, "The very-last player"),
+                             countdown->mVeryLastPlayerID);
     } else if (std::dynamic_pointer_cast<RevealPlayerCardResultAction>(action)) {
         OnRevealResult(action);
     } else if (std::dynamic_pointer_cast<PlayerTurnStartAction>(action)) {

@@ -7,11 +7,10 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/match/ClassicGameMainState.h"
-#include "engine/match/GameplayManagerBase.h"
+#include "engine/match/RuleSetGameplayManagerBase.h"
 
 namespace GameplayEngine {
 
-class AIClientManager;
 class ClassicGameResultDialog;
 
 namespace Cards {
@@ -24,7 +23,7 @@ class CardBase;
 // countdown, reveal, settlement) with a ClassicGameMainState. Every stage change is reported to the
 // server, which keeps its own copy of the stage and answers the reveal and result queries. All of it runs
 // on the instance's engine thread while it digests actions.
-class ClassicGameplayManager : public GameplayManagerBase {
+class ClassicGameplayManager : public RuleSetGameplayManagerBase {
 public:
     static constexpr const char* NAME = "ClassicGameplayManager";
 
@@ -63,8 +62,6 @@ private:
     void ReportState();
     void OnRevealResult(const std::shared_ptr<Actions::EngineActionBase>& action);
     PlayerBase* SeatAt(const std::string& playerID, const char* what);
-
-    std::unique_ptr<AIClientManager> mOwnedAIClientManager;
 };
 
 } // namespace GameplayEngine

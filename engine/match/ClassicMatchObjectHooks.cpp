@@ -1,7 +1,5 @@
 #include "engine/match/ClassicMatchObjectHooks.h"
 
-#include <mutex>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/actions/CardActions.h"
@@ -15,28 +13,13 @@
 #include "engine/foundation/QVException.h"
 #include "engine/match/ClassicGameplayManager.h"
 #include "engine/turns/ClassicModePlayer.h"
-#include "engine/turns/TurnPhaseBase.h"
 
 namespace GameplayEngine {
 
 namespace {
 
 bool IsClassicInstance(IGameplayInstance* instance) {
-    return instance != nullptr && instance->GetKeyDictHandler() != nullptr &&
-           dynamic_cast<ClassicGameplayManager*>(instance->GetGameplayManager()) != nullptr;
-}
-
-// The card JSON of a card record as the card factory reads it.
-nlohmann::ordered_json CardJsonOf(const Actions::CardObjectInfo& info) {
-    if (!info.mCardJson.IsNull() && info.mCardJson.Get().is_object()) {
-        return info.mCardJson.Get();
-    }
-    nlohmann::ordered_json data = nlohmann::ordered_json::object();
-    data["Type"] = info.mCardInfo != nullptr ? CardClassShortName(info.mCardInfo->mCardType)
-                                             : std::string("DefaultCard");
-    data["Level"] = info.mCardInfo != nullptr ? info.mCardInfo->mLevel : 1;
-    data["Index"] = info.mCardIndex;
-    return data;
+    return dynamic_cast<ClassicGameplayManager*>(RuleSetObjectHooks::ManagerOf(instance)) != nullptr;
 }
 
 // A card ID that is registered already (the card changes hands, or a redeal) frees its ID first: the old
@@ -57,21 +40,14 @@ void ReleaseCardID(const std::string& cardID, IGameplayInstance* instance) {
 
 } // namespace
 
-ClassicMatchObjectHooks::ClassicMatchObjectHooks(std::shared_ptr<Actions::ActionObjectHooks> previous)
-    : mPrevious(previous != nullptr ? std::move(previous) : std::make_shared<Actions::ActionObjectHooks>()) {}
-
 void ClassicMatchObjectHooks::InstallOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::shared_ptr<Actions::ActionObjectHooks> previous = Actions::ActionObjectHooks::Get();
-        Actions::ActionObjectHooks::Install(std::make_shared<ClassicMatchObjectHooks>(previous));
-    });
+    InstallOnceOver<ClassicMatchObjectHooks>();
 }
 
 void ClassicMatchObjectHooks::BuildMatchInit(Actions::MatchInitAction& action) {
     IGameplayInstance* instance = action.GetBaseGame();
     if (!IsClassicInstance(instance) || action.mIsVSMode) {
-        mPrevious->BuildMatchInit(action);
+        Previous().BuildMatchInit(action);
         return;
     }
     action.mPlayerList.clear();
@@ -94,7 +70,7 @@ void ClassicMatchObjectHooks::BuildMatchInit(Actions::MatchInitAction& action) {
 void ClassicMatchObjectHooks::BuildAddedCards(Actions::AddCardAction& action) {
     IGameplayInstance* instance = action.GetBaseGame();
     if (!IsClassicInstance(instance)) {
-        mPrevious->BuildAddedCards(action);
+        Previous().BuildAddedCards(action);
         return;
     }
     auto* receiver = dynamic_cast<PlayerBase*>(
@@ -112,7 +88,7 @@ void ClassicMatchObjectHooks::BuildAddedCards(Actions::AddCardAction& action) {
 void ClassicMatchObjectHooks::BuildHiddenCard(Actions::HideCardAction& action) {
     IGameplayInstance* instance = action.GetBaseGame();
     if (!IsClassicInstance(instance)) {
-        mPrevious->BuildHiddenCard(action);
+        Previous().BuildHiddenCard(action);
         return;
     }
     if (!action.HasHiddenCard()) {
@@ -134,7 +110,7 @@ void ClassicMatchObjectHooks::BuildHiddenCard(Actions::HideCardAction& action) {
 void ClassicMatchObjectHooks::ApplyReveal(Actions::RevealPlayerCardResultAction& action) {
     IGameplayInstance* instance = action.GetBaseGame();
     if (!IsClassicInstance(instance)) {
-        mPrevious->ApplyReveal(action);
+        Previous().ApplyReveal(action);
         return;
     }
     for (const Actions::RevealedPlayerRecord& record : action.mPlayerList) {
@@ -155,30 +131,9 @@ void ClassicMatchObjectHooks::ApplyReveal(Actions::RevealPlayerCardResultAction&
     }
 }
 
-void ClassicMatchObjectHooks::ApplyRectifyResult(Actions::RectifyResultAction& action) {
-    mPrevious->ApplyRectifyResult(action);
-}
-
-void ClassicMatchObjectHooks::CheckFinalReward(Actions::VSSceneFinalRewardAction& action) {
-    mPrevious->CheckFinalReward(action);
-}
-
 std::string ClassicMatchObjectHooks::GetOwnerCurrentPhaseName(IGameplayInstance* instance) {
-    if (!IsClassicInstance(instance)) {
-        return mPrevious->GetOwnerCurrentPhaseName(instance);
-    }
-    PlayerBase* owner = instance->GetGameplayManager()->GetOwner();
-    PlayerBase::PhasePtr phase = owner != nullptr ? owner->GetCurrentPhase() : nullptr;
-    if (phase == nullptr) {
-        return {};
-    }
-    std::string name = phase->GetClassName();
-    const auto dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(dot + 1);
-}
-
-std::string ClassicMatchObjectHooks::GetMatchStatsJson(IGameplayInstance* instance) {
-    return mPrevious->GetMatchStatsJson(instance);
+    return IsClassicInstance(instance) ? OwnerPhaseName(instance)
+                                       : Previous().GetOwnerCurrentPhaseName(instance);
 }
 
 } // namespace GameplayEngine

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
+#include <string>
 
-#include "engine/actions/ActionObjectHooks.h"
+#include "engine/match/RuleSetObjectHooks.h"
 
 namespace GameplayEngine {
 
@@ -11,9 +11,9 @@ namespace GameplayEngine {
 // card and the hands a reveal turns face up. They act only in instances run by a Classic manager; in any
 // other instance they hand the action to the hooks that were installed before them, so the VS rules (or
 // the plain hooks the action layer's own tests use) keep working.
-class ClassicMatchObjectHooks : public Actions::ActionObjectHooks {
+class ClassicMatchObjectHooks : public RuleSetObjectHooks {
 public:
-    explicit ClassicMatchObjectHooks(std::shared_ptr<Actions::ActionObjectHooks> previous);
+    using RuleSetObjectHooks::RuleSetObjectHooks;
 
     // Installs the Classic hooks once per process, over whatever was installed before.
     static void InstallOnce();
@@ -22,13 +22,7 @@ public:
     void BuildAddedCards(Actions::AddCardAction& action) override;
     void BuildHiddenCard(Actions::HideCardAction& action) override;
     void ApplyReveal(Actions::RevealPlayerCardResultAction& action) override;
-    void ApplyRectifyResult(Actions::RectifyResultAction& action) override;
-    void CheckFinalReward(Actions::VSSceneFinalRewardAction& action) override;
     std::string GetOwnerCurrentPhaseName(IGameplayInstance* instance) override;
-    std::string GetMatchStatsJson(IGameplayInstance* instance) override;
-
-private:
-    std::shared_ptr<Actions::ActionObjectHooks> mPrevious;
 };
 
 } // namespace GameplayEngine

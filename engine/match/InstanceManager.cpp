@@ -96,49 +96,47 @@ void InstanceManager::CreateImpl(Registry registry, const std::string& id,
 
 void InstanceManager::DeleteImpl(Registry registry, const std::optional<std::string>& id) {
     RegistryState& state = State();
-    // Dropped only after the lock is released, so that an instance's own destructor never runs
-    // under it; Destory has already stopped its threads.
-    std::vector<std::shared_ptr<IGameplayInstance>> deleted;
+    // The instances leave the registry under the lock, but are torn down after it is released: a
+    // teardown stops and waits for the instance's threads, and one of them (a computer player's
+    // look-ahead) may itself be waiting for the lock to create or delete instances of its own. Their
+    // destructors run after the lock is released too; Destory has already stopped their threads.
+    InstanceList deleted;
     {
         std::lock_guard<std::recursive_mutex> guard(state.sInstanceDictLock);
         InstanceList& list = ListOf(state, registry);
         if (id.has_value()) {
             auto it = FindIn(list, *id);
             if (it != list.end()) {
-                std::shared_ptr<IGameplayInstance> instance = it->second;
+                deleted.push_back(*it);
                 list.erase(it);
-                deleted.push_back(instance);
-                instance->Destory();
-                ForgetThreadsOf(state, instance.get());
             } else {
                 QVLogger::ThreadError(QVLogger::FormatText("Invalid {0} ID: {1}", ClassNameOf(registry), *id),
                                       QVLogger::DEFAULT_CHANNEL);
             }
         } else {
-            InstanceList all;
-            all.swap(list);
-            // Every instance is torn down even when an earlier one fails, so no engine thread is
-            // left running; the first failure is raised afterwards.
-            std::exception_ptr firstFailure;
-            for (auto& entry : all) {
-                deleted.push_back(entry.second);
-                try {
-                    entry.second->Destory();
-                } catch (...) {
-                    if (!firstFailure) {
-                        firstFailure = std::current_exception();
-                    }
-                }
-                ForgetThreadsOf(state, entry.second.get());
-            }
-            QVLogger::Info(QVLogger::FormatText("All {0} have been removed!", ClassNameOf(registry)),
-                           QVLogger::DEFAULT_CHANNEL);
-            if (firstFailure) {
-                RemoveThreadInstance(QVThread::GetManagedThreadID(), true);
-                std::rethrow_exception(firstFailure);
+            deleted.swap(list);
+        }
+    }
+    // Every instance is torn down even when an earlier one fails, so no engine thread is left
+    // running; the first failure is raised afterwards.
+    std::exception_ptr firstFailure;
+    for (auto& entry : deleted) {
+        try {
+            entry.second->Destory();
+        } catch (...) {
+            if (!firstFailure) {
+                firstFailure = std::current_exception();
             }
         }
-        RemoveThreadInstance(QVThread::GetManagedThreadID(), true);
+        ForgetThreadsOf(state, entry.second.get());
+    }
+    if (!id.has_value()) {
+        QVLogger::Info(QVLogger::FormatText("All {0} have been removed!", ClassNameOf(registry)),
+                       QVLogger::DEFAULT_CHANNEL);
+    }
+    RemoveThreadInstance(QVThread::GetManagedThreadID(), true);
+    if (firstFailure) {
+        std::rethrow_exception(firstFailure);
     }
 }
 

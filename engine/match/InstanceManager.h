@@ -30,9 +30,12 @@ enum class GameplayManagerKind { CLASSIC, VS };
 // frees an object still in use. The thread map does not own: it holds plain pointers, and every
 // entry that points at an instance is dropped when that instance is deleted.
 //
-// Locks: the registry lock (re-entrant) serialises every creation and deletion and is held while
-// an instance is constructed and destroyed, so instances are never created or deleted on an
-// engine thread. The thread-map lock is taken after it, never the other way round.
+// Locks: the registry lock (re-entrant) serialises every creation and the removal of instances
+// from the registry, and is held while an instance is constructed, so instances are never created
+// on an engine thread. An instance is torn down after it has left the registry, with the lock
+// released: a teardown waits for the instance's threads, and one of them (a computer player's
+// look-ahead) may be waiting for the lock itself. The thread-map lock is taken after the registry
+// lock, never the other way round.
 class InstanceManager {
 public:
     enum class Registry { GAMEPLAY, AS };
@@ -65,8 +68,9 @@ public:
         return created;
     }
 
-    // Deletes one instance (Destory, then dropped from the registry) or, without an ID, all of
-    // them in registration order; then removes the calling thread's entry from the thread map.
+    // Deletes one instance (dropped from the registry, then Destory outside the registry lock) or,
+    // without an ID, all of them in registration order; then removes the calling thread's entry
+    // from the thread map.
     static void DeleteGPInstance(const std::optional<std::string>& id = std::nullopt);
     static void DeleteASInstance(const std::optional<std::string>& id = std::nullopt);
 

@@ -1,6 +1,5 @@
 #include "engine/match/VSGameplayManager.h"
 
-#include <algorithm>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -10,7 +9,6 @@
 #include "engine/actions/ResultActions.h"
 #include "engine/actions/SceneActions.h"
 #include "engine/actions/TurnActions.h"
-#include "engine/ai/AIClientManager.h"
 #include "engine/ai/GameStatsComponentBase.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/CardState.h"
@@ -52,15 +50,15 @@ void VSGameplayManager::RegisterVSRules() {
     });
 }
 
-VSGameplayManager::VSGameplayManager(IGameplayInstance* instance) : GameplayManagerBase(NAME, instance) {
+VSGameplayManager::VSGameplayManager(IGameplayInstance* instance)
+    : RuleSetGameplayManagerBase(NAME, instance) {
     RegisterVSRules();
     mGameResultDialog = KeyDictHandler::Create<VSGameResultDialog>("VSGameResultDialog", instance);
     if (EngineActionQueueManager* queues = instance->GetActionManager()) {
         queues->AddListener<Actions::SceneSettlementAction>(this);
         queues->AddListener<Actions::SceneEndGameRewardAction>(this);
     }
-    mOwnedAIClientManager = std::make_unique<AIClientManager>(instance);
-    mAIClientManager = mOwnedAIClientManager.get();
+    CreateAIClientManager();
 }
 
 VSGameplayManager::~VSGameplayManager() {
@@ -68,64 +66,33 @@ VSGameplayManager::~VSGameplayManager() {
         queues->RemoveListener<Actions::SceneSettlementAction>(this);
         queues->RemoveListener<Actions::SceneEndGameRewardAction>(this);
     }
-    mGameResultDialog = nullptr;
-    mAIClientManager = nullptr;
 }
 
 // ---- set-up ----
 
 void VSGameplayManager::MatchInit(const std::shared_ptr<Actions::MatchInitAction>& action) {
-    if (QVMath* math = GetMath()) {
-        math->RandInit(action->mRandSeed[0], action->mRandSeed[1], action->mRandSeed[2],
-                       action->mRandSeed[3]);
-    }
-    mPlayerList.clear();
-    for (ComponentBase* component : action->mPlayerList) {
-        if (auto* seat = dynamic_cast<PlayerBase*>(component)) {
-            mPlayerList.push_back(seat);
-        }
-    }
+    std::vector<CardDeckInfoItem> items = ReadSeatsAndDeck(*action);
     mScenePileList.clear();
     for (ComponentBase* component : action->mScenePileList) {
         if (auto* scene = dynamic_cast<ScenePileBase*>(component)) {
             mScenePileList.push_back(scene);
         }
     }
-    std::vector<CardDeckInfoItem> items;
-    for (const Actions::DeckCompositionRecord& record : action->mCardCountInfoList) {
-        PlayerBase* deckOwner = nullptr;
-        for (PlayerBase* seat : mPlayerList) {
-            if (!record.mOwnerPlayerID.empty() && seat->GetID() == record.mOwnerPlayerID) {
-                deckOwner = seat;
-            }
-        }
-        items.emplace_back(record.ToJsonData(), deckOwner);
-    }
     mCardDeck = KeyDictHandler::Create<CardDeckProperty>(CardDeckProperty::PROPERTY_ID,
                                                          action->mCardDeckCount, std::move(items), mBaseGame);
-
-    std::stable_sort(mPlayerList.begin(), mPlayerList.end(), [](const PlayerBase* a, const PlayerBase* b) {
-        return a->GetPlayerIndex() < b->GetPlayerIndex();
-    });
-    GELogger()->Info("Player count: " + std::to_string(mPlayerList.size()));
-    PlayerBase::SetPlayerOrderFromList(mPlayerList, mBaseGame);
+    OrderSeats();
 
     if (auto reconnect = std::dynamic_pointer_cast<Actions::ReconnectAction>(action)) {
-        mCurrentTurn.store(reconnect->mCurrentTurnCount);
         if (!reconnect->mLastPlayerID.empty()) {
             mVeryLastPlayer =
                 dynamic_cast<PlayerBase*>(GetRegisteredComponent(reconnect->mLastPlayerID, true));
         }
-        if (reconnect->mSkipFirstDrawCard == 1) {
-            SetSkipFirstDrawCard(true);
-        }
+        RestoreReconnectCounters(*reconnect);
         if (reconnect->mCurrentState == COUNTDOWN_STAGE) {
             GELogger()->Info("Enter into countdown stage");
             mVSGameStage.store(VSGameStage::COUNTER_DOWN);
         }
-        if (PlayerBase* owner = GetOwner()) {
-            owner->EnterReconnecting(reconnect);
-        }
+        OwnerEnterReconnecting(reconnect);
         return;
     }
     PlayerBase* owner = GetOwner();
@@ -145,10 +112,7 @@ void VSGameplayManager::HandleAction(const std::shared_ptr<Actions::EngineAction
         auto* seat = dynamic_cast<PlayerBase*>(GetRegisteredComponent(countdown->mVeryLastPlayerID, true));
         QVException::ASSERT(seat != nullptr,
                             "The very-last player " + countdown->mVeryLastPlayerID + " is not a seat");
-        mVeryLastPlayer = seat;
-        auto assign =
-            std::make_shared<AssignCountdownLastPlayer>(NAME, countdown->mVeryLastPlayerID, mBaseGame);
-        assign->NeedServerBroadcast();
+        AssignVeryLastPlayer(seat, countdown->mVeryLastPlayerID);
     } else if (std::dynamic_pointer_cast<VSSceneFinalRewardAction>(action)) {
         CheckGameResultInternal();
     } else if (auto seize = std::dynamic_pointer_cast<SeizePowerAction>(action)) {

@@ -7,11 +7,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/match/GameplayManagerBase.h"
+#include "engine/match/RuleSetGameplayManagerBase.h"
 
 namespace GameplayEngine {
 
-class AIClientManager;
 class CardPileBase;
 class PlayerBase;
 class ScenePileBase;
@@ -31,7 +30,7 @@ enum class CardStateResetPoint;
 // reward for the screen, and decides the winner. It has no stage machine: the VS turns carry the flow.
 // All of it runs on the instance's engine thread, except GetOwnerSeizePowerAmount and OwnerSeizePower,
 // which a user command may call: they only read the scene piles and queue an action.
-class VSGameplayManager : public GameplayManagerBase {
+class VSGameplayManager : public RuleSetGameplayManagerBase {
 public:
     static constexpr const char* NAME = "VSGameplayManager";
     // The seize-power reward without a positive loyalty lead.
@@ -88,9 +87,6 @@ public:
     std::shared_ptr<Actions::SceneEndGameRewardAction> mLastSceneEndGameRewardAction;
     std::vector<ScenePileBase*> mScenePileList;
     std::atomic<VSGameStage> mVSGameStage{VSGameStage::NORMAL};
-
-private:
-    std::unique_ptr<AIClientManager> mOwnedAIClientManager;
 };
 
 } // namespace GameplayEngine

@@ -30,21 +30,7 @@ namespace GameplayEngine {
 namespace {
 
 bool IsVSInstance(IGameplayInstance* instance) {
-    return instance != nullptr && instance->GetKeyDictHandler() != nullptr &&
-           dynamic_cast<VSGameplayManager*>(instance->GetGameplayManager()) != nullptr;
-}
-
-// The card JSON of a card record as the card factory reads it.
-nlohmann::ordered_json CardJsonOf(const Actions::CardObjectInfo& info) {
-    if (!info.mCardJson.IsNull() && info.mCardJson.Get().is_object()) {
-        return info.mCardJson.Get();
-    }
-    nlohmann::ordered_json data = nlohmann::ordered_json::object();
-    data["Type"] = info.mCardInfo != nullptr ? CardClassShortName(info.mCardInfo->mCardType)
-                                             : std::string("DefaultCard");
-    data["Level"] = info.mCardInfo != nullptr ? info.mCardInfo->mLevel : 1;
-    data["Index"] = info.mCardIndex;
-    return data;
+    return dynamic_cast<VSGameplayManager*>(RuleSetObjectHooks::ManagerOf(instance)) != nullptr;
 }
 
 // The cards of the records for the seat; an ID that is registered already keeps its card (a VS card is
@@ -61,7 +47,8 @@ std::vector<Cards::ICard*> CreateCards(const std::vector<Actions::CardObjectInfo
             }
             continue;
         }
-        card = Cards::CardUtil::CreateClientCardFromJsonData(CardJsonOf(info), seat, instance);
+        card = Cards::CardUtil::CreateClientCardFromJsonData(RuleSetObjectHooks::CardJsonOf(info), seat,
+                                                             instance);
         if (card != nullptr) {
             cards.push_back(card);
             if (created != nullptr) {
@@ -74,14 +61,10 @@ std::vector<Cards::ICard*> CreateCards(const std::vector<Actions::CardObjectInfo
 
 } // namespace
 
-VSMatchObjectHooks::VSMatchObjectHooks(std::shared_ptr<Actions::ActionObjectHooks> previous)
-    : mPrevious(previous != nullptr ? std::move(previous) : std::make_shared<Actions::ActionObjectHooks>()) {}
-
 void VSMatchObjectHooks::InstallOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
-        std::shared_ptr<Actions::ActionObjectHooks> previous = Actions::ActionObjectHooks::Get();
-        Actions::ActionObjectHooks::Install(std::make_shared<VSMatchObjectHooks>(previous));
+        InstallOnceOver<VSMatchObjectHooks>();
         std::shared_ptr<CardPileHooks> previousPileHooks = CardPileHooks::Get();
         CardPileHooks::Install(std::make_shared<VSCardPileHooks>(previousPileHooks));
     });
@@ -90,7 +73,7 @@ void VSMatchObjectHooks::InstallOnce() {
 void VSMatchObjectHooks::BuildMatchInit(Actions::MatchInitAction& action) {
     IGameplayInstance* instance = action.GetBaseGame();
     if (!IsVSInstance(instance) || !action.mIsVSMode) {
-        mPrevious->BuildMatchInit(action);
+        Previous().BuildMatchInit(action);
         return;
     }
     action.mPlayerList.clear();
@@ -115,7 +98,7 @@ void VSMatchObjectHooks::BuildMatchInit(Actions::MatchInitAction& action) {
 void VSMatchObjectHooks::BuildAddedCards(Actions::AddCardAction& action) {
     IGameplayInstance* instance = action.GetBaseGame();
     if (!IsVSInstance(instance)) {
-        mPrevious->BuildAddedCards(action);
+        Previous().BuildAddedCards(action);
         return;
     }
     auto* receiver = dynamic_cast<PlayerBase*>(
@@ -124,22 +107,10 @@ void VSMatchObjectHooks::BuildAddedCards(Actions::AddCardAction& action) {
     CreateCards(action.mCardList, receiver, instance, &action.mNewCardList);
 }
 
-void VSMatchObjectHooks::BuildHiddenCard(Actions::HideCardAction& action) {
-    mPrevious->BuildHiddenCard(action);
-}
-
-void VSMatchObjectHooks::ApplyReveal(Actions::RevealPlayerCardResultAction& action) {
-    mPrevious->ApplyReveal(action);
-}
-
-void VSMatchObjectHooks::ApplyRectifyResult(Actions::RectifyResultAction& action) {
-    mPrevious->ApplyRectifyResult(action);
-}
-
 void VSMatchObjectHooks::CheckFinalReward(Actions::VSSceneFinalRewardAction& action) {
     IGameplayInstance* instance = action.GetBaseGame();
     if (!IsVSInstance(instance)) {
-        mPrevious->CheckFinalReward(action);
+        Previous().CheckFinalReward(action);
         return;
     }
     for (const Actions::PlayerSceneRewardRecord& player : action.mRewardList) {
@@ -171,16 +142,7 @@ void VSMatchObjectHooks::CheckFinalReward(Actions::VSSceneFinalRewardAction& act
 }
 
 std::string VSMatchObjectHooks::GetOwnerCurrentPhaseName(IGameplayInstance* instance) {
-    if (!IsVSInstance(instance)) {
-        return mPrevious->GetOwnerCurrentPhaseName(instance);
-    }
-    PlayerBase* owner = instance->GetGameplayManager()->GetOwner();
-    PlayerBase::PhasePtr phase = owner != nullptr ? owner->GetCurrentPhase() : nullptr;
-    return phase != nullptr ? phase->GetClassName() : std::string();
-}
-
-std::string VSMatchObjectHooks::GetMatchStatsJson(IGameplayInstance* instance) {
-    return mPrevious->GetMatchStatsJson(instance);
+    return IsVSInstance(instance) ? OwnerPhaseName(instance) : Previous().GetOwnerCurrentPhaseName(instance);
 }
 
 // ---- pile hooks ----

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/actions/ActionObjectHooks.h"
 #include "engine/cards/CardPileBase.h"
+#include "engine/match/RuleSetObjectHooks.h"
 
 namespace GameplayEngine {
 
@@ -13,9 +13,9 @@ namespace GameplayEngine {
 // board's scene piles, the cards a draw brings, and the check of the final reward against the rewards
 // each seat computed itself. They act only in instances run by a VS manager; in any other instance they
 // hand the action to the hooks that were installed before them.
-class VSMatchObjectHooks : public Actions::ActionObjectHooks {
+class VSMatchObjectHooks : public RuleSetObjectHooks {
 public:
-    explicit VSMatchObjectHooks(std::shared_ptr<Actions::ActionObjectHooks> previous);
+    using RuleSetObjectHooks::RuleSetObjectHooks;
 
     // Installs the VS action hooks and the VS pile hooks once per process, over whatever was installed
     // before.
@@ -23,15 +23,8 @@ public:
 
     void BuildMatchInit(Actions::MatchInitAction& action) override;
     void BuildAddedCards(Actions::AddCardAction& action) override;
-    void BuildHiddenCard(Actions::HideCardAction& action) override;
-    void ApplyReveal(Actions::RevealPlayerCardResultAction& action) override;
-    void ApplyRectifyResult(Actions::RectifyResultAction& action) override;
     void CheckFinalReward(Actions::VSSceneFinalRewardAction& action) override;
     std::string GetOwnerCurrentPhaseName(IGameplayInstance* instance) override;
-    std::string GetMatchStatsJson(IGameplayInstance* instance) override;
-
-private:
-    std::shared_ptr<Actions::ActionObjectHooks> mPrevious;
 };
 
 // The VS share of the piles' hooks: the post-enter skill phase of a move, the settlement confirmation

@@ -15,10 +15,11 @@ ASComponentBase::ASComponentBase(const std::string& id, ASInstance* asInstance)
 }
 
 ASComponentBase::~ASComponentBase() {
-    try {
-        SelfDelete();
-    } catch (...) {
-        // A destructor must not throw; the registry already lost the entry.
+    // A component going away without SelfDelete leaves the registry quietly: an entry already gone is
+    // not an engine error at teardown (and a destructor must not throw).
+    if (!mIsDeprecated) {
+        mASInstance->GetASComponentDict().UnRegisterIfPresent(propertyID, this);
+        mIsDeprecated = true;
     }
 }
 
@@ -44,6 +45,16 @@ void ASComponentDict::UnRegister(const std::string& key, ASComponentBase* value)
     }
     mASInstance->GetLogger()->Info("AS Unregistered component " + key);
     registeredComponentDict.erase(found);
+}
+
+bool ASComponentDict::UnRegisterIfPresent(const std::string& key, ASComponentBase* value) {
+    auto found = registeredComponentDict.find(key);
+    if (found == registeredComponentDict.end() || found->second != value) {
+        return false;
+    }
+    mASInstance->GetLogger()->Info("AS Unregistered component " + key);
+    registeredComponentDict.erase(found);
+    return true;
 }
 
 void ASComponentDict::UnRegisterAllComponents() {

@@ -32,7 +32,11 @@ public:
     explicit ASComponentDict(ASInstance* asInstance) : mASInstance(asInstance) {}
 
     void Register(const std::string& key, ASComponentBase* value);
+    // Raises QVException "ID {key} has already been deleted!" when nothing is registered under the key.
     void UnRegister(const std::string& key, ASComponentBase* value);
+    // The same without the error: for a component going away, whose entry may already be gone (another
+    // component took its ID later and was deleted first). Returns whether an entry was removed.
+    bool UnRegisterIfPresent(const std::string& key, ASComponentBase* value);
     void UnRegisterAllComponents();
     // Raises std::out_of_range for an ID that is not registered.
     ASComponentBase* GetRegisteredComponent(const std::string& key) const;

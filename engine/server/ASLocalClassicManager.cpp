@@ -86,8 +86,10 @@ std::shared_ptr<ASInstance> ASLocalClassicManager::InitFromScriptFolder(
     } catch (const nlohmann::json::exception& error) {
         throw QVException(path + " is not valid JSON: " + error.what());
     }
-    ASInstanceSettings settings(clientInstanceDict, 100, SettingsReader::GetInt("REPLAY_SPEED", 1),
-                                loggerKind, false,
+    // The test bed's server holds every pass by a simulated network delay (100 ms unless the setting
+    // SIMULATE_NETWORK_DELAY says otherwise; 0 for quick runs).
+    ASInstanceSettings settings(clientInstanceDict, SettingsReader::GetInt("SIMULATE_NETWORK_DELAY", 100),
+                                SettingsReader::GetInt("REPLAY_SPEED", 1), loggerKind, false,
                                 SettingsReader::GetInt("RECONNECT_FROM_TURN_RECORD", 0) == 1);
     settings.mDeliveryObserver = std::move(deliveryObserver);
     return InitFromJson(serverID, rawInitJson, playerCardCollectionJson, settings);

@@ -1,16 +1,21 @@
 #include "engine/server/ASOfflineMatch.h"
 
+#include <algorithm>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/actions/EngineActionQueueManager.h"
+#include "engine/foundation/ClassicCardBaseInfo.h"
+#include "engine/foundation/ClassicCardInfoReader.h"
+#include "engine/foundation/ILoadCtr.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/match/ClassicGameplayManager.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/match/InstanceManager.h"
+#include "engine/match/VSGameplayManager.h"
 #include "engine/server/AIServerManager.h"
 #include "engine/server/ASLocalClassicManager.h"
 #include "engine/turns/ConnectionStatus.h"
@@ -24,14 +29,21 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The human's Classic table without a screen: a human instance whose Classic manager starts with it.
+// The human's table without a screen: a human instance whose Classic or VS manager starts with it.
 class OfflineHumanInstance : public HumanGameplayInstance {
 public:
-    OfflineHumanInstance(const std::string& id, const InstanceSettings& settings)
+    OfflineHumanInstance(const std::string& id, const InstanceSettings& settings, bool vsRules)
         : HumanGameplayInstance(id, settings) {
-        StartGameplayManager([](IGameplayInstance* instance) {
-            return std::unique_ptr<GameplayManagerBase>(std::make_unique<ClassicGameplayManager>(instance));
-        });
+        if (vsRules) {
+            StartGameplayManager([](IGameplayInstance* instance) {
+                return std::unique_ptr<GameplayManagerBase>(std::make_unique<VSGameplayManager>(instance));
+            });
+        } else {
+            StartGameplayManager([](IGameplayInstance* instance) {
+                return std::unique_ptr<GameplayManagerBase>(
+                    std::make_unique<ClassicGameplayManager>(instance));
+            });
+        }
     }
     ~OfflineHumanInstance() override { StopEngine(); }
 };
@@ -87,6 +99,110 @@ Json ASOfflineMatch::ClassicSetUpEnvelope(const std::vector<OfflineSeat>& seats,
     return envelope;
 }
 
+Json ASOfflineMatch::VSSetUpEnvelope(const std::vector<OfflineSeat>& seats,
+                                     const std::vector<std::string>& sceneTypes, int32_t seed) {
+    if (seats.size() != 2) {
+        throw QVException("ASOfflineMatch: a VS match is set up for exactly 2 seats, not " +
+                          std::to_string(seats.size()));
+    }
+    if (sceneTypes.empty()) {
+        throw QVException("ASOfflineMatch: a VS match needs at least one scene on its board");
+    }
+    for (size_t i = 0; i < sceneTypes.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            // Scene piles are named by type and owner, so a second copy would take the first one's ID.
+            if (sceneTypes[i] == sceneTypes[j]) {
+                throw QVException("ASOfflineMatch: the scene " + sceneTypes[i] + " is on the VS board twice");
+            }
+        }
+    }
+    Json players = Json::array();
+    for (size_t i = 0; i < seats.size(); ++i) {
+        const OfflineSeat& seat = seats[i];
+        Json deck = Json::array();
+        int cards = 0;
+        for (const auto& [type, count] : seat.mDeck) {
+            if (count > 0) {
+                deck.push_back({{"Type", type}, {"Level", 1}, {"Count", count}});
+                cards += count;
+            }
+        }
+        if (cards < seat.mStartHandCount || cards == 0) {
+            throw QVException("ASOfflineMatch: the VS deck of seat " + seat.mPlayerID + " holds " +
+                              std::to_string(cards) + " cards; it needs at least " +
+                              std::to_string(std::max<int32_t>(1, seat.mStartHandCount)) +
+                              " (its start hand, and never none)");
+        }
+        Json entry;
+        entry["StartHandCount"] = seat.mStartHandCount;
+        entry["playerID"] = seat.mPlayerID;
+        entry["playerIndex"] = static_cast<int>(i);
+        entry["isStarter"] = i == 0 ? 1 : 0;
+        entry["isAI"] = i == 0 ? 0 : 1;
+        entry["startHP"] = seat.mStartHP;
+        entry["CardDeckInfo"] = deck;
+        entry["CardDeckOrder"] = Json::array();
+        players.push_back(entry);
+    }
+    Json scenes = Json::array();
+    for (const std::string& type : sceneTypes) {
+        scenes.push_back({{"Type", type}, {"Owner", "0"}, {"PlayerList", Json::array()}});
+    }
+    Json content;
+    content["HideCardSwitch"] = 0;
+    content["RandSeed"] = seed;
+    content["SeperatedDeckSwitch"] = 1;
+    content["VSMode"] = 1;
+    content["PlayerList"] = players;
+    content["SceneList"] = scenes;
+    Json envelope;
+    envelope["Action"] = "ASMatchInitAction";
+    envelope["TargetID"] = VSGameplayManager::NAME;
+    envelope["Content"] = content;
+    return envelope;
+}
+
+std::vector<std::string> ASOfflineMatch::VSCardKinds() {
+    std::vector<std::string> kinds;
+    for (const ClassicCardBaseInfo* record : ClassicCardInfoReader::GetTypeSpecificCardInfoList()) {
+        if (record != nullptr && record->IsVSCard()) {
+            kinds.push_back(record->GetCardClassName());
+        }
+    }
+    return kinds;
+}
+
+std::vector<OfflineSeat> ASOfflineMatch::VSSeats(int copies) {
+    std::vector<OfflineSeat> seats;
+    for (const char* id : {"100", "200"}) {
+        OfflineSeat seat;
+        seat.mPlayerID = id;
+        for (const std::string& kind : VSCardKinds()) {
+            seat.mDeck.emplace_back(kind, copies);
+        }
+        seats.push_back(seat);
+    }
+    return seats;
+}
+
+const std::vector<std::string>& ASOfflineMatch::DefaultVSScenes() {
+    static const std::vector<std::string> scenes{"HallOfHarmony", "Temple", "Market", "Dungeon"};
+    return scenes;
+}
+
+bool ASOfflineMatch::IsVSSetUp(const Json& setUp) {
+    if (!setUp.is_object()) {
+        return false;
+    }
+    if (setUp.contains("TargetID") && setUp["TargetID"] == VSGameplayManager::NAME) {
+        return true;
+    }
+    // A turn record is the content itself; an envelope holds it under "Content".
+    const Json& content =
+        setUp.contains("Content") && setUp["Content"].is_object() ? setUp["Content"] : setUp;
+    return content.contains("VSMode") && content["VSMode"] == 1;
+}
+
 ASOfflineMatch::ASOfflineMatch() : ASOfflineMatch(Options()) {}
 
 ASOfflineMatch::ASOfflineMatch(Options options)
@@ -100,7 +216,7 @@ ASOfflineMatch::~ASOfflineMatch() {
     }
 }
 
-void ASOfflineMatch::CreateInstances(const std::vector<std::string>& playerIDs) {
+void ASOfflineMatch::CreateInstances(const std::vector<std::string>& playerIDs, bool vsRules) {
     if (!mInstances.empty() || mServer) {
         throw QVException("ASOfflineMatch has already been started");
     }
@@ -109,12 +225,16 @@ void ASOfflineMatch::CreateInstances(const std::vector<std::string>& playerIDs) 
     }
     mPlayerIDs = playerIDs;
     const InstanceSettings settings(mOptions.mGameSpeed, mOptions.mLoggerType);
+    if (vsRules) {
+        // The computer seats' instances find the VS manager by its registered factory.
+        VSGameplayManager::RegisterVSRules();
+    }
     mHuman = InstanceManager::Create<OfflineHumanInstance>(InstanceManager::Registry::GAMEPLAY, playerIDs[0],
-                                                           settings);
+                                                           settings, vsRules);
     mInstances.push_back(mHuman);
+    const GameplayManagerKind kind = vsRules ? GameplayManagerKind::VS : GameplayManagerKind::CLASSIC;
     for (size_t i = 1; i < playerIDs.size(); ++i) {
-        mInstances.push_back(
-            InstanceManager::CreateAIInstance(playerIDs[i], settings, GameplayManagerKind::CLASSIC, mHuman));
+        mInstances.push_back(InstanceManager::CreateAIInstance(playerIDs[i], settings, kind, mHuman));
     }
 }
 
@@ -144,7 +264,7 @@ ASInstanceSettings ASOfflineMatch::MakeSettings(bool reconnectFromTurnRecord) {
 
 void ASOfflineMatch::StartFromJson(const Json& setUp, const std::vector<std::string>& playerIDs,
                                    bool reconnectFromTurnRecord) {
-    CreateInstances(playerIDs);
+    CreateInstances(playerIDs, IsVSSetUp(setUp));
     mServer = ASLocalClassicManager::InitFromJson(mOptions.mServerID, setUp, std::nullopt,
                                                   MakeSettings(reconnectFromTurnRecord));
     PutHumanOnAISupport();
@@ -153,7 +273,19 @@ void ASOfflineMatch::StartFromJson(const Json& setUp, const std::vector<std::str
 void ASOfflineMatch::StartFromScriptFolder(const std::string& scriptFolder,
                                            const std::vector<std::string>& playerIDs,
                                            const std::optional<std::string>& playerCardCollectionJson) {
-    CreateInstances(playerIDs);
+    // The rule set of the seats' managers comes from the folder's set-up; a missing or broken one is left
+    // to the server's start, which refuses it with its own message.
+    bool vsRules = false;
+    std::shared_ptr<ILoadCtr> loader = ILoadCtr::GetInstance();
+    if (loader) {
+        const std::optional<std::string> text =
+            loader->LoadTextFile(scriptFolder + "/ASMatchInit.txt", false);
+        if (text) {
+            const Json setUp = Json::parse(*text, nullptr, false);
+            vsRules = !setUp.is_discarded() && IsVSSetUp(setUp);
+        }
+    }
+    CreateInstances(playerIDs, vsRules);
     ASInstanceSettings settings = MakeSettings(false);
     ClientInstanceDict clients = settings.mClientInstanceDict;
     mServer = ASLocalClassicManager::InitFromScriptFolder(mOptions.mServerID, scriptFolder,
@@ -275,6 +407,8 @@ std::string ASOfflineMatch::Describe() const {
             std::string line;
             if (auto* classic = dynamic_cast<ClassicGameplayManager*>(manager)) {
                 line += " " + classic->GetCurrentStateName();
+            } else if (auto* vs = dynamic_cast<VSGameplayManager*>(manager)) {
+                line += vs->IsCountDownStage() ? " countdown" : " normal stage";
             }
             if (PlayerBase* owner = manager->GetOwner()) {
                 auto phase = owner->GetCurrentPhase();

@@ -19,25 +19,31 @@ namespace GameplayEngine {
 class GameplayInstance;
 class HumanGameplayInstance;
 
-// One seat of an offline Classic match set up from seats and a seed.
+// One seat of an offline match set up from seats and a seed (Classic, or VS with VS card classes).
 struct OfflineSeat {
     std::string mPlayerID;
     // The deck: card class and count, each at level 1.
     std::vector<std::pair<std::string, int32_t>> mDeck;
     int32_t mStartHandCount = 3;
     int32_t mStartHP = 20;
+    // Classic only.
     int32_t mStartTP = 0;
     int32_t mStartVP = 0;
 };
 
 // An offline match run through the local game server alone: the human's instance (on computer support,
 // so nobody has to click) and one computer instance per other seat, each keyed by its player ID, with a
-// server that deals and answers them. Used by the engine tests and the test bed.
+// server that deals and answers them. The seats' match managers follow the set-up's rule set (Classic,
+// or VS for a set-up targeted at the VS manager or with "VSMode" 1). Used by the engine tests and the test
+// bed.
 //
 //     ASOfflineMatch match;
 //     match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(seats, 7), {"100", "200", "300", "400"});
+//     // or: match.StartFromJson(ASOfflineMatch::VSSetUpEnvelope(ASOfflineMatch::VSSeats(),
+//     //                                                         ASOfflineMatch::DefaultVSScenes(), 7),
+//     //                         {"100", "200"});
 //     ASSERT_TRUE(match.WaitForResult(std::chrono::seconds(60)));
-//     ... match.Winners(), match.Delivered("200") ...
+//     ... match.ResultsSeenBy("100"), match.Delivered("200") ...
 //     match.Stop();   // or let the destructor do it
 //
 // The seats' instances and the server are created and deleted through InstanceManager; Stop (and the
@@ -61,6 +67,22 @@ public:
     // A Classic set-up envelope: the first seat is the human's and starts, the others are computers; each
     // deck is dealt by the seed.
     static nlohmann::ordered_json ClassicSetUpEnvelope(const std::vector<OfflineSeat>& seats, int32_t seed);
+
+    // A VS set-up envelope for exactly two seats: the first is the human's and starts; the board is one
+    // scene pile per scene type given, in that order, each owned by the board ("0") and empty. Each deck
+    // is dealt by the seed. Anything but two seats, an empty deck, no scene or a scene type given twice
+    // is refused with a QVException naming the fault.
+    static nlohmann::ordered_json VSSetUpEnvelope(const std::vector<OfflineSeat>& seats,
+                                                  const std::vector<std::string>& sceneTypes, int32_t seed);
+    // The VS card classes of the loaded card table (their type IDs start at 100000), in table order.
+    static std::vector<std::string> VSCardKinds();
+    // Two VS seats "100" and "200" whose decks hold `copies` of each VS card class of the loaded table.
+    static std::vector<OfflineSeat> VSSeats(int copies = 1);
+    // A board of four scenes that settle by hit points, one of them the hall that seizes power when it
+    // settles.
+    static const std::vector<std::string>& DefaultVSScenes();
+    // Whether a set-up (an envelope, or the raw content of a turn record) plays by the VS rules.
+    static bool IsVSSetUp(const nlohmann::ordered_json& setUp);
 
     ASOfflineMatch();
     explicit ASOfflineMatch(Options options);
@@ -105,7 +127,7 @@ public:
     std::vector<nlohmann::ordered_json> Delivered(const std::string& playerID) const;
 
 private:
-    void CreateInstances(const std::vector<std::string>& playerIDs);
+    void CreateInstances(const std::vector<std::string>& playerIDs, bool vsRules);
     ASInstanceSettings MakeSettings(bool reconnectFromTurnRecord);
     void PutHumanOnAISupport();
 

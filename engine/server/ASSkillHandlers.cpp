@@ -9,12 +9,14 @@
 
 #include "engine/cards/CardMoveInfo.h"
 #include "engine/cards/CardState.h"
+#include "engine/cards/ScenePileCommonData.h"
 #include "engine/cards/SkillCondition.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVException.h"
 #include "engine/server/AIServerManager.h"
 #include "engine/server/ASCardBase.h"
+#include "engine/server/ASCardPile.h"
 #include "engine/server/ASHandlerTable.h"
 #include "engine/server/ASInstance.h"
 #include "engine/server/ASPlayer.h"
@@ -446,6 +448,36 @@ VSInspectResultActionHandler::ServerHandler(const ServerActionSet& incoming) {
     return Relay(incoming);
 }
 
+std::optional<ServerActionSetList> VSSlutResultActionHandler::ServerHandler(const ServerActionSet& incoming) {
+    const Json& content = ContentOf(incoming);
+    const std::string sceneID = TextOf(content, "TargetScene");
+    const std::string cardID = TextOf(content, "TargetCard");
+    const std::string ownerID = TextOf(content, "NewOwner");
+    ASComponentDict& dict = mASInstance->GetASComponentDict();
+    auto* scene = !sceneID.empty() && dict.Contains(sceneID)
+                      ? dynamic_cast<ASScenePileBase*>(dict.GetRegisteredComponent(sceneID))
+                      : nullptr;
+    if (scene == nullptr) {
+        Fail(incoming, "Unexpected targetScene " + sceneID + "!");
+    }
+    const Lookup lookup(mASInstance);
+    ASCardBase* card = lookup.Card(cardID);
+    if (card == nullptr || !scene->HasCard(card)) {
+        Fail(incoming, "Unexpected targetCard " + cardID + " on " + sceneID + "!");
+    }
+    ASPlayerBase* newOwner = lookup.Player(ownerID);
+    if (newOwner == nullptr) {
+        Fail(incoming, "Unexpected newOwner " + ownerID + "!");
+    }
+    // The card changes sides on its location, as on every client; the server's board feeds the turn
+    // records a reconnect restores.
+    ScenePileCommonData& board = scene->GetScenePileCommonData();
+    board.RemoveCard(card);
+    card->SetASOwner(newOwner);
+    board.AddCard(newOwner, card);
+    return Relay(incoming);
+}
+
 std::optional<ServerActionSetList>
 VSPileCardRemoveActionHandler::ServerHandler(const ServerActionSet& incoming) {
     return Relay(incoming);
@@ -468,6 +500,7 @@ const std::vector<std::pair<std::string, ASHandlerFactory>>& ASSkillHandlerRegis
         ASHandlerEntry<SlutEndsActionHandler>("SlutEndsAction"),
         ASHandlerEntry<VSBeheadProcessActionHandler>("VSBeheadProcessAction"),
         ASHandlerEntry<VSInspectResultActionHandler>("VSInspectResultAction"),
+        ASHandlerEntry<VSSlutResultActionHandler>("VSSlutResultAction"),
     };
     return registrations;
 }

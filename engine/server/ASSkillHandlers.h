@@ -44,6 +44,8 @@ PALACE_AS_SKILL_HANDLER(RobEndsActionHandler, ASActionHandler)
 PALACE_AS_SKILL_HANDLER(SlutEndsActionHandler, ASActionHandler)
 PALACE_AS_SKILL_HANDLER(VSBeheadProcessActionHandler, ASActionHandler)
 PALACE_AS_SKILL_HANDLER(VSInspectResultActionHandler, ASActionHandler)
+// VS Slut: the won-over card changes sides on its location in the server's board too; then the relay.
+PALACE_AS_SKILL_HANDLER(VSSlutResultActionHandler, ASActionHandler)
 // Kept for symmetry with the other VS removals but not registered: the registry's own relay of an
 // unhandled action has the same effect.
 PALACE_AS_SKILL_HANDLER(VSPileCardRemoveActionHandler, ASActionHandler)

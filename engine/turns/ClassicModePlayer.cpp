@@ -34,6 +34,7 @@
 #include "engine/turns/ClassicSkillDialogs.h"
 #include "engine/turns/ClassicTurns.h"
 #include "engine/turns/OwnerPlayerSet.h"
+#include "engine/turns/RuleSetSeatSupport.h"
 #include "engine/turns/TradeAndOtherOptionButton.h"
 
 namespace GameplayEngine {
@@ -120,11 +121,7 @@ ClassicModePlayer* ClassicModePlayer::CreateFromSeatRecord(const Actions::MatchI
 }
 
 PlayerBase* ClassicModePlayer::OwnerSeat() {
-    if (IsOwner()) {
-        return this;
-    }
-    GameplayManagerBase* manager = GetGameplayManager();
-    return manager != nullptr ? manager->GetOwner() : nullptr;
+    return RuleSetSeatSupport::OwnerSeatOf(this);
 }
 
 // ---- actions ----
@@ -369,23 +366,8 @@ void ClassicModePlayer::MoveOneCard(bool initiative, const std::string& cardID, 
 // ---- turns ----
 
 void ClassicModePlayer::OnPlayerTurnStart() {
-    PlayerBase* owner = OwnerSeat();
-    GameplayManagerBase* manager = GetGameplayManager();
-    if (owner == nullptr || manager == nullptr) {
-        return;
-    }
-    const bool countdown = manager->IsCountDownStage();
-    if (owner == this) {
-        if (countdown) {
-            owner->StartNewTurn(std::make_shared<ClassicCountdownTurn>(owner, mBaseGame));
-        } else {
-            owner->StartNewTurn(std::make_shared<ClassicNormalTurn>(owner, mBaseGame));
-        }
-    } else if (countdown) {
-        owner->StartNewTurn(std::make_shared<ClassicCountdownWaitTurn>(owner, this, mBaseGame));
-    } else {
-        owner->StartNewTurn(std::make_shared<ClassicWaitTurn>(owner, this, mBaseGame));
-    }
+    RuleSetSeatSupport::StartTurnOfSeat<ClassicNormalTurn, ClassicCountdownTurn, ClassicWaitTurn,
+                                        ClassicCountdownWaitTurn>(this, mBaseGame);
 }
 
 void ClassicModePlayer::StartYourTurnPreSetupExtra() {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/turns/IFinishGameSeat.h"
 #include "engine/turns/IPlayerBase.h"
 #include "engine/turns/PlayerBase.h"
 
@@ -52,7 +53,7 @@ struct ClassicModePlayerInitParams {
 // The seat of a Classic match: HP, VP and TP, a life status, and the Classic reactions (present skills,
 // dying and revive, face-down moves to other seats, the starter's hidden card, the trade conditions, the
 // countdown start and the end-of-match reveal). Its hand is its card dictionary.
-class ClassicModePlayer : public PlayerBase {
+class ClassicModePlayer : public PlayerBase, public IFinishGameSeat {
 public:
     // Base seat, then (owner seat) the owner set, the HP, VP and TP components, and the listener
     // registrations of HPChangeAction and PlayerReviveAction.
@@ -105,8 +106,8 @@ public:
     ClassicPlayerStatus GetPlayerStatus() const { return mPlayerStatus; }
     TP* GetPlayerTP() const { return mPlayerTP; }
     VP* GetPlayerVP() const { return mPlayerVP; }
-    bool GetFinishGame() const { return mFinishGame; }
-    void SetFinishGame(bool finished) { mFinishGame = finished; }
+    bool GetFinishGame() const override { return mFinishGame; }
+    void SetFinishGame(bool finished) override { mFinishGame = finished; }
     // The base HP (card table) of the card this seat presented last, or -1: the next combo present's limit.
     int GetLastPresentedCardHP() const { return mLastPresentedCardHP; }
 

@@ -60,7 +60,8 @@ std::string ChildID(const std::string& parentID, const char* suffix) {
 
 BeheadDialog::BeheadDialog(Cards::Behead* skill, IGameplayInstance* instance)
     : SelectCardDialog(PROPERTY_ID, instance, DEFER_CONSTRUCTOR), mBeheadSkill(skill) {
-    Constructor();
+    // A qualified call: within a constructor the buttons are this class's own, never a further override's.
+    BeheadDialog::Constructor();
     mOKButton = CreateOwnedButton<BeheadOKBtn>(UIUitls::GetPropertyID<BeheadOKBtn>(propertyID), mBaseGame,
                                                this, skill);
 }
@@ -148,7 +149,8 @@ void SelectCategoryDialog::Activate(bool activate) {
             Cards::InformerTargetCardCondition condition(&card, icon, discarded);
             // The icon's placeholder record lists no skill of its own, so the generic question seldom finds
             // one; the exempt skills of the category's real records are asked as well.
-            if (!Cards::CardUtil::CheckAndExcuteHoldSkill(mBaseGame, condition)) {
+            if (!Cards::CardUtil::CheckAndExcuteHoldSkill(mBaseGame, condition) &&
+                AsksClassicExemptSkills()) {
                 Cards::ExemptSkill::CheckCategoryIcon(mBaseGame, icon->GetCategory(), &card, icon, discarded);
             }
         }
@@ -347,7 +349,8 @@ void InformerDiscardCardButtonSet::DismissBtnClicked() {
 
 InspectDialog::InspectDialog(const std::string& id, IGameplayInstance* instance, Cards::Inspect* skill)
     : SelectCardDialog(id, instance, DEFER_CONSTRUCTOR), mInspectSkill(skill) {
-    Constructor();
+    // A qualified call: within a constructor the buttons are this class's own, never a further override's.
+    InspectDialog::Constructor();
     mOKButton = CreateOwnedButton<InspectOKBtn>(ChildID(propertyID, "_inspectOKBtn"), mBaseGame, this, skill);
 }
 
@@ -405,6 +408,61 @@ void InspectConfirmBtn::OnClickImpl() {
 
 // ---- DialogCloseTimer ----
 
+namespace {
+
+// Timer threads that could not be joined where they were let go (a timer cancelled and joined from its
+// own callback): a later sweep joins each once its callback has returned, so no timer thread is ever
+// detached. Whatever is left at the end of the process is joined by the list's destructor.
+struct ReapedTimerThread {
+    std::jthread mThread;
+    std::shared_ptr<std::atomic<bool>> mDone;
+};
+
+struct TimerReaper {
+    std::mutex mLock;
+    std::vector<ReapedTimerThread> mEntries;
+};
+
+TimerReaper& Reaper() {
+    static TimerReaper reaper;
+    return reaper;
+}
+
+void HandOverToReaper(std::jthread thread, std::shared_ptr<std::atomic<bool>> done) {
+    TimerReaper& reaper = Reaper();
+    std::lock_guard<std::mutex> guard(reaper.mLock);
+    reaper.mEntries.push_back(ReapedTimerThread{std::move(thread), std::move(done)});
+}
+
+// Joins the handed-over threads whose callbacks have returned; never the calling thread itself.
+void SweepReaper() {
+    std::vector<ReapedTimerThread> finished;
+    {
+        TimerReaper& reaper = Reaper();
+        std::lock_guard<std::mutex> guard(reaper.mLock);
+        for (auto it = reaper.mEntries.begin(); it != reaper.mEntries.end();) {
+            if (it->mDone->load() && it->mThread.get_id() != std::this_thread::get_id()) {
+                finished.push_back(std::move(*it));
+                it = reaper.mEntries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (ReapedTimerThread& entry : finished) {
+        entry.mThread.join();
+    }
+}
+
+} // namespace
+
+size_t DialogCloseTimer::PendingReapedThreads() {
+    SweepReaper();
+    TimerReaper& reaper = Reaper();
+    std::lock_guard<std::mutex> guard(reaper.mLock);
+    return reaper.mEntries.size();
+}
+
 DialogCloseTimer::~DialogCloseTimer() {
     CancelAndJoin();
 }
@@ -423,14 +481,14 @@ void DialogCloseTimer::CancelAndJoin() {
     for (TimerThread& entry : threads) {
         entry.mThread.request_stop();
         if (entry.mThread.get_id() == std::this_thread::get_id()) {
-            // Only the timer's own callback could get here. A thread cannot wait for itself, and the
-            // callback has made its last step.
-            QVException::ASSERT(false, "DialogCloseTimer joined from its own callback");
-            entry.mThread.detach();
+            // The timer's own callback let go of its timer (the dialog went while it closed itself): a
+            // thread cannot wait for itself, so the reaper joins it once the callback has returned.
+            HandOverToReaper(std::move(entry.mThread), std::move(entry.mDone));
             continue;
         }
         entry.mThread.join();
     }
+    SweepReaper();
 }
 
 void DialogCloseTimer::Start(int milliseconds, IGameplayInstance* instance, std::function<void()> callback,
@@ -468,6 +526,7 @@ void DialogCloseTimer::Start(int milliseconds, IGameplayInstance* instance, std:
     for (TimerThread& entry : finished) {
         entry.mThread.join();
     }
+    SweepReaper();
 }
 
 void DialogCloseTimer::Cancel() {
@@ -620,7 +679,8 @@ std::string ReviveDialog::GetTitle() const {
 
 RobDialog::RobDialog(const std::string& id, IGameplayInstance* instance, Cards::IRobSkill* skill)
     : SelectCardDialog(id, instance, DEFER_CONSTRUCTOR), mRobSkill(skill) {
-    Constructor();
+    // A qualified call: within a constructor the buttons are this class's own, never a further override's.
+    RobDialog::Constructor();
     mOKButton = CreateOwnedButton<RobOKBtn>(ChildID(propertyID, "_robOKBtn"), mBaseGame, this, skill);
     mReturnButton =
         CreateOwnedButton<RobReturnBtn>(ChildID(propertyID, "_returnBtn"), mBaseGame, this, skill);
@@ -703,7 +763,8 @@ void RobReturnBtn::OnClickImpl() {
 
 SlutDialog::SlutDialog(const std::string& id, Cards::Slut* skill, IGameplayInstance* instance, int limit)
     : SelectCardDialog(id, instance, DEFER_CONSTRUCTOR), mCardListLimit(limit), mSlutSkill(skill) {
-    Constructor();
+    // A qualified call: within a constructor the buttons are this class's own, never a further override's.
+    SlutDialog::Constructor();
     mOKButton =
         CreateOwnedButton<SlutOKBtn>(ChildID(propertyID, "_slutOKBtn"), mBaseGame, this, skill, limit);
 }

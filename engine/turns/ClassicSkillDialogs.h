@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -93,6 +94,10 @@ protected:
     // The OK button is shown exactly when a category is selected.
     void SetSelectedCategory(CardInfoIcon* icon);
     void StopListeningToIcons();
+    // Whether the Classic exempt skills of a category's real card records are asked as well when the
+    // icons open (the icon's own record lists none). Only the Classic informer asks: the VS audit reuses
+    // this dialog, and the Classic rule that shuts a category while the King is in play is not its rule.
+    virtual bool AsksClassicExemptSkills() const { return false; }
 
     std::vector<CardInfoIcon*> mCategoryTypeList;
     std::atomic<CardInfoIcon*> mSelectedCategory{nullptr};
@@ -108,6 +113,8 @@ public:
     Cards::Informer* GetInformer() const { return mInformer; }
 
 protected:
+    bool AsksClassicExemptSkills() const override { return true; }
+
     Cards::Informer* mInformer;
 };
 
@@ -214,7 +221,7 @@ protected:
 class DialogCloseTimer {
 public:
     DialogCloseTimer() = default;
-    // Cancels and joins every thread of the timer; never called on a timer thread.
+    // Cancels and joins every thread of the timer (see CancelAndJoin for the timer's own thread).
     ~DialogCloseTimer();
     DialogCloseTimer(const DialogCloseTimer&) = delete;
     DialogCloseTimer& operator=(const DialogCloseTimer&) = delete;
@@ -225,8 +232,11 @@ public:
                const std::string& name);
     void Cancel();
     bool IsRunning() const;
-    // Cancel, then wait for every thread of the timer.
+    // Cancel, then wait for every thread of the timer. Called from the timer's own callback, that thread
+    // is handed to a reaper that joins it once the callback has returned.
     void CancelAndJoin();
+    // The handed-over timer threads not joined yet, after joining those that have ended.
+    static size_t PendingReapedThreads();
 
 private:
     struct TimerThread {

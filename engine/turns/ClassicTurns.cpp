@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/ai/AIPhaseChoices.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/HandCardPile.h"
 #include "engine/foundation/CardDeckProperty.h"
@@ -212,7 +213,7 @@ PhaseEventList WaitForStarterHideCardPhase::PhaseStart(PlayerBase*) {
 // ---- normal turn ----
 
 ClassicNormalTurn::ClassicNormalTurn(PlayerBase* ownerPlayer, IGameplayInstance* instance)
-    : PlayerTurnBase(ownerPlayer, instance) {
+    : NormalTurnBase(ownerPlayer, instance) {
     if (!ClassicRules::ConsumeSkipFirstDrawCard(instance)) {
         if (ClassicRules::IsComboOn(instance) &&
             ClassicRules::GetPlayerCount(instance) != ClassicRules::TRADE_TABLE_PLAYER_COUNT) {
@@ -225,21 +226,13 @@ ClassicNormalTurn::ClassicNormalTurn(PlayerBase* ownerPlayer, IGameplayInstance*
                   false);
 }
 
-void ClassicNormalTurn::TurnStart() {
-    ClassicRules::CleanTips(*this);
-    ClassicRules::ShowTip(*this, ClassicRules::IsComboOn(mBaseGame) ? "STRING_YOUR_AUTO_DRAWCARD"
-                                                                    : "STRING_YOUR_TURN_START");
-    PlayerTurnBase::TurnStart();
-}
-
-void ClassicNormalTurn::TurnEnd() {
-    PlayerTurnBase::TurnEnd();
-    mOwnerPlayer->OnPlayerTurnEndAction(true);
+std::string ClassicNormalTurn::StartTipKey() const {
+    return ClassicRules::IsComboOn(mBaseGame) ? "STRING_YOUR_AUTO_DRAWCARD" : "STRING_YOUR_TURN_START";
 }
 
 ClassicWaitTurn::ClassicWaitTurn(PlayerBase* ownerPlayer, PlayerBase* currentProcessPlayer,
                                  IGameplayInstance* instance)
-    : WaitTurnBase(ownerPlayer, currentProcessPlayer, instance) {
+    : NormalWaitTurnBase(ownerPlayer, currentProcessPlayer, instance) {
     if (!ClassicRules::ConsumeSkipFirstDrawCard(instance)) {
         if (ClassicRules::IsComboOn(instance) &&
             ClassicRules::GetPlayerCount(instance) != ClassicRules::TRADE_TABLE_PLAYER_COUNT) {
@@ -252,67 +245,25 @@ ClassicWaitTurn::ClassicWaitTurn(PlayerBase* ownerPlayer, PlayerBase* currentPro
     QueueNewPhase(std::make_shared<WaitForPresentCardPhase>(currentProcessPlayer, instance), false);
 }
 
-void ClassicWaitTurn::TurnStart() {
-    GELogger()->Info("ClassicWaitTurn Start!");
-    ClassicRules::ShowTip(*this,
-                          ClassicRules::IsComboOn(mBaseGame) ? "STRING_PLAYER_AUTO_DRAWCARD"
-                                                             : "STRING_PLAYER_TURN_START",
-                          {ClassicRules::PlayerName(*this, mCurrentProcessPlayer)});
-    PlayerTurnBase::TurnStart();
-}
-
-void ClassicWaitTurn::TurnEnd() {
-    GELogger()->Info("ClassicWaitTurn TurnEnd!");
-    ClassicRules::CleanTips(*this);
-    ClassicRules::ShowTip(*this, "STRING_PLAYER_TURN_END",
-                          {ClassicRules::PlayerName(*this, mCurrentProcessPlayer)});
-    PlayerTurnBase::TurnEnd();
+std::string ClassicWaitTurn::StartTipKey() const {
+    return ClassicRules::IsComboOn(mBaseGame) ? "STRING_PLAYER_AUTO_DRAWCARD" : "STRING_PLAYER_TURN_START";
 }
 
 // ---- countdown turn ----
 
 ClassicCountdownTurn::ClassicCountdownTurn(PlayerBase* ownerPlayer, IGameplayInstance* instance)
-    : PlayerTurnBase(ownerPlayer, instance) {
+    : CountdownTurnBase(ownerPlayer, instance) {
     if (!ClassicRules::ConsumeSkipFirstDrawCard(instance) && ClassicRules::GetSharedDeckCount(instance) > 0) {
         QueueNewPhase(std::make_shared<DrawCardPhase>(instance), false);
     }
     QueueNewPhase(std::make_shared<ChooseTradeOrPresentCardPhase>(instance), false);
 }
 
-void ClassicCountdownTurn::TurnStart() {
-    ClassicRules::CleanTips(*this);
-    ClassicRules::ShowTip(*this, "STRING_YOUR_COUNTDOWN_TURN_START");
-    PlayerTurnBase::TurnStart();
-}
-
-void ClassicCountdownTurn::TurnEnd() {
-    PlayerTurnBase::TurnEnd();
-    if (ClassicModePlayer* classic = AsClassic(mOwnerPlayer)) {
-        classic->SetFinishGame(true);
-    }
-    // A turn is always built for its owner seat.
-    mOwnerPlayer->OnPlayerTurnEndAction(true); // NOLINT(clang-analyzer-core.CallAndMessage)
-}
-
 ClassicCountdownWaitTurn::ClassicCountdownWaitTurn(PlayerBase* ownerPlayer, PlayerBase* currentProcessPlayer,
                                                    IGameplayInstance* instance)
-    : WaitTurnBase(ownerPlayer, currentProcessPlayer, instance) {
+    : CountdownWaitTurnBase(ownerPlayer, currentProcessPlayer, instance) {
     QueueNewPhase(std::make_shared<WaitForChooseTradeOrPresentCardPhase>(currentProcessPlayer, instance),
                   false);
-}
-
-void ClassicCountdownWaitTurn::TurnStart() {
-    ClassicRules::CleanTips(*this);
-    ClassicRules::ShowTip(*this, "STRING_PLAYER_COUNTDOWN_TURN_START",
-                          {ClassicRules::PlayerName(*this, mCurrentProcessPlayer)});
-    PlayerTurnBase::TurnStart();
-}
-
-void ClassicCountdownWaitTurn::TurnEnd() {
-    PlayerTurnBase::TurnEnd();
-    if (ClassicModePlayer* classic = AsClassic(mCurrentProcessPlayer)) {
-        classic->SetFinishGame(true);
-    }
 }
 
 // ---- draw ----
@@ -497,10 +448,41 @@ void PresentCardPhase::PhaseAISupportFallback(PlayerBase* owner) {
 }
 
 void PresentCardPhase::PhaseAISupport(PlayerBase* owner) {
-    // The decision maker of the computer players weighs presents by difficulty and personality; until it
-    // is at hand, both combo and plain play make the plain move: end the turn once at 3 cards or fewer,
-    // otherwise present the least-valued presentable card.
-    PhaseAISupportFallback(owner);
+    // Without combos a turn presents only while the hand is above 3 cards, so the plain move is the whole
+    // choice. With combos the chain may go on, and the decision maker of the computer players weighs each
+    // presentable card (and stopping) by look-ahead; a choice that comes back empty makes the plain move.
+    bool combo = false;
+    AISupportThread::RunEngineStep(mBaseGame, [&] { combo = ClassicRules::IsComboOn(mBaseGame); });
+    if (!combo) {
+        PhaseAISupportFallback(owner);
+        return;
+    }
+    constexpr int32_t COMBO_CHOICE_PAUSE_REAL_MS = 200;
+    QVThread::SleepInRealtimeMS(COMBO_CHOICE_PAUSE_REAL_MS, mBaseGame);
+    GELogger()->Debug("PhaseAISupport PresentCardPhase GameSleep done");
+    const std::shared_ptr<ACPresentCardDecision> decision =
+        AIPhaseChoices::ChooseClassicPresent(owner, mBaseGame);
+    PlayDecisionOrFallback(owner, decision, [&](const ACPresentCardDecision& chosen) {
+        std::string cardID;
+        std::string turnEndButton;
+        std::string presentButton;
+        AISupportThread::RunEngineStep(mBaseGame, [&] {
+            turnEndButton = ButtonIDOf(owner->GetOwnerPlayerSet()->GetTurnEndButton());
+            presentButton = ButtonIDOf(owner->GetOwnerPlayerSet()->GetPresentCardButton());
+            if (chosen.mCardToPresent != nullptr) {
+                cardID = chosen.mCardToPresent->GetPropertyID();
+            }
+        });
+        if (cardID.empty()) {
+            AISupportThread::RunEngineStep(mBaseGame,
+                                           [&] { GetUICommands()->OnTurnEndClicked(turnEndButton, false); });
+            return;
+        }
+        AISupportThread::RunEngineStep(mBaseGame, [&] { GetUICommands()->OnCardSelected(cardID, false); });
+        QVThread::GameSleep(AI_CLICK_PAUSE_MS, mBaseGame);
+        AISupportThread::RunEngineStep(mBaseGame,
+                                       [&] { GetUICommands()->OnPresentCardClicked(presentButton, false); });
+    });
 }
 
 WaitForPresentCardPhase::WaitForPresentCardPhase(PlayerBase* currentProcessPlayer,

@@ -8,6 +8,7 @@
 #include "engine/turns/IAISupportPhase.h"
 #include "engine/turns/IPresentCardPhase.h"
 #include "engine/turns/PlayerTurnBase.h"
+#include "engine/turns/RuleSetTurnBases.h"
 #include "engine/turns/TurnPhaseBase.h"
 #include "engine/turns/WaitPhaseBase.h"
 #include "engine/turns/WaitTurnBase.h"
@@ -81,36 +82,35 @@ public:
 };
 
 // The owner's turn outside the countdown: draw (or choose trade), then present.
-class ClassicNormalTurn : public PlayerTurnBase {
+class ClassicNormalTurn : public NormalTurnBase {
 public:
     ClassicNormalTurn(PlayerBase* ownerPlayer, IGameplayInstance* instance);
-    void TurnStart() override;
-    void TurnEnd() override;
+
+protected:
+    // With combo on the draw is automatic.
+    std::string StartTipKey() const override;
 };
 
 // The mirror of another seat's normal turn.
-class ClassicWaitTurn : public WaitTurnBase {
+class ClassicWaitTurn : public NormalWaitTurnBase {
 public:
     ClassicWaitTurn(PlayerBase* ownerPlayer, PlayerBase* currentProcessPlayer, IGameplayInstance* instance);
-    void TurnStart() override;
-    void TurnEnd() override;
+
+protected:
+    std::string StartTipKey() const override;
 };
 
 // The owner's last turn once the shared deck has run out: one trade, one present chain, or nothing.
-class ClassicCountdownTurn : public PlayerTurnBase {
+class ClassicCountdownTurn : public CountdownTurnBase {
 public:
     ClassicCountdownTurn(PlayerBase* ownerPlayer, IGameplayInstance* instance);
-    void TurnStart() override;
-    void TurnEnd() override;
 };
 
 // The mirror of another seat's countdown turn.
-class ClassicCountdownWaitTurn : public WaitTurnBase {
+class ClassicCountdownWaitTurn : public CountdownWaitTurnBase {
 public:
     ClassicCountdownWaitTurn(PlayerBase* ownerPlayer, PlayerBase* currentProcessPlayer,
                              IGameplayInstance* instance);
-    void TurnStart() override;
-    void TurnEnd() override;
 };
 
 // ---------------------------------------------------------------------------------------------------

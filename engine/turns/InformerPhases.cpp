@@ -40,6 +40,17 @@ PlayerBase* SourceOf(const Cards::Informer* informer, PlayerBase* fallback) {
     return informer != nullptr && informer->mSourcePlayer != nullptr ? informer->mSourcePlayer : fallback;
 }
 
+// The binding of both informer waiters: the skill, the presenting player (when known) and the card type.
+void BindInformerWaiter(Cards::PresentSkill* skill, PlayerBase* presentingPlayer,
+                        const std::string& cardRealType, Cards::Informer*& informer,
+                        PlayerBase*& currentProcessPlayer, std::string& cardType) {
+    informer = dynamic_cast<Cards::Informer*>(skill);
+    if (presentingPlayer != nullptr) {
+        currentProcessPlayer = presentingPlayer;
+    }
+    cardType = cardRealType;
+}
+
 } // namespace
 
 // ---- acting client ----
@@ -187,11 +198,7 @@ WaitForSkillInformerProcessPhase::WaitForSkillInformerProcessPhase(PlayerBase* c
 void WaitForSkillInformerProcessPhase::BindClassicSkill(Cards::PresentSkill* skill,
                                                         PlayerBase* presentingPlayer,
                                                         const std::string& cardRealType) {
-    mInformer = dynamic_cast<Cards::Informer*>(skill);
-    if (presentingPlayer != nullptr) {
-        mCurrentProcessPlayer = presentingPlayer;
-    }
-    mCardType = cardRealType;
+    BindInformerWaiter(skill, presentingPlayer, cardRealType, mInformer, mCurrentProcessPlayer, mCardType);
 }
 
 PhaseEventList WaitForSkillInformerProcessPhase::PhaseStart(PlayerBase*) {
@@ -322,11 +329,7 @@ WaitForStrongInformerProcessPhase::WaitForStrongInformerProcessPhase(PlayerBase*
 void WaitForStrongInformerProcessPhase::BindClassicSkill(Cards::PresentSkill* skill,
                                                          PlayerBase* presentingPlayer,
                                                          const std::string& cardRealType) {
-    mInformer = dynamic_cast<Cards::Informer*>(skill);
-    if (presentingPlayer != nullptr) {
-        mCurrentProcessPlayer = presentingPlayer;
-    }
-    mCardType = cardRealType;
+    BindInformerWaiter(skill, presentingPlayer, cardRealType, mInformer, mCurrentProcessPlayer, mCardType);
 }
 
 PhaseEventList WaitForStrongInformerProcessPhase::PhaseStart(PlayerBase* owner) {

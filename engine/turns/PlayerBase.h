@@ -320,7 +320,11 @@ protected:
     std::atomic<bool> mIsExclusiveTargetable{false};
     std::atomic<bool> mTargetable{false};
     std::atomic<bool> mIsTargeted{false};
-    std::atomic<ConnectionStatus> mConnectionStatus{ConnectionStatus::Invalid};
+    // A seat the match sets up is present until a connection change says otherwise. Starting without a
+    // status would keep every other seat from using skills on this client (a status that may not use
+    // them), so a skill presented there would never start its watching side here and the match would
+    // wait for ever for this client's part in it.
+    std::atomic<ConnectionStatus> mConnectionStatus{ConnectionStatus::Connected};
     PlayerBase* mTargetedPlayer = nullptr;
     std::shared_ptr<ResultSetProperty> mResultSet;
 

@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "engine/cards/CardBase.h"
+#include "engine/cards/CardUtil.h"
+#include "engine/cards/DefaultCard.h"
+#include "engine/cards/HandCardPile.h"
 #include "engine/cards/SkillBase.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVException.h"
@@ -79,14 +82,50 @@ SkillRobWaitForAddedCardPhase::SkillRobWaitForAddedCardPhase(IGameplayInstance* 
                                                              Cards::IRobSkill* rob)
     : CardSkillPhaseBase(instance), mRob(rob) {}
 
-PhaseEventList SkillRobWaitForAddedCardPhase::PhaseStart(PlayerBase*) {
+PhaseEventList SkillRobWaitForAddedCardPhase::PhaseStart(PlayerBase* owner) {
+    if (HasRobbedCardArrived(owner)) {
+        // Nothing left to wait for: the phase ends in the next pass.
+        return std::nullopt;
+    }
     return TurnBindFunctionSet{TurnBindFunctions::OnAddCardAction, TurnBindFunctions::OnHandCardMoved};
 }
 
-TurnPhasePtr SkillRobWaitForAddedCardPhase::PhaseEnd(TurnBindFunctions, PlayerBase*,
+TurnPhasePtr SkillRobWaitForAddedCardPhase::PhaseEnd(TurnBindFunctions event, PlayerBase* owner,
                                                      const TurnArgumentList&) {
+    mSeenAdd = mSeenAdd || event == TurnBindFunctions::OnAddCardAction;
+    mSeenMove = mSeenMove || event == TurnBindFunctions::OnHandCardMoved;
+    if (!HasRobbedCardArrived(owner)) {
+        // Only one of the two messages is in. Giving a card back now would send this client's own move
+        // of it before the robbed seat's move has passed the server; that late move would then be applied
+        // everywhere to a card that had gone on already, and leave it in the wrong hand.
+        GELogger()->Info("Rob phase waits for the robbed card");
+        auto again = std::make_shared<SkillRobWaitForAddedCardPhase>(mBaseGame, mRob);
+        again->mSeenAdd = mSeenAdd;
+        again->mSeenMove = mSeenMove;
+        return again;
+    }
     GELogger()->Info("Rob phase get card");
     return std::make_shared<SkillRobWaitResultPhase>(mBaseGame, mRob);
+}
+
+bool SkillRobWaitForAddedCardPhase::HasRobbedCardArrived(PlayerBase* owner) const {
+    // The Classic rob's card comes in two messages: the server's add (its identity) and the robbed seat's
+    // own client's move of it into this seat's hand pile, in either order. The VS rob keeps the first
+    // hand event.
+    if (dynamic_cast<Cards::Rob*>(mRob) == nullptr) {
+        return mSeenAdd || mSeenMove;
+    }
+    if (mSeenAdd && mSeenMove) {
+        return true;
+    }
+    const std::string cardID = mRob->GetSelectedCardID();
+    if (cardID.empty() || owner == nullptr) {
+        return true;
+    }
+    // Both in already, as far as this card shows: it is known and lies in this seat's hand pile.
+    Cards::CardBase* card = Cards::CardUtil::GetCard(cardID, mBaseGame);
+    return card != nullptr && dynamic_cast<Cards::DefaultCard*>(card) == nullptr &&
+           card->GetCardPile(0) == static_cast<ICardPileBase*>(owner->GetHandCardPile());
 }
 
 SkillRobWaitResultPhase::SkillRobWaitResultPhase(IGameplayInstance* instance, Cards::IRobSkill* rob)

@@ -38,6 +38,9 @@ protected:
     Cards::IRobSkill* mRob;
 };
 
+// Waits until the robbed card is in the acting seat's hand with its identity known, however the server's
+// add and the robbed seat's move of the card into this hand are ordered; each hand event before that
+// starts the wait again.
 class SkillRobWaitForAddedCardPhase : public CardSkillPhaseBase {
 public:
     SkillRobWaitForAddedCardPhase(IGameplayInstance* instance, Cards::IRobSkill* rob);
@@ -46,6 +49,11 @@ public:
                           const TurnArgumentList& arguments) override;
 
 private:
+    bool HasRobbedCardArrived(PlayerBase* owner) const;
+
+    bool mSeenAdd = false;
+    bool mSeenMove = false;
+
     Cards::IRobSkill* mRob;
 };
 

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "engine/actions/TurnActions.h"
-#include "engine/cards/ScenePileBase.h"
 #include "engine/foundation/QVException.h"
 #include "engine/match/GameplayManagerBase.h"
+#include "engine/match/VSGameplayManager.h"
 #include "engine/turns/PlayerBase.h"
 #include "engine/turns/SeizePowerButton.h"
 
@@ -18,18 +18,10 @@ SeizePowerConfirmationDialog::SeizePowerConfirmationDialog(const std::string& id
 }
 
 int SeizePowerConfirmationDialog::ComputeOwnerSeizePowerAmount() const {
-    GameplayManagerBase* manager = GetGameplayManager();
-    PlayerBase* owner = manager != nullptr ? manager->GetOwner() : nullptr;
-    const std::vector<ScenePileBase*>* scenes = manager != nullptr ? manager->GetScenePiles() : nullptr;
-    int difference = 0;
-    if (owner != nullptr && scenes != nullptr) {
-        for (ScenePileBase* scene : *scenes) {
-            if (scene != nullptr) {
-                difference += scene->GetLPDifference(owner);
-            }
-        }
-    }
-    return difference > 0 ? DEFAULT_HP_REWARD + difference : DEFAULT_HP_REWARD;
+    // The reward rule lives with the VS match manager alone; outside a VS match there is no board to lead
+    // on, so the reward is the base one.
+    const auto* manager = dynamic_cast<const VSGameplayManager*>(GetGameplayManager());
+    return manager != nullptr ? manager->GetOwnerSeizePowerAmount() : DEFAULT_HP_REWARD;
 }
 
 void SeizePowerConfirmationDialog::Activate(bool activate) {

@@ -32,8 +32,8 @@ public:
     bool GetDirectEndTurn() const { return mDirectEndTurn.load(); }
     SeizePowerButton* GetParentButton() const { return mParentButton; }
 
-    // The owner's seize-power reward: 10 plus the sum over every scene of the owner's loyalty-point
-    // difference when that sum is positive, else 10.
+    // The owner's seize-power reward as the VS match manager reckons it (10 plus a positive loyalty lead
+    // over the scenes); 10 under any other manager.
     int ComputeOwnerSeizePowerAmount() const;
 
     const ComponentAttributeTable& GetAttributeTable() const override;

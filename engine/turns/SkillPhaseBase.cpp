@@ -32,7 +32,10 @@ void LogDefaultSkipHandler(const TurnPhaseBase& phase) {
     phase.GELogger()->Info(phase.GetClassName() + " is using the default skip skill handler");
 }
 
-void ShowSkippedSkillTip(const TurnPhaseBase& phase, Cards::CardBase* card, Cards::SkillBase* skill) {
+} // namespace
+
+void SkillPhaseSupport::ShowSkippedSkillTip(const TurnPhaseBase& phase, Cards::CardBase* card,
+                                            Cards::SkillBase* skill) {
     TipMessageCollection* tips = phase.GetTipMessageCollection();
     if (tips == nullptr) {
         return;
@@ -40,8 +43,6 @@ void ShowSkippedSkillTip(const TurnPhaseBase& phase, Cards::CardBase* card, Card
     tips->OnSkillSkippedWithConditionUnmatch(card != nullptr ? card->GetRealType() : std::string(),
                                              skill != nullptr ? skill->GetSkillInfo().mName : std::string());
 }
-
-} // namespace
 
 void SkillPhaseSupport::SupportStep(IGameplayInstance* instance, const std::function<void()>& step) {
     // The engine-state mutex comes before the support thread's step lock.
@@ -156,66 +157,16 @@ bool CardPhaseUtil::IsDiscardSkillValid(Cards::CardBase* sourceCard) {
 
 VSCardSkillPhaseBase::VSCardSkillPhaseBase(Cards::CardBase* sourceCard, Cards::SkillBase* sourceSkill,
                                            IGameplayInstance* instance)
-    : CardSkillPhaseBase(instance), mSourceCard(sourceCard), mSourceSkill(sourceSkill) {}
+    : VSSkillPhaseFrame(sourceCard, sourceSkill, instance) {}
 VSCardSkillPhaseBase::~VSCardSkillPhaseBase() = default;
-
-TurnPhasePtr VSCardSkillPhaseBase::PhaseEndInternal(TurnBindFunctions, PlayerBase*, const TurnArgumentList&) {
-    return nullptr;
-}
-
-PhaseEventList VSCardSkillPhaseBase::PhaseStart(PlayerBase* owner) {
-    if (!IsSkillValid()) {
-        return std::nullopt;
-    }
-    return PhaseStartInternal(owner);
-}
-
-TurnPhasePtr VSCardSkillPhaseBase::PhaseEnd(TurnBindFunctions event, PlayerBase* player,
-                                            const TurnArgumentList& arguments) {
-    if (event == TurnBindFunctions::None) {
-        return nullptr;
-    }
-    return PhaseEndInternal(event, player, arguments);
-}
-
-TurnPhasePtr VSCardSkillPhaseBase::SkipSkillPhaseEnd(PlayerBase* owner) {
-    ShowSkippedSkillTip(*this, mSourceCard, mSourceSkill);
-    return CardSkillPhaseBase::SkipSkillPhaseEnd(owner);
-}
 
 VSCardSkillSWaitPhaseBase::VSCardSkillSWaitPhaseBase(PlayerBase* currentProcessPlayer,
                                                      Cards::CardBase* sourceCard,
                                                      Cards::SkillBase* sourceSkill,
                                                      IGameplayInstance* instance)
-    : WaitCardSkillPhaseBase(currentProcessPlayer,
-                             sourceCard != nullptr ? sourceCard->GetRealType() : std::string(), instance),
-      mSourceCard(sourceCard), mSourceSkill(sourceSkill) {}
+    : VSSkillPhaseFrame(sourceCard, sourceSkill, currentProcessPlayer,
+                        sourceCard != nullptr ? sourceCard->GetRealType() : std::string(), instance) {}
 VSCardSkillSWaitPhaseBase::~VSCardSkillSWaitPhaseBase() = default;
-
-TurnPhasePtr VSCardSkillSWaitPhaseBase::PhaseEndInternal(TurnBindFunctions, PlayerBase*,
-                                                         const TurnArgumentList&) {
-    return nullptr;
-}
-
-PhaseEventList VSCardSkillSWaitPhaseBase::PhaseStart(PlayerBase* owner) {
-    if (!IsSkillValid()) {
-        return std::nullopt;
-    }
-    return PhaseStartInternal(owner);
-}
-
-TurnPhasePtr VSCardSkillSWaitPhaseBase::PhaseEnd(TurnBindFunctions event, PlayerBase* player,
-                                                 const TurnArgumentList& arguments) {
-    if (event == TurnBindFunctions::None) {
-        return nullptr;
-    }
-    return PhaseEndInternal(event, player, arguments);
-}
-
-TurnPhasePtr VSCardSkillSWaitPhaseBase::SkipSkillPhaseEnd(PlayerBase* owner) {
-    ShowSkippedSkillTip(*this, mSourceCard, mSourceSkill);
-    return WaitCardSkillPhaseBase::SkipSkillPhaseEnd(owner);
-}
 
 bool VSSceneCardSkillPhaseBase::IsSkillValid() {
     return CardPhaseUtil::IsScenePresentSkillValid(mSourceCard, mSourceSkill, mBaseGame);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/turns/TurnPhaseBase.h"
 #include "engine/turns/WaitPhaseBase.h"
@@ -41,6 +42,8 @@ void SupportStep(IGameplayInstance* instance, const std::function<void()>& step)
 void SendSkipSkill(PlayerBase* actingPlayer, const std::string& phaseName, IGameplayInstance* instance);
 // The display name of a player for tips.
 std::string PlayerName(const GameBaseObject& source, const PlayerBase* player);
+// The tip that a VS skill was skipped, naming its card and skill.
+void ShowSkippedSkillTip(const TurnPhaseBase& phase, Cards::CardBase* card, Cards::SkillBase* skill);
 } // namespace SkillPhaseSupport
 
 class CardSkillPhaseBase : public TurnPhaseBase {
@@ -93,54 +96,64 @@ public:
     static bool IsDiscardSkillValid(Cards::CardBase* sourceCard);
 };
 
-// The actor base of the VS skills: the phase runs only while IsSkillValid holds when it starts, and a
-// skipped phase shows the skipped-skill tip.
-class VSCardSkillPhaseBase : public CardSkillPhaseBase, public IVSCardSkillInterface {
+// The frame of both VS skill bases, over the Classic actor or waiter base: the phase runs only while
+// IsSkillValid holds when it starts, a None report ends it with no follow-up, and a skipped phase shows
+// the skipped-skill tip before the base's own skip handling.
+template <class SkillPhaseBaseClass>
+class VSSkillPhaseFrame : public SkillPhaseBaseClass, public IVSCardSkillInterface {
 public:
-    VSCardSkillPhaseBase(Cards::CardBase* sourceCard, Cards::SkillBase* sourceSkill,
-                         IGameplayInstance* instance);
-    ~VSCardSkillPhaseBase() override;
+    template <class... BaseArguments>
+    VSSkillPhaseFrame(Cards::CardBase* sourceCard, Cards::SkillBase* sourceSkill,
+                      BaseArguments&&... arguments)
+        : SkillPhaseBaseClass(std::forward<BaseArguments>(arguments)...), mSourceCard(sourceCard),
+          mSourceSkill(sourceSkill) {}
 
     Cards::CardBase* GetSourceCard() const override { return mSourceCard; }
     Cards::SkillBase* GetSourceSkill() const override { return mSourceSkill; }
     virtual bool IsSkillValid() = 0;
     virtual PhaseEventList PhaseStartInternal(PlayerBase* owner) = 0;
     // Not called for a None report. The default names no follow-up.
-    virtual TurnPhasePtr PhaseEndInternal(TurnBindFunctions event, PlayerBase* player,
-                                          const TurnArgumentList& arguments);
+    virtual TurnPhasePtr PhaseEndInternal(TurnBindFunctions, PlayerBase*, const TurnArgumentList&) {
+        return nullptr;
+    }
 
-    PhaseEventList PhaseStart(PlayerBase* owner) override;
+    PhaseEventList PhaseStart(PlayerBase* owner) override {
+        if (!IsSkillValid()) {
+            return std::nullopt;
+        }
+        return PhaseStartInternal(owner);
+    }
     TurnPhasePtr PhaseEnd(TurnBindFunctions event, PlayerBase* player,
-                          const TurnArgumentList& arguments) override;
-    TurnPhasePtr SkipSkillPhaseEnd(PlayerBase* owner) override;
+                          const TurnArgumentList& arguments) override {
+        if (event == TurnBindFunctions::None) {
+            return nullptr;
+        }
+        return PhaseEndInternal(event, player, arguments);
+    }
+    TurnPhasePtr SkipSkillPhaseEnd(PlayerBase* owner) override {
+        SkillPhaseSupport::ShowSkippedSkillTip(*this, mSourceCard, mSourceSkill);
+        return SkillPhaseBaseClass::SkipSkillPhaseEnd(owner);
+    }
 
 protected:
     Cards::CardBase* mSourceCard;
     Cards::SkillBase* mSourceSkill;
 };
 
+// The actor base of the VS skills.
+class VSCardSkillPhaseBase : public VSSkillPhaseFrame<CardSkillPhaseBase> {
+public:
+    VSCardSkillPhaseBase(Cards::CardBase* sourceCard, Cards::SkillBase* sourceSkill,
+                         IGameplayInstance* instance);
+    ~VSCardSkillPhaseBase() override;
+};
+
 // The waiter twin of VSCardSkillPhaseBase; the acting player is the source card's owner.
-class VSCardSkillSWaitPhaseBase : public WaitCardSkillPhaseBase, public IVSCardSkillInterface {
+class VSCardSkillSWaitPhaseBase : public VSSkillPhaseFrame<WaitCardSkillPhaseBase> {
 public:
     VSCardSkillSWaitPhaseBase(PlayerBase* currentProcessPlayer, Cards::CardBase* sourceCard,
                               Cards::SkillBase* sourceSkill, IGameplayInstance* instance);
     ~VSCardSkillSWaitPhaseBase() override;
-
-    Cards::CardBase* GetSourceCard() const override { return mSourceCard; }
-    Cards::SkillBase* GetSourceSkill() const override { return mSourceSkill; }
-    virtual bool IsSkillValid() = 0;
-    virtual PhaseEventList PhaseStartInternal(PlayerBase* owner) = 0;
-    virtual TurnPhasePtr PhaseEndInternal(TurnBindFunctions event, PlayerBase* player,
-                                          const TurnArgumentList& arguments);
-
-    PhaseEventList PhaseStart(PlayerBase* owner) override;
-    TurnPhasePtr PhaseEnd(TurnBindFunctions event, PlayerBase* player,
-                          const TurnArgumentList& arguments) override;
-    TurnPhasePtr SkipSkillPhaseEnd(PlayerBase* owner) override;
-
-protected:
-    Cards::CardBase* mSourceCard;
-    Cards::SkillBase* mSourceSkill;
 };
 
 class VSSceneCardSkillPhaseBase : public VSCardSkillPhaseBase {

@@ -6,25 +6,12 @@
 #include "engine/cards/VSSkillSupport.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVException.h"
-#include "engine/match/GameplayInfoProvider.h"
 #include "engine/turns/CardInfoIcon.h"
 #include "engine/turns/DialogBase.h"
 #include "engine/turns/PlayerBase.h"
 #include "engine/turns/VSDialogs.h"
 
 namespace GameplayEngine {
-
-namespace {
-
-PlayerBase* OwnerOf(const GameBaseObject& object) {
-    GameplayInfoProvider* provider = object.GetGameplayInfoProvider();
-    if (provider == nullptr || provider->GetGameplayManagerBase() == nullptr) {
-        return nullptr;
-    }
-    return provider->GetOwner();
-}
-
-} // namespace
 
 VSAuditDialog::VSAuditDialog(const std::string& id, IGameplayInstance* instance, Cards::SkillBase* auditSkill)
     : SelectCategoryDialog(id, instance), mAuditSkill(auditSkill) {}
@@ -38,6 +25,13 @@ void VSAuditDialog::Activate(bool activate) {
     SelectCategoryDialog::Activate(activate);
     if (!activate) {
         mSourceCard.store(nullptr);
+        return;
+    }
+    // The shared category dialog closes the icons of categories an exempt card protects. That rule
+    // belongs to the Classic cards (the Classic prince shields the royals while the Classic king is in
+    // play, which never ends in a VS match); no VS card protects a category, so the audit may name any.
+    for (CardInfoIcon* icon : GetCategoryIcons()) {
+        icon->SetAvailibility(true);
     }
 }
 
@@ -50,7 +44,7 @@ int VSAuditDialog::GetPlayerSelectableCardCount(PlayerBase* player) {
 
 void VSAuditDialog::OKBtnClicked() {
     Cards::CardBase* source = mSourceCard.load();
-    PlayerBase* owner = OwnerOf(*this);
+    PlayerBase* owner = VSDialogUtil::GetOwnerSeat(*this);
     const bool sourceValid = source != nullptr && owner != nullptr && source->GetCardOwner() == owner;
     QVException::ASSERT(sourceValid, "VSAuditDialog OK without a source card of the owner");
     CardInfoIcon* selected = GetSelectedCategory();

@@ -21,7 +21,8 @@ public:
 
     // Remembers the card whose skill runs, then activates.
     void ActivateWithSourceCard(Cards::CardBase* card);
-    // Deactivating also forgets the source card.
+    // Activating opens every category icon (no VS card makes a category exempt); deactivating also
+    // forgets the source card.
     void Activate(bool activate) override;
     // The player's hand and board cards; 0 for none.
     int GetPlayerSelectableCardCount(PlayerBase* player) override;

@@ -103,12 +103,19 @@ TurnPhasePtr SkillVSAuditStartPhase::PhaseEndInternal(TurnBindFunctions event, P
 }
 
 int SkillVSAuditStartPhase::ChooseCategory(const CategoryScores& lowest, const CategoryScores& highest,
-                                           int startIndex) {
-    int choice = ((startIndex % CATEGORY_COUNT) + CATEGORY_COUNT) % CATEGORY_COUNT;
-    const int first = choice;
-    for (int step = 1; step < CATEGORY_COUNT; ++step) {
+                                           int startIndex, const CategoryFlags& open) {
+    const int first = ((startIndex % CATEGORY_COUNT) + CATEGORY_COUNT) % CATEGORY_COUNT;
+    int choice = -1;
+    for (int step = 0; step < CATEGORY_COUNT; ++step) {
         const int j = (first + step) % CATEGORY_COUNT;
         const auto sj = static_cast<std::size_t>(j);
+        if (!open[sj]) {
+            continue;
+        }
+        if (choice < 0) {
+            choice = j;
+            continue;
+        }
         const auto sk = static_cast<std::size_t>(choice);
         if (lowest[sj] > lowest[sk] || (lowest[sj] == lowest[sk] && highest[sj] > highest[sk])) {
             choice = j;
@@ -190,21 +197,28 @@ void SkillVSAuditStartPhase::PhaseAISupport(PlayerBase* owner) {
             }
         }
     });
-    const int start = mBaseGame->GetMath()->RandNext(0, CATEGORY_COUNT);
-    const int choice = ChooseCategory(lowest, highest, start);
-    std::string iconID;
+    // Only a category whose icon the dialog left open can be named: a closed icon ignores the toggle, the
+    // OK button never shows, and the audit would wait for ever.
+    CategoryFlags open{};
     Support::ReadStep(mBaseGame, [&] {
-        if (auto* gameplay = dynamic_cast<GameplayInstance*>(mBaseGame)) {
-            const auto& icons = gameplay->GetCategoryIconDict();
-            auto found = icons.find(static_cast<CategoryName>(choice));
-            if (found != icons.end() && found->second != nullptr) {
-                iconID = found->second->GetPropertyID();
+        if (mVSAuditDialog == nullptr) {
+            return;
+        }
+        for (CardInfoIcon* icon : mVSAuditDialog->GetCategoryIcons()) {
+            const int category = static_cast<int>(icon->GetCategory());
+            if (category >= 0 && category < CATEGORY_COUNT && icon->IsAvailable()) {
+                open[static_cast<std::size_t>(category)] = true;
             }
         }
     });
-    if (iconID.empty()) {
-        iconID = CardInfoIcon::GetIconID(static_cast<CategoryName>(choice));
+    const int start = mBaseGame->GetMath()->RandNext(0, CATEGORY_COUNT);
+    const int choice = ChooseCategory(lowest, highest, start, open);
+    if (choice < 0) {
+        GELogger()->Info("VSAudit AI: no category can be named, the audit is skipped");
+        Support::ReadStep(mBaseGame, [&] { Support::SendSkipSkill(mBaseGame, owner); });
+        return;
     }
+    const std::string iconID = CardInfoIcon::GetIconID(static_cast<CategoryName>(choice));
     Support::CommandStep([&] { GetUICommands()->OnToggleCharacIcon(iconID, false); });
     Support::Pause(mBaseGame);
     Support::CommandStep([&] { GetUICommands()->OnOKBtnClicked(okID, false); });

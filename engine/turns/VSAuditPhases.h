@@ -36,9 +36,14 @@ public:
                                   const TurnArgumentList& arguments) override;
     void PhaseAISupport(PlayerBase* owner) override;
 
-    // The category computer support names: start at the drawn index and visit the other four in turn; a
-    // category replaces the choice with a higher lowest score, or an equal lowest and a higher highest.
-    static int ChooseCategory(const CategoryScores& lowest, const CategoryScores& highest, int startIndex);
+    using CategoryFlags = std::array<bool, CATEGORY_COUNT>;
+    static constexpr CategoryFlags ALL_OPEN{true, true, true, true, true};
+
+    // The category computer support names among the open ones: start at the drawn index and visit the
+    // other four in turn; a category replaces the choice with a higher lowest score, or an equal lowest and
+    // a higher highest. -1 when no category is open.
+    static int ChooseCategory(const CategoryScores& lowest, const CategoryScores& highest, int startIndex,
+                              const CategoryFlags& open = ALL_OPEN);
 
     VSAuditDialog* GetDialog() const { return mVSAuditDialog; }
 

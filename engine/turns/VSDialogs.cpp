@@ -32,11 +32,7 @@ namespace GameplayEngine {
 namespace {
 
 PlayerBase* OwnerOf(const GameBaseObject& object) {
-    GameplayInfoProvider* provider = object.GetGameplayInfoProvider();
-    if (provider == nullptr || provider->GetGameplayManagerBase() == nullptr) {
-        return nullptr;
-    }
-    return provider->GetOwner();
+    return VSDialogUtil::GetOwnerSeat(object);
 }
 
 // Marks the action for digestion here and for broadcast to the other clients.
@@ -60,6 +56,14 @@ std::string SceneName(const ScenePileBase* scene) {
 } // namespace
 
 // ---- VSDialogUtil ----
+
+PlayerBase* VSDialogUtil::GetOwnerSeat(const GameBaseObject& object) {
+    GameplayInfoProvider* provider = object.GetGameplayInfoProvider();
+    if (provider == nullptr || provider->GetGameplayManagerBase() == nullptr) {
+        return nullptr;
+    }
+    return provider->GetOwner();
+}
 
 std::vector<ScenePileBase*> VSDialogUtil::GetScenePiles(IGameplayInstance* instance) {
     if (instance == nullptr) {
@@ -261,13 +265,12 @@ std::vector<std::pair<ScenePileBase*, int>> ScenePileTargetedDialogBase::GetAvai
     return values;
 }
 
-bool ScenePileTargetedDialogBase::HandleScenePileTargeted(const Actions::EngineActionBase& action) {
-    const auto& targeted = static_cast<const Actions::ScenePileTargeted&>(action);
-    auto* scene = dynamic_cast<ScenePileBase*>(GetRegisteredComponent(action.mTargetID, true));
+bool ScenePileTargetedDialogBase::HandleScenePileTargeted(const Actions::ScenePileTargeted& targeted) {
+    auto* scene = dynamic_cast<ScenePileBase*>(GetRegisteredComponent(targeted.mTargetID, true));
     ScenePileBase* newTarget = scene;
     if (!targeted.mIsTargeted) {
         if (scene != mTargetScene.load()) {
-            GELogger()->Info("Skip Scene Target Update. Scene: {0}, IsTargeted: {1}", action.mTargetID,
+            GELogger()->Info("Skip Scene Target Update. Scene: {0}, IsTargeted: {1}", targeted.mTargetID,
                              targeted.mIsTargeted);
             return false;
         }
@@ -286,8 +289,10 @@ bool ScenePileTargetedDialogBase::HandleScenePileTargeted(const Actions::EngineA
 
 void ScenePileTargetedDialogBase::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
     YesNoDialogBase::HandleAction(action);
-    if (std::dynamic_pointer_cast<Actions::ScenePileTargeted>(action) != nullptr) {
-        HandleScenePileTargeted(*action);
+    if (auto targeted = std::dynamic_pointer_cast<Actions::ScenePileTargeted>(action)) {
+        if (HandleScenePileTargeted(*targeted)) {
+            OnSceneTargetUpdated(*targeted);
+        }
         return;
     }
     if (std::dynamic_pointer_cast<Actions::SceneTargetCancelled>(action) != nullptr) {
@@ -336,23 +341,11 @@ bool VSSceneCardSelectDialogBase::SetTargetScene(ScenePileBase* scene) {
     return true;
 }
 
-void VSSceneCardSelectDialogBase::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
-    YesNoDialogBase::HandleAction(action);
-    if (auto targeted = std::dynamic_pointer_cast<Actions::ScenePileTargeted>(action)) {
-        if (!HandleScenePileTargeted(*targeted)) {
-            return;
-        }
-        PlayerBase* owner = OwnerOf(*this);
-        const bool selectable =
-            targeted->mIsTargeted && owner != nullptr && targeted->mSourcePlayerID == owner->GetID();
-        SetCardSelectable(selectable);
-        return;
-    }
-    if (std::dynamic_pointer_cast<Actions::SceneTargetCancelled>(action) != nullptr) {
-        if (PlayerBase* owner = OwnerOf(*this)) {
-            owner->TurnProcess(TurnBindFunctions::OnSceneTargetCancelled, nullptr, true);
-        }
-    }
+void VSSceneCardSelectDialogBase::OnSceneTargetUpdated(const Actions::ScenePileTargeted& targeted) {
+    PlayerBase* owner = OwnerOf(*this);
+    const bool selectable =
+        targeted.mIsTargeted && owner != nullptr && targeted.mSourcePlayerID == owner->GetID();
+    SetCardSelectable(selectable);
 }
 
 void VSSceneCardSelectDialogBase::Activate(bool b) {

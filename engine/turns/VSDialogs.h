@@ -16,8 +16,13 @@
 namespace GameplayEngine {
 
 class ClassicSkillInfo;
+class GameBaseObject;
 class PlayerBase;
 class ScenePileBase;
+
+namespace Actions {
+class ScenePileTargeted;
+} // namespace Actions
 
 namespace Cards {
 class CardBase;
@@ -41,6 +46,8 @@ public:
     static int GetCardValue(const Cards::ICard* card, IGameplayInstance* instance);
     // The scene pile that holds the card, or null.
     static ScenePileBase* GetScenePileOf(const Cards::ICard* card);
+    // The owner seat of the object's instance; null before the match manager has one.
+    static PlayerBase* GetOwnerSeat(const GameBaseObject& object);
 };
 
 // The skip button of a scene-targeting dialog: shown for the whole time the dialog is active.
@@ -120,7 +127,9 @@ protected:
     void Constructor() override;
     // The targeting step of HandleAction for a ScenePileTargeted: false when it was an untarget echo and
     // nothing changed.
-    bool HandleScenePileTargeted(const Actions::EngineActionBase& action);
+    bool HandleScenePileTargeted(const Actions::ScenePileTargeted& targeted);
+    // Called after a ScenePileTargeted that changed the target (not an untarget echo); nothing by default.
+    virtual void OnSceneTargetUpdated(const Actions::ScenePileTargeted& targeted) { (void)targeted; }
     void StopListening();
 
     SceneTargetSkipButton* mSkipButton = nullptr;
@@ -141,7 +150,6 @@ public:
 
     void Activate(bool b) override;
     bool SetTargetScene(ScenePileBase* scene) override;
-    void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;
 
     // The number of listed cards.
     int GetSelectableCardCount() override;
@@ -156,6 +164,10 @@ public:
 
 protected:
     using ScenePileTargetedDialogBase::ScenePileTargetedDialogBase;
+
+    // The listed cards become selectable when the owner targeted the scene, unselectable otherwise; an
+    // untarget echo never gets here, so it leaves them alone.
+    void OnSceneTargetUpdated(const Actions::ScenePileTargeted& targeted) override;
 
     // Guards the listed cards, which the OK button's count and computer support read from other threads.
     mutable std::mutex mCardListLock;

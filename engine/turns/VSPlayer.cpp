@@ -24,6 +24,7 @@
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/turns/OwnerPlayerSet.h"
+#include "engine/turns/RuleSetSeatSupport.h"
 #include "engine/turns/SceneSettlementConfirmButton.h"
 #include "engine/turns/SeizePowerButton.h"
 #include "engine/turns/VSTurns.h"
@@ -66,11 +67,7 @@ VSPlayer* VSPlayer::CreateFromSeatRecord(const Actions::MatchInitSeatRecord& rec
 }
 
 PlayerBase* VSPlayer::OwnerSeat() {
-    if (IsOwner()) {
-        return this;
-    }
-    GameplayManagerBase* manager = GetGameplayManager();
-    return manager != nullptr ? manager->GetOwner() : nullptr;
+    return RuleSetSeatSupport::OwnerSeatOf(this);
 }
 
 VSOwnerPlayerSet* VSPlayer::GetVSOwnerPlayerSet() const {
@@ -201,23 +198,8 @@ void VSPlayer::MoveOneCard(bool initiative, const std::string& cardID, PlayerBas
 // ---- turns ----
 
 void VSPlayer::OnPlayerTurnStart() {
-    PlayerBase* owner = OwnerSeat();
-    GameplayManagerBase* manager = GetGameplayManager();
-    if (owner == nullptr || manager == nullptr) {
-        return;
-    }
-    const bool countdown = manager->IsCountDownStage();
-    if (owner == this) {
-        if (countdown) {
-            owner->StartNewTurn(std::make_shared<VSCountdownTurn>(owner, mBaseGame));
-        } else {
-            owner->StartNewTurn(std::make_shared<VSNormalTurn>(owner, mBaseGame));
-        }
-    } else if (countdown) {
-        owner->StartNewTurn(std::make_shared<VSCountdownWaitTurn>(owner, this, mBaseGame));
-    } else {
-        owner->StartNewTurn(std::make_shared<VSWaitTurn>(owner, this, mBaseGame));
-    }
+    RuleSetSeatSupport::StartTurnOfSeat<VSNormalTurn, VSCountdownTurn, VSWaitTurn, VSCountdownWaitTurn>(
+        this, mBaseGame);
 }
 
 void VSPlayer::StartYourTurnPreSetupExtra() {

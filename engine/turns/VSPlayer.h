@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/turns/IFinishGameSeat.h"
 #include "engine/turns/IPlayerBase.h"
 #include "engine/turns/PlayerBase.h"
 
@@ -43,7 +44,7 @@ struct VSModePlayerInitParams {
 // own deck pile and go onto the board's scene piles. Beyond the seat it keeps the scenes whose end-game
 // reward it won, the two loyalty-point sums the screen shows, and (owner seat) the two VS buttons. It
 // starts the countdown when its own deck is empty at the start of its turn.
-class VSPlayer : public PlayerBase {
+class VSPlayer : public PlayerBase, public IFinishGameSeat {
 public:
     VSPlayer(const VSModePlayerInitParams& params, IGameplayInstance* instance);
     ~VSPlayer() override;
@@ -94,8 +95,8 @@ public:
     IntProperty* GetSumLP() const { return mSumLP.get(); }
     IntProperty* GetDiffLP() const { return mDiffLP.get(); }
     // The seat has played its countdown turn.
-    bool GetFinishGame() const { return mFinishGame; }
-    void SetFinishGame(bool finished) { mFinishGame = finished; }
+    bool GetFinishGame() const override { return mFinishGame; }
+    void SetFinishGame(bool finished) override { mFinishGame = finished; }
 
     std::vector<ScenePileBase*> mEndGameRewardScenes;
     bool mFinishGame = false;

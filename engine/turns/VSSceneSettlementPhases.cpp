@@ -36,11 +36,6 @@ std::string SceneName(const ScenePileBase* scene) {
     return scene != nullptr ? scene->GetDisplayName() : std::string();
 }
 
-const ClassicSkillInfo* SettlementSkillInfoOf(ScenePileBase* scene) {
-    Cards::SceneSettlementSkill* skill = scene != nullptr ? scene->GetSettlementSkill() : nullptr;
-    return skill != nullptr ? &skill->GetSkillInfo() : nullptr;
-}
-
 // The display name of a discarded card, from the card record the event carries.
 std::string DiscardedCardName(const TurnArgumentList& arguments) {
     if (arguments.empty()) {
@@ -61,6 +56,12 @@ constexpr int64_t AI_TARGET_PAUSE_MS = 1000;
 constexpr int64_t AI_CLICK_PAUSE_MS = 500;
 
 } // namespace
+
+const ClassicSkillInfo* ScenePileSkillPhaseTarget::GetTargetSkillInfo() const {
+    Cards::SceneSettlementSkill* skill =
+        mTargetScenePile != nullptr ? mTargetScenePile->GetSettlementSkill() : nullptr;
+    return skill != nullptr ? &skill->GetSkillInfo() : nullptr;
+}
 
 // ---- confirm ----
 
@@ -115,11 +116,7 @@ TurnPhasePtr WaitForScenePileSettlementConfirmPhase::PhaseEnd(TurnBindFunctions,
 
 ScenePileSettlementPhase::ScenePileSettlementPhase(ScenePileBase* targetScenePile,
                                                    IGameplayInstance* instance)
-    : TurnPhaseBase(instance), mTargetScenePile(targetScenePile) {}
-
-const ClassicSkillInfo* ScenePileSettlementPhase::GetTargetSkillInfo() const {
-    return SettlementSkillInfoOf(mTargetScenePile);
-}
+    : TurnPhaseBase(instance), ScenePileSkillPhaseTarget(targetScenePile) {}
 
 PhaseEventList ScenePileSettlementPhase::PhaseStart(PlayerBase* owner) {
     Cards::SceneSettlementSkill* skill = mTargetScenePile->GetSettlementSkill();
@@ -153,11 +150,7 @@ TurnPhasePtr ScenePileSettlementPhase::PhaseEnd(TurnBindFunctions, PlayerBase*, 
 WaitForScenePileSettlementPhase::WaitForScenePileSettlementPhase(ScenePileBase* targetScenePile,
                                                                  PlayerBase* currentProcessPlayer,
                                                                  IGameplayInstance* instance)
-    : WaitPhaseBase(currentProcessPlayer, instance), mTargetScenePile(targetScenePile) {}
-
-const ClassicSkillInfo* WaitForScenePileSettlementPhase::GetTargetSkillInfo() const {
-    return SettlementSkillInfoOf(mTargetScenePile);
-}
+    : WaitPhaseBase(currentProcessPlayer, instance), ScenePileSkillPhaseTarget(targetScenePile) {}
 
 PhaseEventList WaitForScenePileSettlementPhase::PhaseStart(PlayerBase*) {
     return TurnBindFunctionSet{TurnBindFunctions::OnSceneSettlementHPRewardEnd};
@@ -315,11 +308,7 @@ PhaseEventList ScenePileEndGameEvents(const GameBaseObject& phase, ScenePileBase
 }
 
 ScenePileEndGamePhase::ScenePileEndGamePhase(ScenePileBase* targetScenePile, IGameplayInstance* instance)
-    : TurnPhaseBase(instance), mTargetScenePile(targetScenePile) {}
-
-const ClassicSkillInfo* ScenePileEndGamePhase::GetTargetSkillInfo() const {
-    return SettlementSkillInfoOf(mTargetScenePile);
-}
+    : TurnPhaseBase(instance), ScenePileSkillPhaseTarget(targetScenePile) {}
 
 PhaseEventList ScenePileEndGamePhase::PhaseStart(PlayerBase*) {
     PhaseEventList events = ScenePileEndGameEvents(*this, mTargetScenePile);
@@ -332,11 +321,7 @@ PhaseEventList ScenePileEndGamePhase::PhaseStart(PlayerBase*) {
 ScenePileEndGameWaitPhase::ScenePileEndGameWaitPhase(ScenePileBase* targetScenePile,
                                                      PlayerBase* currentProcessPlayer,
                                                      IGameplayInstance* instance)
-    : WaitPhaseBase(currentProcessPlayer, instance), mTargetScenePile(targetScenePile) {}
-
-const ClassicSkillInfo* ScenePileEndGameWaitPhase::GetTargetSkillInfo() const {
-    return SettlementSkillInfoOf(mTargetScenePile);
-}
+    : WaitPhaseBase(currentProcessPlayer, instance), ScenePileSkillPhaseTarget(targetScenePile) {}
 
 PhaseEventList ScenePileEndGameWaitPhase::PhaseStart(PlayerBase*) {
     return ScenePileEndGameEvents(*this, mTargetScenePile);

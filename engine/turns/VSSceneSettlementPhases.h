@@ -27,6 +27,18 @@ public:
     virtual const ClassicSkillInfo* GetTargetSkillInfo() const = 0;
 };
 
+// The scene pile a settlement or end-game phase is about, and the record of that scene's settlement
+// skill, for the phases of both sides.
+class ScenePileSkillPhaseTarget : public IScenePileSkillPhase {
+public:
+    explicit ScenePileSkillPhaseTarget(ScenePileBase* targetScenePile) : mTargetScenePile(targetScenePile) {}
+
+    ScenePileBase* GetTargetScenePile() const override { return mTargetScenePile; }
+    const ClassicSkillInfo* GetTargetSkillInfo() const override;
+
+    ScenePileBase* mTargetScenePile;
+};
+
 // ---- settlement chain: confirm, settle, at most one extra phase ----
 
 // The acting seat confirms that a scene settles (the settlement-confirm button).
@@ -57,31 +69,21 @@ public:
 
 // Runs the scene's settlement skill (or the plain settlement), discards the scene's cards and sends the
 // settlement action; follows with the skill's extra actor phase.
-class ScenePileSettlementPhase : public TurnPhaseBase, public IScenePileSkillPhase {
+class ScenePileSettlementPhase : public TurnPhaseBase, public ScenePileSkillPhaseTarget {
 public:
     ScenePileSettlementPhase(ScenePileBase* targetScenePile, IGameplayInstance* instance);
     PhaseEventList PhaseStart(PlayerBase* owner) override;
     TurnPhasePtr PhaseEnd(TurnBindFunctions event, PlayerBase* owner,
                           const TurnArgumentList& arguments) override;
-
-    ScenePileBase* GetTargetScenePile() const override { return mTargetScenePile; }
-    const ClassicSkillInfo* GetTargetSkillInfo() const override;
-
-    ScenePileBase* mTargetScenePile;
 };
 
-class WaitForScenePileSettlementPhase : public WaitPhaseBase, public IScenePileSkillPhase {
+class WaitForScenePileSettlementPhase : public WaitPhaseBase, public ScenePileSkillPhaseTarget {
 public:
     WaitForScenePileSettlementPhase(ScenePileBase* targetScenePile, PlayerBase* currentProcessPlayer,
                                     IGameplayInstance* instance);
     PhaseEventList PhaseStart(PlayerBase* owner) override;
     TurnPhasePtr PhaseEnd(TurnBindFunctions event, PlayerBase* owner,
                           const TurnArgumentList& arguments) override;
-
-    ScenePileBase* GetTargetScenePile() const override { return mTargetScenePile; }
-    const ClassicSkillInfo* GetTargetSkillInfo() const override;
-
-    ScenePileBase* mTargetScenePile;
 };
 
 // ---- the court settlement's card discard ----
@@ -128,27 +130,17 @@ public:
 // scene end-game skill; otherwise a tip and nothing.
 PhaseEventList ScenePileEndGameEvents(const GameBaseObject& phase, ScenePileBase* scene);
 
-class ScenePileEndGamePhase : public TurnPhaseBase, public IScenePileSkillPhase {
+class ScenePileEndGamePhase : public TurnPhaseBase, public ScenePileSkillPhaseTarget {
 public:
     ScenePileEndGamePhase(ScenePileBase* targetScenePile, IGameplayInstance* instance);
     PhaseEventList PhaseStart(PlayerBase* owner) override;
-
-    ScenePileBase* GetTargetScenePile() const override { return mTargetScenePile; }
-    const ClassicSkillInfo* GetTargetSkillInfo() const override;
-
-    ScenePileBase* mTargetScenePile;
 };
 
-class ScenePileEndGameWaitPhase : public WaitPhaseBase, public IScenePileSkillPhase {
+class ScenePileEndGameWaitPhase : public WaitPhaseBase, public ScenePileSkillPhaseTarget {
 public:
     ScenePileEndGameWaitPhase(ScenePileBase* targetScenePile, PlayerBase* currentProcessPlayer,
                               IGameplayInstance* instance);
     PhaseEventList PhaseStart(PlayerBase* owner) override;
-
-    ScenePileBase* GetTargetScenePile() const override { return mTargetScenePile; }
-    const ClassicSkillInfo* GetTargetSkillInfo() const override;
-
-    ScenePileBase* mTargetScenePile;
 };
 
 } // namespace GameplayEngine

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/ai/AIPhaseChoices.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/CardState.h"
 #include "engine/cards/CardUtil.h"
@@ -118,7 +119,7 @@ int TriggerActivateSkillUtil::QueueActivatedSkills(PlayerBase* player, IGameplay
 // ---- normal turn ----
 
 VSNormalTurn::VSNormalTurn(PlayerBase* ownerPlayer, IGameplayInstance* instance)
-    : PlayerTurnBase(ownerPlayer, instance) {
+    : NormalTurnBase(ownerPlayer, instance) {
     if (!VSRules::ConsumeSkipFirstDrawCard(instance)) {
         QueueNewPhase(std::make_shared<VSDrawCardPhase>(instance), false);
         QueueNewPhase(std::make_shared<VSTriggerActivateSkillPhase>(instance), false);
@@ -128,20 +129,12 @@ VSNormalTurn::VSNormalTurn(PlayerBase* ownerPlayer, IGameplayInstance* instance)
         false);
 }
 
-void VSNormalTurn::TurnStart() {
-    ClassicRules::CleanTips(*this);
-    ClassicRules::ShowTip(*this, "STRING_YOUR_AUTO_DRAWCARD");
-    PlayerTurnBase::TurnStart();
-}
-
-void VSNormalTurn::TurnEnd() {
-    PlayerTurnBase::TurnEnd();
+void VSNormalTurn::OnTurnEnded() {
     ResetCardStates(mBaseGame, mOwnerPlayer, Cards::CardStateResetPoint::YourTurnEnd);
-    mOwnerPlayer->OnPlayerTurnEndAction(true);
 }
 
 VSWaitTurn::VSWaitTurn(PlayerBase* ownerPlayer, PlayerBase* currentProcessPlayer, IGameplayInstance* instance)
-    : WaitTurnBase(ownerPlayer, currentProcessPlayer, instance) {
+    : NormalWaitTurnBase(ownerPlayer, currentProcessPlayer, instance) {
     if (!VSRules::ConsumeSkipFirstDrawCard(instance)) {
         QueueNewPhase(std::make_shared<WaitForVSDrawCardPhase>(currentProcessPlayer, instance), false);
         QueueNewPhase(std::make_shared<VSTriggerActivateSkillWaitPhase>(currentProcessPlayer, instance),
@@ -150,26 +143,14 @@ VSWaitTurn::VSWaitTurn(PlayerBase* ownerPlayer, PlayerBase* currentProcessPlayer
     QueueNewPhase(std::make_shared<VSWaitForPresentCardPhase>(currentProcessPlayer, instance, 1), false);
 }
 
-void VSWaitTurn::TurnStart() {
-    GELogger()->Info("VSWaitTurn Start!");
-    ClassicRules::ShowTip(*this, "STRING_PLAYER_AUTO_DRAWCARD",
-                          {ClassicRules::PlayerName(*this, mCurrentProcessPlayer)});
-    PlayerTurnBase::TurnStart();
-}
-
-void VSWaitTurn::TurnEnd() {
-    GELogger()->Info("VSWaitTurn TurnEnd!");
-    ClassicRules::CleanTips(*this);
-    ClassicRules::ShowTip(*this, "STRING_PLAYER_TURN_END",
-                          {ClassicRules::PlayerName(*this, mCurrentProcessPlayer)});
+void VSWaitTurn::OnTurnEnded() {
     ResetCardStates(mBaseGame, mCurrentProcessPlayer, Cards::CardStateResetPoint::YourTurnEnd);
-    PlayerTurnBase::TurnEnd();
 }
 
 // ---- countdown turns ----
 
 VSCountdownTurn::VSCountdownTurn(PlayerBase* ownerPlayer, IGameplayInstance* instance)
-    : PlayerTurnBase(ownerPlayer, instance) {
+    : CountdownTurnBase(ownerPlayer, instance) {
     if (!VSRules::ConsumeSkipFirstDrawCard(instance)) {
         if (DeckCountOf(ownerPlayer) > 0) {
             QueueNewPhase(std::make_shared<VSDrawCardPhase>(instance), false);
@@ -187,24 +168,9 @@ VSCountdownTurn::VSCountdownTurn(PlayerBase* ownerPlayer, IGameplayInstance* ins
     }
 }
 
-void VSCountdownTurn::TurnStart() {
-    ClassicRules::CleanTips(*this);
-    ClassicRules::ShowTip(*this, "STRING_YOUR_COUNTDOWN_TURN_START");
-    PlayerTurnBase::TurnStart();
-}
-
-void VSCountdownTurn::TurnEnd() {
-    PlayerTurnBase::TurnEnd();
-    if (VSPlayer* vs = AsVS(mOwnerPlayer)) {
-        vs->SetFinishGame(true);
-    }
-    // A turn is always built for its owner seat.
-    mOwnerPlayer->OnPlayerTurnEndAction(true); // NOLINT(clang-analyzer-core.CallAndMessage)
-}
-
 VSCountdownWaitTurn::VSCountdownWaitTurn(PlayerBase* ownerPlayer, PlayerBase* currentProcessPlayer,
                                          IGameplayInstance* instance)
-    : WaitTurnBase(ownerPlayer, currentProcessPlayer, instance) {
+    : CountdownWaitTurnBase(ownerPlayer, currentProcessPlayer, instance) {
     if (!VSRules::ConsumeSkipFirstDrawCard(instance)) {
         if (DeckCountOf(currentProcessPlayer) > 0) {
             QueueNewPhase(std::make_shared<WaitForVSDrawCardPhase>(currentProcessPlayer, instance), false);
@@ -222,18 +188,32 @@ VSCountdownWaitTurn::VSCountdownWaitTurn(PlayerBase* ownerPlayer, PlayerBase* cu
     }
 }
 
-void VSCountdownWaitTurn::TurnStart() {
-    ClassicRules::CleanTips(*this);
-    ClassicRules::ShowTip(*this, "STRING_PLAYER_COUNTDOWN_TURN_START",
-                          {ClassicRules::PlayerName(*this, mCurrentProcessPlayer)});
+// ---- starting-hand preparation ----
+
+VSPrepareHandCardTurn::VSPrepareHandCardTurn(PlayerBase* ownerPlayer, IGameplayInstance* instance)
+    : PlayerTurnBase(ownerPlayer, instance) {
+    QueueNewPhase(std::make_shared<PrepareHandCardPhase>(instance), false);
+}
+
+void VSPrepareHandCardTurn::TurnStart() {
+    GELogger()->Info("VSPrepareHandCardTurn Start!");
     PlayerTurnBase::TurnStart();
 }
 
-void VSCountdownWaitTurn::TurnEnd() {
+void VSPrepareHandCardTurn::TurnEnd() {
+    GELogger()->Info("VSPrepareHandCardTurn TurnEnd!");
     PlayerTurnBase::TurnEnd();
-    if (VSPlayer* vs = AsVS(mCurrentProcessPlayer)) {
-        vs->SetFinishGame(true);
+    // Only the starter moves on: every other seat's first turn begins when the turn is handed to it.
+    if (mOwnerPlayer->GetIsStarter()) { // NOLINT(clang-analyzer-core.CallAndMessage)
+        mOwnerPlayer->OnPlayerTurnStartAction(true);
     }
+}
+
+PrepareHandCardPhase::PrepareHandCardPhase(IGameplayInstance* instance) : TurnPhaseBase(instance) {}
+
+PhaseEventList PrepareHandCardPhase::PhaseStart(PlayerBase*) {
+    ClassicRules::ShowTip(*this, "STRING_HANDCARD_PREPARE");
+    return TurnBindFunctionSet{TurnBindFunctions::OnOwnerHandCardAdded};
 }
 
 // ---- draw ----
@@ -352,62 +332,135 @@ void VSPresentCardPhase::PhaseUnSuspended(PlayerBase* owner) {
 }
 
 void VSPresentCardPhase::PhaseAISupport(PlayerBase* owner) {
-    PhaseAISupportFallback(owner);
+    // The decision maker weighs sequences of placements by look-ahead; only the first placement of the
+    // chosen one is played, and the next present phase of the chain searches again.
+    std::vector<Cards::CardBase*> cards;
+    std::vector<ScenePileBase*> scenes;
+    AISupportThread::RunEngineStep(mBaseGame, [&] {
+        scenes = ScenesOf(mBaseGame);
+        for (Cards::CardBase* card : owner->GetSortedCardList()) {
+            if (card != nullptr && card->GetIsDiscardable()) {
+                cards.push_back(card);
+            }
+        }
+    });
+    const std::shared_ptr<ACVSPresentCardDecision> decision =
+        AIPhaseChoices::ChooseVSPresent(owner, cards, scenes, mIsCountdown, mBaseGame);
+    PlayDecisionOrFallback(owner, decision, [&](const ACVSPresentCardDecision& chosen) {
+        std::string cardID;
+        std::string sceneID;
+        std::string turnEndButton;
+        std::string seizeButton;
+        std::string seizeDialog;
+        AISupportThread::RunEngineStep(mBaseGame, [&] {
+            OwnerPlayerSet* set = owner->GetOwnerPlayerSet();
+            turnEndButton = set != nullptr && set->GetTurnEndButton() != nullptr
+                                ? set->GetTurnEndButton()->GetPropertyID()
+                                : std::string();
+            if (!chosen.mCardPresentList.empty()) {
+                const VSCardPresentInfo& first = chosen.mCardPresentList.front();
+                if (first.mCardToPresent != nullptr && first.mTargetScenePile != nullptr) {
+                    cardID = first.mCardToPresent->GetPropertyID();
+                    sceneID = first.mTargetScenePile->GetPropertyID();
+                }
+                return;
+            }
+            auto* vsSet = dynamic_cast<VSOwnerPlayerSet*>(set);
+            SeizePowerButton* button = vsSet != nullptr ? vsSet->GetSeizePowerButton() : nullptr;
+            if (button != nullptr && button->GetShow() && !button->GetDisable() &&
+                button->GetConfirmationDialog() != nullptr) {
+                seizeButton = button->GetPropertyID();
+                seizeDialog = button->GetConfirmationDialog()->GetPropertyID();
+            }
+        });
+        if (!cardID.empty()) {
+            const QVArgList args{cardID};
+            AISupportThread::RunEngineStep(mBaseGame,
+                                           [&] { GetUICommands()->OnCardSelected(cardID, false); });
+            QVThread::GameSleep(AI_CLICK_PAUSE_MS, mBaseGame);
+            AISupportThread::RunEngineStep(
+                mBaseGame, [&] { GetUICommands()->OnCardMovedToPile(sceneID, false, &args); });
+            return;
+        }
+        if (!seizeButton.empty()) {
+            AISupportThread::RunEngineStep(mBaseGame,
+                                           [&] { GetUICommands()->OnSeizePowerPressed(seizeButton, false); });
+            QVThread::GameSleep(AI_CLICK_PAUSE_MS, mBaseGame);
+            AISupportThread::RunEngineStep(
+                mBaseGame, [&] { GetUICommands()->OnSeizePowerConfirmed(seizeDialog, false); });
+            return;
+        }
+        AISupportThread::RunEngineStep(mBaseGame,
+                                       [&] { GetUICommands()->OnTurnEndClicked(turnEndButton, false); });
+    });
+}
+
+void VSPresentCardPhase::ReadAIMoveButtons(PlayerBase* owner, AIMove& move) {
+    OwnerPlayerSet* set = owner->GetOwnerPlayerSet();
+    move.mTurnEndButton = set != nullptr && set->GetTurnEndButton() != nullptr
+                              ? set->GetTurnEndButton()->GetPropertyID()
+                              : std::string();
+    auto* vsSet = dynamic_cast<VSOwnerPlayerSet*>(set);
+    SeizePowerButton* button = vsSet != nullptr ? vsSet->GetSeizePowerButton() : nullptr;
+    if (button != nullptr && button->GetShow() && !button->GetDisable() &&
+        button->GetConfirmationDialog() != nullptr) {
+        move.mSeizeButton = button->GetPropertyID();
+        move.mSeizeDialog = button->GetConfirmationDialog()->GetPropertyID();
+    }
+}
+
+void VSPresentCardPhase::PlayAIMove(const AIMove& move) {
+    if (!move.mCardID.empty() && !move.mSceneID.empty()) {
+        const QVArgList args{move.mCardID};
+        if (move.mSelectCardFirst) {
+            AISupportThread::RunEngineStep(mBaseGame,
+                                           [&] { GetUICommands()->OnCardSelected(move.mCardID, false); });
+            QVThread::GameSleep(AI_CLICK_PAUSE_MS, mBaseGame);
+        }
+        AISupportThread::RunEngineStep(
+            mBaseGame, [&] { GetUICommands()->OnCardMovedToPile(move.mSceneID, false, &args); });
+        return;
+    }
+    if (!move.mSeizeButton.empty() && !move.mSeizeDialog.empty()) {
+        AISupportThread::RunEngineStep(
+            mBaseGame, [&] { GetUICommands()->OnSeizePowerPressed(move.mSeizeButton, false); });
+        QVThread::GameSleep(AI_CLICK_PAUSE_MS, mBaseGame);
+        AISupportThread::RunEngineStep(
+            mBaseGame, [&] { GetUICommands()->OnSeizePowerConfirmed(move.mSeizeDialog, false); });
+        return;
+    }
+    AISupportThread::RunEngineStep(mBaseGame,
+                                   [&] { GetUICommands()->OnTurnEndClicked(move.mTurnEndButton, false); });
 }
 
 void VSPresentCardPhase::PhaseAISupportFallback(PlayerBase* owner) {
-    std::string cardID;
-    std::string sceneID;
-    std::string turnEndButton;
-    std::string seizeButton;
-    std::string seizeDialog;
+    AIMove move;
     AISupportThread::RunEngineStep(mBaseGame, [&] {
-        OwnerPlayerSet* set = owner->GetOwnerPlayerSet();
-        turnEndButton = set != nullptr && set->GetTurnEndButton() != nullptr
-                            ? set->GetTurnEndButton()->GetPropertyID()
-                            : std::string();
+        ReadAIMoveButtons(owner, move);
         const std::vector<ScenePileBase*> scenes = ScenesOf(mBaseGame);
         int bestHP = -1;
         for (Cards::CardBase* card : owner->GetHandCardList()) {
             const ClassicCardBaseInfo* record = card->GetCardBaseInfo();
             if (card->GetIsDiscardable() && record != nullptr && record->mHP > bestHP) {
                 bestHP = record->mHP;
-                cardID = card->GetPropertyID();
+                move.mCardID = card->GetPropertyID();
             }
         }
-        if (!cardID.empty() && !scenes.empty()) {
+        if (!move.mCardID.empty() && !scenes.empty()) {
             QVMath* math = GetMath();
             const int pick = math != nullptr ? math->RandNext(0, static_cast<int>(scenes.size())) : 0;
-            sceneID = scenes[static_cast<size_t>(pick)]->GetPropertyID();
+            move.mSceneID = scenes[static_cast<size_t>(pick)]->GetPropertyID();
             return;
         }
-        // Nothing to present: seize power while it is still offered and the owner leads on the board.
-        auto* vsSet = dynamic_cast<VSOwnerPlayerSet*>(set);
+        // Nothing to present: seize power only while the owner leads on the board, else end the turn.
         VSGameplayManager* manager = VSManagerOf(mBaseGame);
-        SeizePowerButton* button = vsSet != nullptr ? vsSet->GetSeizePowerButton() : nullptr;
-        if (button != nullptr && manager != nullptr && button->GetShow() && !button->GetDisable() &&
-            button->GetConfirmationDialog() != nullptr &&
-            manager->GetOwnerSeizePowerAmount() > VSGameplayManager::SEIZE_POWER_BASE_HP) {
-            seizeButton = button->GetPropertyID();
-            seizeDialog = button->GetConfirmationDialog()->GetPropertyID();
+        if (manager == nullptr ||
+            manager->GetOwnerSeizePowerAmount() <= VSGameplayManager::SEIZE_POWER_BASE_HP) {
+            move.mSeizeButton.clear();
+            move.mSeizeDialog.clear();
         }
     });
-    if (!cardID.empty() && !sceneID.empty()) {
-        const QVArgList args{cardID};
-        AISupportThread::RunEngineStep(mBaseGame,
-                                       [&] { GetUICommands()->OnCardMovedToPile(sceneID, false, &args); });
-        return;
-    }
-    if (!seizeButton.empty()) {
-        AISupportThread::RunEngineStep(mBaseGame,
-                                       [&] { GetUICommands()->OnSeizePowerPressed(seizeButton, false); });
-        QVThread::GameSleep(AI_CLICK_PAUSE_MS, mBaseGame);
-        AISupportThread::RunEngineStep(mBaseGame,
-                                       [&] { GetUICommands()->OnSeizePowerConfirmed(seizeDialog, false); });
-        return;
-    }
-    AISupportThread::RunEngineStep(mBaseGame,
-                                   [&] { GetUICommands()->OnTurnEndClicked(turnEndButton, false); });
+    PlayAIMove(move);
 }
 
 VSWaitForPresentCardPhase::VSWaitForPresentCardPhase(PlayerBase* currentProcessPlayer,
@@ -446,6 +499,18 @@ PhaseEventList VSGetGameResultPhase::PhaseStart(PlayerBase* owner) {
     return TurnBindFunctionSet{TurnBindFunctions::OnGameResultGenerated};
 }
 
+VSGameResultCheckPhase::VSGameResultCheckPhase(IGameplayInstance* instance) : TurnPhaseBase(instance) {}
+
+PhaseEventList VSGameResultCheckPhase::PhaseStart(PlayerBase* owner) {
+    // To the priority list, each behind the one before: they run next, in board order, before anything
+    // the turn had queued after this phase.
+    for (ScenePileBase* scene : ScenesOf(mBaseGame)) {
+        owner->QueueNewPhase(std::make_shared<ScenePileEndGamePhase>(scene, mBaseGame), true);
+    }
+    owner->QueueNewPhase(std::make_shared<VSGetGameResultPhase>(mBaseGame), true);
+    return std::nullopt;
+}
+
 VSWaitForGameResultPhase::VSWaitForGameResultPhase(PlayerBase* currentProcessPlayer,
                                                    IGameplayInstance* instance)
     : WaitPhaseBase(currentProcessPlayer, instance) {}
@@ -461,6 +526,7 @@ REGISTER_PLAYER_TURN(VSNormalTurn)
 REGISTER_PLAYER_TURN(VSWaitTurn)
 REGISTER_PLAYER_TURN(VSCountdownTurn)
 REGISTER_PLAYER_TURN(VSCountdownWaitTurn)
+REGISTER_PLAYER_TURN(VSPrepareHandCardTurn)
 REGISTER_TURN_PHASE(VSDrawCardPhase)
 REGISTER_TURN_PHASE(WaitForVSDrawCardPhase)
 REGISTER_TURN_PHASE(VSTriggerActivateSkillPhase)
@@ -469,3 +535,5 @@ REGISTER_TURN_PHASE(VSPresentCardPhase)
 REGISTER_TURN_PHASE(VSWaitForPresentCardPhase)
 REGISTER_TURN_PHASE(VSGetGameResultPhase)
 REGISTER_TURN_PHASE(VSWaitForGameResultPhase)
+REGISTER_TURN_PHASE(PrepareHandCardPhase)
+REGISTER_TURN_PHASE(VSGameResultCheckPhase)

@@ -6,6 +6,7 @@
 #include "engine/turns/IAISupportPhase.h"
 #include "engine/turns/IPresentCardPhase.h"
 #include "engine/turns/PlayerTurnBase.h"
+#include "engine/turns/RuleSetTurnBases.h"
 #include "engine/turns/TurnPhaseBase.h"
 #include "engine/turns/WaitPhaseBase.h"
 #include "engine/turns/WaitTurnBase.h"
@@ -49,35 +50,47 @@ public:
 // Turns. Active turns take (owner, instance); wait turns (owner, acting seat, instance).
 
 // The owner's turn outside the countdown: draw, triggered activate skills, then a chain of presents.
-class VSNormalTurn : public PlayerTurnBase {
+class VSNormalTurn : public NormalTurnBase {
 public:
     VSNormalTurn(PlayerBase* ownerPlayer, IGameplayInstance* instance);
-    void TurnStart() override;
-    void TurnEnd() override;
+
+protected:
+    std::string StartTipKey() const override { return "STRING_YOUR_AUTO_DRAWCARD"; }
+    // The owner's card states are reset at YourTurnEnd (which the server hears too).
+    void OnTurnEnded() override;
 };
 
 // The mirror of another seat's normal turn.
-class VSWaitTurn : public WaitTurnBase {
+class VSWaitTurn : public NormalWaitTurnBase {
 public:
     VSWaitTurn(PlayerBase* ownerPlayer, PlayerBase* currentProcessPlayer, IGameplayInstance* instance);
-    void TurnStart() override;
-    void TurnEnd() override;
+
+protected:
+    std::string StartTipKey() const override { return "STRING_PLAYER_AUTO_DRAWCARD"; }
+    // The acting seat's card states are reset at YourTurnEnd.
+    void OnTurnEnded() override;
 };
 
 // The owner's last turn: the draw while its deck holds cards, the triggered skills, the presents; for the
 // very last seat also one end-game phase per scene and the result phase.
-class VSCountdownTurn : public PlayerTurnBase {
+class VSCountdownTurn : public CountdownTurnBase {
 public:
     VSCountdownTurn(PlayerBase* ownerPlayer, IGameplayInstance* instance);
-    void TurnStart() override;
-    void TurnEnd() override;
 };
 
 // The mirror of another seat's countdown turn.
-class VSCountdownWaitTurn : public WaitTurnBase {
+class VSCountdownWaitTurn : public CountdownWaitTurnBase {
 public:
     VSCountdownWaitTurn(PlayerBase* ownerPlayer, PlayerBase* currentProcessPlayer,
                         IGameplayInstance* instance);
+};
+
+// A seat's starting-hand preparation: one phase that waits until the starting cards have left the owner's
+// deck; the starter then begins its first turn. The match flow hands out the starting hands with the
+// set-up and never builds it, but the class is known by name like every other VS turn.
+class VSPrepareHandCardTurn : public PlayerTurnBase {
+public:
+    VSPrepareHandCardTurn(PlayerBase* ownerPlayer, IGameplayInstance* instance);
     void TurnStart() override;
     void TurnEnd() override;
 };
@@ -132,8 +145,9 @@ public:
                           const TurnArgumentList& arguments) override;
     void PhaseSuspended(PlayerBase* owner, bool continuePrevPhaseAfterwards) override;
     void PhaseUnSuspended(PlayerBase* owner) override;
-    // The plain move until the look-ahead decision is wired in: the presentable card with the highest
-    // base HP onto a scene drawn from the match generator; with none, end the turn.
+    // Asks the decision maker for a sequence of placements and plays its first one (none: seize power
+    // while it is offered, else end the turn). The fallback, for a choice that comes back empty: the
+    // presentable card with the highest base HP onto a scene drawn from the match generator.
     void PhaseAISupport(PlayerBase* owner) override;
     void PhaseAISupportFallback(PlayerBase* owner) override;
 
@@ -145,6 +159,24 @@ public:
     int mCounter;
     bool mPresentAnotherCard;
     int mLimitedCardHP;
+
+protected:
+    // One computer move of the present phase, as the IDs of what it clicks (read under the engine lock).
+    struct AIMove {
+        // A card onto a scene pile (selected first when mSelectCardFirst); else seize power when the two
+        // seize IDs are set; else end the turn.
+        std::string mCardID;
+        std::string mSceneID;
+        bool mSelectCardFirst = false;
+        std::string mSeizeButton;
+        std::string mSeizeDialog;
+        std::string mTurnEndButton;
+    };
+    // The turn-end button's ID, and the seize-power IDs while the button is shown and enabled; to be read
+    // under the engine lock.
+    static void ReadAIMoveButtons(PlayerBase* owner, AIMove& move);
+    // Plays the move from a support thread, each click under the engine lock.
+    void PlayAIMove(const AIMove& move);
 
 private:
     void HideButtons(PlayerBase* owner);
@@ -158,6 +190,22 @@ public:
                           const TurnArgumentList& arguments) override;
 
     int mCounter;
+};
+
+// The preparation's only phase: ends when the starting cards have reached the owner's hand.
+class PrepareHandCardPhase : public TurnPhaseBase {
+public:
+    explicit PrepareHandCardPhase(IGameplayInstance* instance);
+    PhaseEventList PhaseStart(PlayerBase* owner) override;
+};
+
+// Ends at once after queueing, right behind itself on the owner, what closes the very last seat's
+// countdown turn: one end-game phase per scene pile in board order, then the result phase. Nothing in the
+// match flow builds it; the countdown turn queues the same phases itself.
+class VSGameResultCheckPhase : public TurnPhaseBase {
+public:
+    explicit VSGameResultCheckPhase(IGameplayInstance* instance);
+    PhaseEventList PhaseStart(PlayerBase* owner) override;
 };
 
 // The very last seat asks for the result; ends when the result dialog is shown.

@@ -6,11 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/ai/ACDecisions.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/SkillFactory.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
 #include "engine/foundation/MessageReader.h"
+#include "engine/foundation/SettingsReader.h"
 #include "engine/server/ASCardBase.h"
 #include "engine/server/ASCardPile.h"
 #include "engine/server/ASInstance.h"
@@ -67,15 +69,28 @@ void VisitCards(const Json& value, const std::function<void(const Json&)>& visit
 
 } // namespace
 
-OfflineMatchTables::OfflineMatchTables(Kind kind) {
+namespace {
+
+void SetLookAheadCount(int count) {
+    SettingsReader::AddExtraSettings(std::string(ACLookAheadDecisionBase::ROLL_OUT_COUNT_SETTING) + "," +
+                                         std::to_string(count) + "\n",
+                                     "OfflineMatchTables");
+}
+
+} // namespace
+
+OfflineMatchTables::OfflineMatchTables(Kind kind)
+    : mLookAheadCountBefore(ACLookAheadDecisionBase::RollOutCount()) {
     LoadShipped();
     if (kind == Kind::PLAIN) {
         ClassicCardInfoReader::InitStaticClassicCardInfo(PLAIN_CARD_TABLE, "OfflinePlainCards.csv");
     }
+    SetLookAheadCount(0);
 }
 
 OfflineMatchTables::~OfflineMatchTables() {
     LoadShipped();
+    SetLookAheadCount(mLookAheadCountBefore);
 }
 
 const std::vector<std::string>& OfflineMatchTables::PlainKinds() {

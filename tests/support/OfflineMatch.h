@@ -20,7 +20,9 @@
 namespace PalaceTest {
 
 // Loads the card, skill and message tables of a match for the length of a test and puts the shipped
-// ones back afterwards.
+// ones back afterwards. The computer players' look-ahead is off meanwhile (their presents draw evenly
+// among the candidates): these matches test the rules, and roll-outs would make each one take minutes.
+// A test of the look-ahead sets "AI_LOOK_AHEAD_COUNT" itself after the tables are loaded.
 class OfflineMatchTables {
 public:
     enum class Kind {
@@ -36,6 +38,9 @@ public:
 
     // The card classes of the plain table.
     static const std::vector<std::string>& PlainKinds();
+
+private:
+    int mLookAheadCountBefore;
 };
 
 // Player IDs "100", "200", ... and seats whose decks hold `copies` of each of the kinds given (the plain

@@ -21,6 +21,7 @@
 #include "engine/cards/CardBase.h"
 #include "engine/foundation/CardDeckProperty.h"
 #include "engine/foundation/QVException.h"
+#include "engine/foundation/SettingsReader.h"
 #include "engine/server/ASOfflineMatch.h"
 #include "tests/engine/ai/StatsTestSupport.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
@@ -425,6 +426,47 @@ TEST_F(DecisionFixture, ARollOutFailingAtTheThirdTryDiscreditsTheWholeEvaluation
     EXPECT_TRUE(score.mIsValidScore);
 }
 
+// The look-ahead setting bounds the roll-outs of each candidate; 0 turns the look-ahead off and leaves
+// every candidate at the same neutral score.
+struct RollOutCountCase {
+    const char* mName;
+    int mSetting;
+    size_t mRollOuts;
+    double mExpectation;
+    double mRisk;
+};
+
+class RollOutCountTest : public DecisionFixture, public ::testing::WithParamInterface<RollOutCountCase> {
+protected:
+    void TearDown() override {
+        SettingsReader::CleanExtraSettings();
+        DecisionFixture::TearDown();
+    }
+};
+
+TEST_P(RollOutCountTest, TheSettingBoundsTheRollOutsOfACandidate) {
+    const RollOutCountCase& param = GetParam();
+    SettingsReader::AddExtraSettings(std::string(ACLookAheadDecisionBase::ROLL_OUT_COUNT_SETTING) + "," +
+                                     std::to_string(param.mSetting) + "\n");
+    ACVSPresentCardDecision decision({}, Owner(), false, Instance());
+    ScriptedPredictor predictor({1, 3, 5, 7, 9});
+    const DecisionScore score = decision.Evaluate(&predictor);
+    EXPECT_EQ(predictor.mCalls, param.mRollOuts);
+    EXPECT_DOUBLE_EQ(score.mExpectation, param.mExpectation);
+    EXPECT_DOUBLE_EQ(score.mRiskValue, param.mRisk);
+    EXPECT_TRUE(score.mIsValidScore);
+}
+
+// Each value is 10 x gain + 20 (the two rivals' lost points).
+INSTANTIATE_TEST_SUITE_P(Counts, RollOutCountTest,
+                         ::testing::Values(RollOutCountCase{"two", 2, 2, 40.0, 100.0},
+                                           RollOutCountCase{"oneHasNoRisk", 1, 1, 30.0, 0.0},
+                                           RollOutCountCase{"offScoresNeutral", 0, 0, 0.0, 0.0},
+                                           RollOutCountCase{"negativeIsOff", -3, 0, 0.0, 0.0}),
+                         [](const ::testing::TestParamInfo<RollOutCountCase>& info) {
+                             return std::string(info.param.mName);
+                         });
+
 } // namespace
 
 namespace {
@@ -435,9 +477,11 @@ namespace {
 TEST(AIDecisionConcurrency, StatisticsAreReadSafelyWhileTheEngineWritesThem) {
     PalaceTest::OfflineMatchTables tables(PalaceTest::OfflineMatchTables::Kind::PLAIN);
     PalaceTest::TempDataFolder folder;
+    // The present choices need no roll-outs here: the reads are the point.
+    SettingsReader::AddExtraSettings(std::string(ACLookAheadDecisionBase::ROLL_OUT_COUNT_SETTING) + ",0\n");
     const auto ids = PalaceTest::SeatIDs(2);
     ASOfflineMatch match;
-    match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(2), 5), ids);
+    match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(2, 1), 5), ids);
     std::shared_ptr<GameplayInstance> human = match.GetInstance(ids[0]);
     ASSERT_NE(human, nullptr);
     std::atomic<bool> done{false};
@@ -464,6 +508,8 @@ TEST(AIDecisionConcurrency, StatisticsAreReadSafelyWhileTheEngineWritesThem) {
                 }
             }
             reads.fetch_add(1);
+            // Room for the match's own steps, which wait for the same mutex.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     // The reads, not the end of the match, are the point: a slow (sanitized) run may stop it early.
@@ -472,6 +518,7 @@ TEST(AIDecisionConcurrency, StatisticsAreReadSafelyWhileTheEngineWritesThem) {
     reader.join();
     EXPECT_GT(reads.load(), 0);
     match.Stop();
+    SettingsReader::CleanExtraSettings();
 }
 
 } // namespace

@@ -230,6 +230,42 @@ TEST_F(RollOutFixture, ScriptedListsBecomeTriggersOfTheCopysRunner) {
     EXPECT_EQ(triggers[1]->mResponseList.size(), 1u);
 }
 
+// A deciding thread stopped while its roll-out waits for the private server ends without waiting out
+// the time: the wait ends on the stop, the roll-out tears its private match down and unwinds, and
+// nothing of it is left.
+class RollOutStopConcurrency : public RollOutFixture {};
+
+TEST_F(RollOutStopConcurrency, StoppingTheDecidingThreadEndsTheWaitAndTearsTheRollOutDown) {
+    const size_t gameplayBefore = InstanceManager::InstanceCount(InstanceManager::Registry::GAMEPLAY);
+    const size_t serversBefore = InstanceManager::InstanceCount(InstanceManager::Registry::AS);
+    const size_t threadsBefore = ProcessThreadCount();
+    // No scripted archive request: the private match runs until the wait ends, which here is far off.
+    AIPredictionManager::SetWaitMilliseconds(10 * 60 * 1000);
+    const ordered_json start = Predicted();
+    std::atomic<bool> returned{false};
+    {
+        AISupportThread thread("1001_PresentCardPhase", Instance(), [&] {
+            AIPredictionManager manager;
+            manager.TurnPredictor(Instance(), start, {});
+            returned.store(true);
+        });
+        // Bounds against a roll-out that never starts its server, not timings.
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (InstanceManager::InstanceCount(InstanceManager::Registry::AS) == serversBefore &&
+               std::chrono::steady_clock::now() < bound) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GT(InstanceManager::InstanceCount(InstanceManager::Registry::AS), serversBefore);
+        thread.Cancel();
+        ASSERT_TRUE(thread.WaitForFinish(std::chrono::seconds(60)));
+    }
+    EXPECT_FALSE(returned.load());
+    EXPECT_EQ(InstanceManager::InstanceCount(InstanceManager::Registry::GAMEPLAY), gameplayBefore);
+    EXPECT_EQ(InstanceManager::InstanceCount(InstanceManager::Registry::AS), serversBefore);
+    EXPECT_FALSE(QVLogger::HasMemoryCacheLogger());
+    EXPECT_EQ(ProcessThreadCount(), threadsBefore);
+}
+
 } // namespace
 
 namespace {
@@ -257,8 +293,9 @@ TEST_F(RollOutChoiceConcurrency, APresentChoiceOnASupportThreadPlaysItsRollOutsA
     const size_t gameplayBefore = InstanceManager::InstanceCount(InstanceManager::Registry::GAMEPLAY);
     const size_t serversBefore = InstanceManager::InstanceCount(InstanceManager::Registry::AS);
     const size_t threadsBefore = ProcessThreadCount();
+    // The king: a card without a skill, so that the roll-outs play presents only.
     auto* card = dynamic_cast<Cards::CardBase*>(
-        Instance()->GetKeyDictHandler()->GetRegisteredComponent("Card_2", true));
+        Instance()->GetKeyDictHandler()->GetRegisteredComponent("Card_1", true));
     std::vector<ACDecisionPtr> candidates{
         std::make_shared<ACPresentCardDecision>(card, SeatOf("1001"), Instance()),
         std::make_shared<ACPresentCardDecision>(nullptr, SeatOf("1001"), Instance())};
@@ -275,7 +312,11 @@ TEST_F(RollOutChoiceConcurrency, APresentChoiceOnASupportThreadPlaysItsRollOutsA
     ASSERT_NE(chosen, nullptr);
     EXPECT_TRUE(log.Has("Make Decision: " + chosen->GetDebugStr()));
     // Five roll-outs per candidate, each under the candidate's own predictor.
-    EXPECT_EQ(log.Count("Predictor 1001_PresentCardPhase_"), 10);
+    std::string timeOuts;
+    for (const std::string& line : log.Matching("copies at the time-out")) {
+        timeOuts += "\n" + line;
+    }
+    EXPECT_EQ(log.Count("Predictor 1001_PresentCardPhase_"), 10) << timeOuts;
     EXPECT_EQ(InstanceManager::InstanceCount(InstanceManager::Registry::GAMEPLAY), gameplayBefore);
     EXPECT_EQ(InstanceManager::InstanceCount(InstanceManager::Registry::AS), serversBefore);
     EXPECT_EQ(ProcessThreadCount(), threadsBefore);

@@ -19,6 +19,7 @@
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/match/ClassicGameRule.h"
+#include "engine/match/NeedCheckComponent.h"
 #include "engine/match/TipMessageCollection.h"
 #include "engine/turns/GameResultDialogBase.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
@@ -274,6 +275,15 @@ TEST_F(ClassicGameplayManagerTest, AReconnectEntersTheNamedStateWithoutAReport) 
         EXPECT_EQ(mManager->GetVeryLastPlayer(), c.mLastPlayerSet ? SeatOf("1003") : nullptr);
         EXPECT_TRUE(SentStates().empty());
     }
+}
+
+TEST_F(ClassicGameplayManagerTest, TheTurnCountCheckReadsTheTurnCounterByName) {
+    SetUpMatch();
+    EXPECT_NO_THROW(TurnCountCheckCommand(1, mManager).Validate(Instance()));
+    EXPECT_THROW(TurnCountCheckCommand(2, mManager).Validate(Instance()), LocalTestFailure);
+    Handle(std::make_shared<Actions::PlayerTurnEndAction>("1001", Instance()));
+    EXPECT_NO_THROW(TurnCountCheckCommand(2, mManager).Validate(Instance()));
+    EXPECT_THROW(TurnCountCheckCommand(1, mManager).Validate(Instance()), LocalTestFailure);
 }
 
 TEST_F(ClassicGameplayManagerTest, TheSnapshotNamesTheSwitchAndTheStage) {

@@ -372,6 +372,9 @@ TEST(ClassicSkillScenario, RobTakesACardGivesOneBackAndChangesHPOnlyForAnotherCl
         skill.Target("100", "200");
         skill.Select("100", 12);
         skill.Ok("100", "Rob_RobDialog_robOKBtn");
+        // The robbed seat's move of the card is in, its identity is not: nothing may be given back yet,
+        // or the return would overtake the messages that bring the card.
+        EXPECT_EQ(skill.PhaseOf("100"), "SkillRobWaitForAddedCardPhase");
         // The server tells the robber's client what it got.
         skill.table.GiveCardsOn(skill.Acting(), "100", {{"DukeCard", 12}});
         skill.table.Run();

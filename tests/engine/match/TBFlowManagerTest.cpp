@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -201,7 +202,11 @@ TEST_F(TBFlowManagerMatchConcurrency, ATestBedMatchEndsInTheCommonEndAndItsRecor
     QVLogger::CloseReplayLog();
     QVLogger::InitReplay(recording, false);
 
-    SettingsReader::AddExtraSettings("REPLAY_SPEED,5000\nAI_COUNT,1\nAI_ID_0,200\n");
+    // A replay paces the recorded envelopes by engine ticks. With combos on, a computer-supported
+    // present pauses for real time first, which lands on other ticks in a second run; without combos
+    // every computer move waits in game time only, so the replayed seat keeps step with the record.
+    SettingsReader::AddExtraSettings(
+        "REPLAY_SPEED,5000\nAI_COUNT,1\nAI_ID_0,200\nCOMBO_SWITCH,0\nAI_LOOK_AHEAD_COUNT,0\n");
     std::shared_ptr<HumanGameplayInstance> played = TBFlowManager::Start(folder, false);
     const auto playedResults = RunToResult(played);
     ASSERT_FALSE(playedResults.empty()) << TBFakeMessageDigest::GetLastFailure();
@@ -216,12 +221,48 @@ TEST_F(TBFlowManagerMatchConcurrency, ATestBedMatchEndsInTheCommonEndAndItsRecor
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(TBFlowManager::GetGameMode(Folder("replay")), TBFlowManager::GameMode::CLASSIC);
 
-    SettingsReader::AddExtraSettings("REPLAY_SPEED,5000\n");
+    // The common end of the first run emptied the extra settings; the replay needs the same ones.
+    SettingsReader::AddExtraSettings("REPLAY_SPEED,5000\nCOMBO_SWITCH,0\nAI_LOOK_AHEAD_COUNT,0\n");
     std::shared_ptr<HumanGameplayInstance> replayed = TBFlowManager::Start(Folder("replay"), false);
     const auto replayedResults = RunToResult(replayed);
     TBFakeMessageDigest::WaitForComplete();
     EXPECT_EQ(TBFakeMessageDigest::GetLastFailure(), "");
     EXPECT_EQ(replayedResults, playedResults);
 }
+
+// The shipped sample folders, as `palace-testbed --testbed` runs them: the shipped cards with their
+// skills, every seat on computer support, played to the result without an engine error. The look-ahead
+// and the simulated network delay are off to keep the run short; the skills fire all the same.
+class TBFlowManagerShippedConcurrency : public TBFlowManagerTest,
+                                        public ::testing::WithParamInterface<std::pair<const char*, size_t>> {
+};
+
+TEST_P(TBFlowManagerShippedConcurrency, TheShippedTestBedFolderRunsToItsResult) {
+    const auto [name, seats] = GetParam();
+    PalaceTest::OfflineMatchTables tables(PalaceTest::OfflineMatchTables::Kind::SHIPPED);
+    TBFakeMessageDigest::SetEndPauses(2000, 0);
+    const std::filesystem::path folder = std::filesystem::path(PALACE_DATA_DIR) / "play" / "testbed" / name;
+    std::ifstream extra(folder / "ExtraSettings.csv");
+    ASSERT_TRUE(extra.good()) << folder;
+    const std::string settings((std::istreambuf_iterator<char>(extra)), std::istreambuf_iterator<char>());
+    SettingsReader::AddExtraSettings(settings);
+    SettingsReader::AddExtraSettings("REPLAY_SPEED,5000\nAI_LOOK_AHEAD_COUNT,0\nSIMULATE_NETWORK_DELAY,0\n");
+
+    std::shared_ptr<HumanGameplayInstance> played = TBFlowManager::Start(folder.string(), false);
+    const auto results = RunToResult(played);
+    ASSERT_EQ(results.size(), seats) << TBFakeMessageDigest::GetLastFailure();
+    int winners = 0;
+    for (const auto& [id, result] : results) {
+        winners += result.first ? 1 : 0;
+    }
+    EXPECT_EQ(winners, 1);
+    TBFakeMessageDigest::WaitForComplete();
+    EXPECT_EQ(TBFakeMessageDigest::GetLastFailure(), "");
+    EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, TBFlowManagerShippedConcurrency,
+                         ::testing::Values(std::make_pair("classic-2", size_t{2}),
+                                           std::make_pair("classic-4", size_t{4})));
 
 } // namespace

@@ -12,6 +12,9 @@
 #include "engine/actions/TurnActions.h"
 #include "engine/foundation/HP.h"
 #include "engine/foundation/ResultSetProperty.h"
+#include "engine/match/NeedCheckComponent.h"
+#include "engine/turns/SeizePowerButton.h"
+#include "engine/turns/SeizePowerConfirmationDialog.h"
 #include "tests/engine/match/VSMatchTestSupport.h"
 
 namespace {
@@ -116,6 +119,13 @@ class VSSeizePowerAmountTest : public VSGameplayManagerTest,
 TEST_P(VSSeizePowerAmountTest, TheRewardIsTenPlusAPositiveLoyaltyLead) {
     SetUpMatch(GetParam().mScenes);
     EXPECT_EQ(mManager->GetOwnerSeizePowerAmount(), GetParam().mExpected);
+    // The confirmation dialog shows the manager's amount when it opens.
+    SeizePowerConfirmationDialog* dialog =
+        SeatOf("100")->GetVSOwnerPlayerSet()->GetSeizePowerButton()->GetConfirmationDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->Activate(true);
+    EXPECT_EQ(dialog->GetHPRewardAmount(), GetParam().mExpected);
+    EXPECT_EQ(dialog->ComputeOwnerSeizePowerAmount(), GetParam().mExpected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,6 +148,17 @@ INSTANTIATE_TEST_SUITE_P(
                   10},
         SeizeCase{"NoScenes", {}, 10}),
     [](const ::testing::TestParamInfo<SeizeCase>& info) { return std::string(info.param.mName); });
+
+TEST_F(VSGameplayManagerTest, TheTurnCountCheckReadsTheTurnCounterByName) {
+    SetUpMatch();
+    EXPECT_NO_THROW(TurnCountCheckCommand(1, mManager).Validate(mHeadless.get()));
+    {
+        std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+        mManager->HandleAction(std::make_shared<Actions::PlayerTurnEndAction>("200", mHeadless.get()));
+    }
+    EXPECT_NO_THROW(TurnCountCheckCommand(2, mManager).Validate(mHeadless.get()));
+    EXPECT_THROW(TurnCountCheckCommand(1, mManager).Validate(mHeadless.get()), LocalTestFailure);
+}
 
 TEST_F(VSGameplayManagerTest, SeizingPowerSendsTheRewardAndItsDigestionRaisesTheSeatsHP) {
     SetUpMatch({VSScene{"Temple", "0", {{"100", {{"VSMayorCard", 50}}}}}});

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/ai/ACDecisions.h"
 #include "engine/foundation/HP.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/ResultSetProperty.h"
@@ -107,11 +108,18 @@ std::deque<CardSpec> DrawScript(int firstIndex, int count) {
 
 TEST(VSComputerMatchConcurrency, ComputerSupportedSeatsPlayAWholeMatchToTheResult) {
     const int waitTicks = QVSettings::GAME_WAIT_RESULT_TIME.exchange(3);
+    // The match runs, not the quality of the choices: without look-ahead every present decision is quick.
+    SettingsReader::AddExtraSettings(std::string(ACLookAheadDecisionBase::ROLL_OUT_COUNT_SETTING) + ",0\n");
     {
         VSMatchScenario match(TwoSeats(12), {VSScene{"Temple"}, VSScene{"Market"}, VSScene{"Dungeon"},
                                              VSScene{"HallOfHarmony"}});
         match.mDraws["100"] = DrawScript(100, 12);
         match.mDraws["200"] = DrawScript(200, 12);
+        // The computer's decisions read the match statistics, which an engine thread makes when it starts;
+        // these clients run without one, so they are made here, before the set-up arrives.
+        for (std::size_t client = 0; client < 2; ++client) {
+            ASSERT_NE(match.Manager(client)->InitGameStatsComponent(), nullptr);
+        }
         // The set-up reaches both clients, then both owners hand their seats to computer support.
         match.Run(1);
         for (std::size_t client = 0; client < 2; ++client) {
@@ -148,6 +156,7 @@ TEST(VSComputerMatchConcurrency, ComputerSupportedSeatsPlayAWholeMatchToTheResul
         // Settlements and seizures of power both came up in this match.
         EXPECT_FALSE(match.Relay().Sent("SeizePowerAction").empty());
     }
+    SettingsReader::CleanExtraSettings();
     QVSettings::GAME_WAIT_RESULT_TIME.store(waitTicks);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -23,8 +24,19 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Only a guard against a hung match: each present of a computer seat pauses 200 ms of real time, so a
+// four-seat match takes half a minute even at the raised game speed, more under a sanitizer.
+constexpr std::chrono::seconds MATCH_BOUND{300};
+
+// The server's flow is under test, not the computer players' judgement: their roll-outs are off, so a
+// match takes a moment.
+void LookAheadOff() {
+    SettingsReader::AddExtraSettings("AI_LOOK_AHEAD_COUNT,0\n");
+}
+
 class ASOfflineMatchTest : public ::testing::Test {
 protected:
+    void SetUp() override { LookAheadOff(); }
     void TearDown() override {
         SettingsReader::CleanExtraSettings();
         QVExceptionWorker::RestException();
@@ -57,7 +69,7 @@ TEST_F(ASOfflineMatchTest, TwoSeatClassicMatchRunsToItsResultThroughTheServer) {
     ASOfflineMatch match;
     const auto ids = PalaceTest::SeatIDs(2);
     match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(2), 7), ids);
-    ASSERT_TRUE(match.WaitForResult(std::chrono::seconds(30))) << match.Describe();
+    ASSERT_TRUE(match.WaitForResult(MATCH_BOUND)) << match.Describe();
     ExpectOneAgreedResult(match);
     match.Stop();
     EXPECT_FALSE(InstanceManager::FindInstance(InstanceManager::Registry::AS, "AS"));
@@ -74,7 +86,7 @@ TEST_P(ASOfflineMatchSeats, EveryClientEndsInTheSettlementStage) {
     ASOfflineMatch match;
     const auto ids = PalaceTest::SeatIDs(GetParam());
     match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(GetParam()), 13), ids);
-    ASSERT_TRUE(match.WaitForResult(std::chrono::seconds(60))) << match.Describe();
+    ASSERT_TRUE(match.WaitForResult(MATCH_BOUND)) << match.Describe();
     EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException);
     for (const std::string& id : ids) {
         auto* manager = dynamic_cast<ClassicGameplayManager*>(match.GetInstance(id)->GetGameplayManager());
@@ -97,7 +109,7 @@ TEST_F(ASOfflineMatchTest, AMatchRestartedFromAMidMatchTurnDumpRunsToItsResult) 
         options.mServerID = "AS_dumping";
         ASOfflineMatch first(options);
         first.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(2), 3), ids);
-        ASSERT_TRUE(first.WaitForResult(std::chrono::seconds(30))) << first.Describe();
+        ASSERT_TRUE(first.WaitForResult(MATCH_BOUND)) << first.Describe();
         const auto folder =
             std::filesystem::path(ASTurnRecord::TurnDumpPath(first.GetServer().get(), 0, true)).parent_path();
         first.Stop();
@@ -107,7 +119,7 @@ TEST_F(ASOfflineMatchTest, AMatchRestartedFromAMidMatchTurnDumpRunsToItsResult) 
             }
         }
     }
-    SettingsReader::CleanExtraSettings();
+    SettingsReader::AddExtraSettings("ENABLE_TURN_LOGGER,0\n");
     ASSERT_GE(dumps.size(), 3u);
     std::sort(dumps.begin(), dumps.end());
     Json record;
@@ -125,7 +137,7 @@ TEST_F(ASOfflineMatchTest, AMatchRestartedFromAMidMatchTurnDumpRunsToItsResult) 
 
     ASOfflineMatch again;
     again.StartFromJson(record, ids, true);
-    ASSERT_TRUE(again.WaitForResult(std::chrono::seconds(30))) << again.Describe();
+    ASSERT_TRUE(again.WaitForResult(MATCH_BOUND)) << again.Describe();
     ExpectOneAgreedResult(again);
     for (const std::string& id : ids) {
         const std::vector<Json> delivered = again.Delivered(id);
@@ -161,7 +173,7 @@ TEST_F(ASOfflineMatchTest, FourSeatClassicMatchRunsToItsResultThroughTheServer) 
     ASOfflineMatch match;
     const auto ids = PalaceTest::SeatIDs(4);
     match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(4), 11), ids);
-    ASSERT_TRUE(match.WaitForResult(std::chrono::seconds(30))) << match.Describe();
+    ASSERT_TRUE(match.WaitForResult(MATCH_BOUND)) << match.Describe();
     ExpectOneAgreedResult(match);
 }
 
@@ -175,7 +187,11 @@ namespace {
 // another seat's hand or in a deck.
 class ASOfflineMatchHiddenInformation : public ::testing::TestWithParam<int> {
 protected:
-    void TearDown() override { QVExceptionWorker::RestException(); }
+    void SetUp() override { LookAheadOff(); }
+    void TearDown() override {
+        SettingsReader::CleanExtraSettings();
+        QVExceptionWorker::RestException();
+    }
 
     PalaceTest::OfflineMatchTables mTables{PalaceTest::OfflineMatchTables::Kind::PLAIN};
 };
@@ -185,7 +201,7 @@ TEST_P(ASOfflineMatchHiddenInformation, NoInstanceIsToldACardItMayNotSee) {
     ASOfflineMatch match(watch.Options());
     const auto ids = PalaceTest::SeatIDs(4);
     match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(4), GetParam()), ids);
-    ASSERT_TRUE(match.WaitForResult(std::chrono::seconds(30))) << match.Describe();
+    ASSERT_TRUE(match.WaitForResult(MATCH_BOUND)) << match.Describe();
     EXPECT_EQ(watch.Violations(), std::vector<std::string>());
     // The watch saw real cards: every seat's own set-up and draws at least.
     EXPECT_GT(watch.CheckedCards(), ids.size() * 3);
@@ -202,35 +218,79 @@ TEST_P(ASOfflineMatchHiddenInformation, NoInstanceIsToldACardItMayNotSee) {
     }
 }
 
-// The shipped decks: every Classic skill can come up, and the server's skill handlers answer it.
-TEST(ASOfflineMatchShipped, FourSeatMatchWithEveryClassicCardRunsToItsResult) {
-    // Known open: with every skill on, an informer on computer support waits for ever for its target's
-    // reaction (seed 5 stops in SkillInformerWaitTargetReactionPhase: the target's client never starts
-    // its side of the informer).
-    GTEST_SKIP() << "the shipped-deck match still stalls waiting for the informer target's reaction";
-    for (const char* phase : {"SkillBeheadPhase", "SkillInspectPhase", "SkillRectifyPhase", "SkillRobPhase",
-                              "SkillSlutPhase", "SkillInformerStartPhase", "SkillStrongInformerStartPhase"}) {
-        if (!PhaseRegistry::IsCreatable(TurnPhaseFullName(phase))) {
-            GTEST_SKIP() << "the Classic skill phase " << phase << " is not built yet";
-        }
+// The shipped decks: every Classic skill can come up, and the server's skill handlers answer it. Each
+// row is one whole match on computer support; with the combo switch off a four-seat table also trades.
+struct ShippedMatchCase {
+    size_t mSeats;
+    int mSeed;
+    bool mCombo;
+    // The computer players' roll-outs per candidate present; -1 keeps the engine's own count.
+    int mLookAhead = 0;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShippedMatchCase& row) {
+    return out << row.mSeats << " seats, seed " << row.mSeed << (row.mCombo ? ", combos" : ", no combos")
+               << ", look-ahead " << row.mLookAhead;
+}
+
+class ASOfflineMatchShipped : public ::testing::TestWithParam<ShippedMatchCase> {
+protected:
+    void SetUp() override { QVExceptionWorker::RestException(); }
+    void TearDown() override {
+        SettingsReader::CleanExtraSettings();
+        QVExceptionWorker::RestException();
     }
+};
+
+// The envelopes a skill's use puts on the wire: its process and result actions, a skip, and the starts
+// and ends of the skills that have no result of their own.
+bool IsClassicSkillEnvelope(const Json& envelope) {
+    static const std::set<std::string> names{
+        "BeheadProcessAction",     "BeheadResultAction",    "InspectProcessAction",  "InspectResultAction",
+        "RectifyProcessAction",    "RectifyResultAction",   "InformerProcessAction", "InformerResultAction",
+        "ProtectSkillStartAction", "ShameSkillStartAction", "RobEndsAction",         "SlutEndsAction",
+        "PlayerSkipSkillAction"};
+    return envelope.contains("Action") && envelope["Action"].is_string() &&
+           names.count(envelope["Action"].get<std::string>()) > 0;
+}
+
+TEST_P(ASOfflineMatchShipped, MatchWithEveryClassicCardRunsToItsResultWithSkillsFiring) {
+    const ShippedMatchCase row = GetParam();
     PalaceTest::OfflineMatchTables tables(PalaceTest::OfflineMatchTables::Kind::SHIPPED);
+    if (!row.mCombo) {
+        SettingsReader::AddExtraSettings("COMBO_SWITCH,0\n");
+    }
+    if (row.mLookAhead >= 0) {
+        SettingsReader::AddExtraSettings("AI_LOOK_AHEAD_COUNT," + std::to_string(row.mLookAhead) + "\n");
+    }
     const std::vector<std::string> kinds{"KingCard",      "QueenCard", "DowagerCard",   "PrinceCard",
                                          "DukeCard",      "BaronCard", "GeneralCard",   "OrsavelCard",
                                          "EunuchCard",    "MaidCard",  "PhysicianCard", "ConcubineCard",
                                          "DuskPoisonCard"};
-    for (int seed : {5, 6}) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        PalaceTest::HiddenCardWatch watch;
-        ASOfflineMatch match(watch.Options());
-        match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(4, 1, kinds), seed),
-                            PalaceTest::SeatIDs(4));
-        ASSERT_TRUE(match.WaitForResult(std::chrono::seconds(30))) << match.Describe();
-        ExpectOneAgreedResult(match);
-        EXPECT_EQ(watch.Violations(), std::vector<std::string>());
+    PalaceTest::HiddenCardWatch watch;
+    ASOfflineMatch match(watch.Options());
+    const auto ids = PalaceTest::SeatIDs(row.mSeats);
+    match.StartFromJson(
+        ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(row.mSeats, 1, kinds), row.mSeed), ids);
+    ASSERT_TRUE(match.WaitForResult(std::chrono::seconds(240))) << match.Describe();
+    EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException) << match.Describe();
+    ExpectOneAgreedResult(match);
+    EXPECT_EQ(watch.Violations(), std::vector<std::string>());
+    // Skills fired, and every seat heard of the others' uses (a sender is not told of its own actions).
+    for (const std::string& id : ids) {
+        const auto delivered = match.Delivered(id);
+        EXPECT_GT(std::count_if(delivered.begin(), delivered.end(), IsClassicSkillEnvelope), 0) << id;
     }
-    QVExceptionWorker::RestException();
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ASOfflineMatchShipped,
+                         ::testing::Values(ShippedMatchCase{4, 5, true, -1}, ShippedMatchCase{4, 6, true},
+                                           ShippedMatchCase{4, 7, false}, ShippedMatchCase{4, 11, false},
+                                           ShippedMatchCase{4, 23, false}, ShippedMatchCase{3, 8, false},
+                                           ShippedMatchCase{2, 9, false},
+                                           // A robbed card's two messages arrived after the robber gave a
+                                           // card back.
+                                           ShippedMatchCase{2, 36, false}));
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ASOfflineMatchHiddenInformation, ::testing::Values(1, 2, 3, 29));
 

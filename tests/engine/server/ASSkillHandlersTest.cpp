@@ -10,11 +10,16 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cards/CardState.h"
+#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/SceneInfoReader.h"
+#include "engine/server/ASCardPile.h"
 #include "engine/server/ASLocalClassicManager.h"
 #include "engine/server/ASSkillResultActions.h"
 #include "tests/engine/server/ASSkillTestSupport.h"
+#include "tests/engine/server/ServerMatchSupport.h"
 #include "tests/support/HeadlessInstance.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/OfflineMatch.h"
 
 namespace GameplayEngine::ServerSkillTest {
 namespace {
@@ -522,6 +527,114 @@ TEST_F(ASSkillHandlersTest, VSInspectResultOfTheWrongClassIsFlaggedButStillAppli
     EXPECT_TRUE(log.Has("VSInspectResultAction: Card_3 is a KingCard, not the reported MaidCard"));
 }
 
+// ---- VS Slut on the server's board ----
+
+// The shipped tables and one Court on which 200 has a card (Card_50) and 100 another (Card_51).
+class VSSlutResultHandlerTest : public ServerTest::ServerMatchTest {
+protected:
+    void SetUp() override {
+        ServerMatchTest::SetUp();
+        mTables =
+            std::make_unique<PalaceTest::OfflineMatchTables>(PalaceTest::OfflineMatchTables::Kind::SHIPPED);
+        if (!SceneInfoReader::IsInited()) {
+            SceneInfoReader::InitStaticSceneInfo(ILoadCtr::LoadRequiredTextFile("csv/SceneInfo.csv"));
+        }
+        Json players =
+            Json::array({ServerTest::ClassicEntry("100", 0, true, false, {"VSKingCard", "VSQueenCard"}, 1),
+                         ServerTest::ClassicEntry("200", 1, false, true, {"VSBaronCard", "VSMayorCard"}, 1)});
+        Json envelope = ServerTest::SetUpEnvelope(players);
+        envelope["Content"]["VSMode"] = 1;
+        const auto side = [](const char* player, const char* type, int index) {
+            return Json{{"playerID", player},
+                        {"CardList", Json::array({{{"Type", type}, {"Level", 1}, {"Index", index}}})}};
+        };
+        envelope["Content"]["SceneList"] = Json::array(
+            {{{"Type", "Court"},
+              {"Owner", "0"},
+              {"PlayerList",
+               Json::array({side("200", "VSBaronCard", 50), side("100", "VSConsortCard", 51)})}}});
+        mServer = StartServer("AS_slut", envelope, {"100", "200"});
+        Receive(*mClients[0], 1);
+        Receive(*mClients[1], 1);
+        mManager = static_cast<AIServerManager*>(mServer->GetAIServerManager());
+        mManager->SetShutDown();
+        ASSERT_TRUE(mManager->WaitForComplete(0));
+        mCourt =
+            dynamic_cast<ASScenePileBase*>(mServer->GetASComponentDict().GetRegisteredComponent("Court_0"));
+        ASSERT_NE(mCourt, nullptr);
+    }
+    void TearDown() override {
+        mServer.reset();
+        ServerMatchTest::TearDown();
+        mTables.reset();
+    }
+
+    std::vector<std::string> CourtCards(const char* player) {
+        std::vector<std::string> ids;
+        for (Cards::ICard* card : mCourt->GetPlayerCardsOnScene(mManager->GetPlayerByID(player))) {
+            ids.push_back(card->GetPropertyID());
+        }
+        return ids;
+    }
+    ASCardBase* Card(const char* id) {
+        return dynamic_cast<ASCardBase*>(mServer->GetASComponentDict().GetRegisteredComponent(id));
+    }
+
+    std::unique_ptr<PalaceTest::OfflineMatchTables> mTables;
+    std::shared_ptr<ASInstance> mServer;
+    AIServerManager* mManager = nullptr;
+    ASScenePileBase* mCourt = nullptr;
+};
+
+Json SlutResult(const std::string& scene, const std::string& card, const std::string& newOwner) {
+    return Envelope("VSSlutResultAction", "VSSlutSkill",
+                    Json{{"TargetScene", scene}, {"TargetCard", card}, {"NewOwner", newOwner}});
+}
+
+// The clients move the won-over card to its new owner's side of the location; a server that kept it on
+// the old side wrote a board into its turn records that a reconnect would restore wrongly.
+TEST_F(VSSlutResultHandlerTest, TheWonOverCardChangesSidesOnTheServersBoardAndTheResultIsRelayed) {
+    VSSlutResultActionHandler handler(mServer.get());
+    const ServerActionSet incoming("client_100", SlutResult("Court_0", "Card_50", "100"), "TO_OTHERS");
+    const auto answer = handler.ServerHandler(incoming);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_EQ(answer->size(), 1u);
+    EXPECT_EQ(answer->front().GetActionName(), "VSSlutResultAction");
+    EXPECT_EQ(CourtCards("100"), (std::vector<std::string>{"Card_51", "Card_50"}));
+    EXPECT_TRUE(CourtCards("200").empty());
+    EXPECT_EQ(Card("Card_50")->GetASOwner(), mManager->GetPlayerByID("100"));
+}
+
+TEST_F(VSSlutResultHandlerTest, AResultNamingAnUnknownSceneCardOrOwnerFailsAndLeavesTheBoard) {
+    struct Case {
+        const char* mScene;
+        const char* mCard;
+        const char* mOwner;
+        const char* mText;
+    };
+    const Case cases[] = {
+        {"Temple_0", "Card_50", "100", "Unexpected targetScene Temple_0!"},
+        {"Court_0", "Card_0", "100", "Unexpected targetCard Card_0 on Court_0!"},
+        {"Court_0", "Card_99", "100", "Unexpected targetCard Card_99 on Court_0!"},
+        {"Court_0", "Card_50", "300", "Unexpected newOwner 300!"},
+    };
+    VSSlutResultActionHandler handler(mServer.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mText);
+        try {
+            handler.ServerHandler(
+                ServerActionSet("client_100", SlutResult(c.mScene, c.mCard, c.mOwner), "TO_OTHERS"));
+            ADD_FAILURE() << "no failure";
+        } catch (const QVException& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("Failed at handling VSSlutResultAction, ") + c.mText);
+        }
+        EXPECT_EQ(CourtCards("200"), std::vector<std::string>{"Card_50"});
+        EXPECT_EQ(CourtCards("100"), std::vector<std::string>{"Card_51"});
+        EXPECT_EQ(Card("Card_50")->GetASOwner(), mManager->GetPlayerByID("200"));
+    }
+}
+
 // ---- Hidden cards ----
 
 // Every (card ID, class) pair an envelope names: a "Card_N" text beside a key of the same name plus
@@ -683,11 +796,11 @@ TEST(ASSkillHandlerRegistrations, EveryActionClassHasItsHandlerAndThePileRemoval
         EXPECT_TRUE(EngineActionAPIs::IsActionClass(type)) << type;
     }
     EXPECT_EQ(names,
-              (std::vector<std::string>{"BeheadProcessAction", "InspectProcessAction", "RectifyProcessAction",
-                                        "InformerProcessAction", "VSAuditProcessAction",
-                                        "InformerResultAction", "VSAuditResultAction",
-                                        "ProtectSkillStartAction", "ShameSkillStartAction", "RobEndsAction",
-                                        "SlutEndsAction", "VSBeheadProcessAction", "VSInspectResultAction"}));
+              (std::vector<std::string>{
+                  "BeheadProcessAction", "InspectProcessAction", "RectifyProcessAction",
+                  "InformerProcessAction", "VSAuditProcessAction", "InformerResultAction",
+                  "VSAuditResultAction", "ProtectSkillStartAction", "ShameSkillStartAction", "RobEndsAction",
+                  "SlutEndsAction", "VSBeheadProcessAction", "VSInspectResultAction", "VSSlutResultAction"}));
     const auto& all = ASHandlerRegistrations();
     for (const std::string& name : names) {
         EXPECT_EQ(

@@ -272,6 +272,9 @@ TEST(TurnPhaseAISupportConcurrency, ARunThatHoldsTheLastReferenceToItsPhaseEndsC
 
     // The phase goes with the run's last step, on the run's own thread, which cannot join itself.
     ASSERT_TRUE(Eventually([&] { return watched.expired(); }));
+    // The weak reference expires as the phase's destructor begins; the run hands itself over to be
+    // joined from inside that destructor, a moment later.
+    ASSERT_TRUE(Eventually([] { return AISupportThread::StoppedThreadCount() > 0u; }));
     AISupportThread::JoinStoppedThreads();
     EXPECT_EQ(AISupportThread::StoppedThreadCount(), 0u);
     EXPECT_EQ(world.mSeat->StatusWrites(), (Statuses{AI_TIMEOUT, CONNECTED}));

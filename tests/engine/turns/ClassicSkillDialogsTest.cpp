@@ -18,6 +18,8 @@
 #include "engine/turns/ClassicSkillPhases.h"
 #include "engine/turns/InformerPhases.h"
 #include "tests/engine/turns/ClassicSkillTestSupport.h"
+#include "tests/support/HeadlessInstance.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -80,6 +82,21 @@ TEST_F(CategoryDialogTest, TheExemptCategoryIsClosedWithItsTipAndIgnoresToggles)
     Toggle(CategoryName::RoyalCat);
     EXPECT_FALSE(royal->IsSelected());
     EXPECT_EQ(dialog->GetSelectedCategory(), nullptr);
+}
+
+// The VS audit reuses the plain category dialog: the Classic rule that shuts the royal category while
+// the King is in play is the informer's alone, so the same icons open in full there.
+TEST_F(CategoryDialogTest, OnlyTheInformerAsksTheClassicExemptSkill) {
+    EXPECT_FALSE(Icon(CategoryName::RoyalCat)->IsAvailable());
+    dialog->Activate(false);
+    SelectCategoryDialog plain("PlainCategoryDialog", skill.Instance("100"));
+    plain.Activate(true);
+    for (int category = 0; category < static_cast<int>(CategoryName::MaxCatCount); ++category) {
+        EXPECT_TRUE(Icon(static_cast<CategoryName>(category))->IsAvailable()) << category;
+    }
+    plain.Activate(false);
+    dialog->Activate(true);
+    EXPECT_FALSE(Icon(CategoryName::RoyalCat)->IsAvailable());
 }
 
 // A targeted player dismissed: the dialog hides but stays active, so the same phase can target again.
@@ -271,6 +288,67 @@ TEST(SlutSupportTest, TheStrongFormPicksTwoNeighbouringCardsOfTheTarget) {
             EXPECT_EQ(move.TargetID(), "200") << "the lowest-HP opponent's cards";
         }
     }
+}
+
+// ---- DialogCloseTimer ----
+
+// A timer whose callback lets go of the timer itself (the dialog went away while it closed itself)
+// cannot join its own thread: the thread is handed over and joined once the callback has returned, and
+// no assertion is raised on the way.
+TEST(DialogCloseTimerConcurrency, ACallbackThatLetsGoOfItsOwnTimerIsJoinedLater) {
+    PalaceTest::HeadlessOptions options;
+    options.mStartThread = false;
+    auto instance = PalaceTest::CreateHeadlessInstance(options);
+    PalaceTest::LogCapture capture;
+    for (int round = 0; round < 3; ++round) {
+        auto timer = std::make_shared<DialogCloseTimer>();
+        std::atomic<bool> ran{false};
+        timer->Start(
+            100, instance.get(),
+            [&ran, timer] {
+                timer->CancelAndJoin();
+                ran.store(true);
+            },
+            "SelfJoiningTimer");
+        EXPECT_TRUE(timer->IsRunning());
+        ASSERT_TRUE(PalaceTest::SpinUntil([&] {
+            instance->StepFrame(200);
+            return ran.load();
+        }));
+        EXPECT_FALSE(timer->IsRunning());
+    }
+    EXPECT_TRUE(PalaceTest::SpinUntil([] { return DialogCloseTimer::PendingReapedThreads() == 0; }));
+    EXPECT_FALSE(capture.Has("DialogCloseTimer"));
+    PalaceTest::DeleteHeadlessInstances();
+}
+
+// Cancelled before its time, a timer runs nothing; restarted, only the last start's callback runs; and
+// destroying it joins every thread it started.
+TEST(DialogCloseTimerConcurrency, OnlyTheLastStartRunsAndCancelRunsNothing) {
+    PalaceTest::HeadlessOptions options;
+    options.mStartThread = false;
+    auto instance = PalaceTest::CreateHeadlessInstance(options);
+    std::atomic<int> first{0};
+    std::atomic<int> second{0};
+    {
+        DialogCloseTimer timer;
+        timer.Start(
+            500, instance.get(), [&first] { ++first; }, "FirstTimer");
+        timer.Start(
+            500, instance.get(), [&second] { ++second; }, "SecondTimer");
+        ASSERT_TRUE(PalaceTest::SpinUntil([&] {
+            instance->StepFrame(200);
+            return second.load() == 1;
+        }));
+        timer.Start(
+            500, instance.get(), [&first] { ++first; }, "CancelledTimer");
+        timer.Cancel();
+        EXPECT_FALSE(timer.IsRunning());
+        instance->StepFrame(1000);
+    }
+    EXPECT_EQ(first.load(), 0);
+    EXPECT_EQ(second.load(), 1);
+    PalaceTest::DeleteHeadlessInstances();
 }
 
 } // namespace

@@ -77,7 +77,7 @@ public:
             }
         });
         table.Run(1);
-        // Seats that may use skills: the table's seats start disconnected.
+        // Seats that may use skills, whatever status an earlier step of the table left them in.
         for (ClassicClient& client : table.Clients()) {
             for (ClassicModePlayer* seat : client.mSeats) {
                 seat->SetConnectionStatus(ConnectionStatus::Connected);

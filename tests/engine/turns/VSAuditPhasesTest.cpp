@@ -102,6 +102,21 @@ TEST_F(VSAuditPhasesTest, TheAuditedPlayerGivesUpACardOfTheNamedCategory) {
     EXPECT_FALSE(mTable.Seat(ACTOR, 1)->IsTargeted());
 }
 
+// The shipped card table also holds the Classic prince, whose exempt rule shields the royals while the
+// Classic king is in play: in a VS match that never ends, and the shared category dialog kept the royal
+// icon closed for every audit.
+TEST_F(VSAuditPhasesTest, EveryCategoryCanBeNamedThoughAClassicExemptCardShieldsTheRoyals) {
+    Start();
+    for (int category = 0; category < SkillVSAuditStartPhase::CATEGORY_COUNT; ++category) {
+        CardInfoIcon* icon = mTable.Icon(ACTOR, static_cast<CategoryName>(category));
+        ASSERT_NE(icon, nullptr) << category;
+        EXPECT_TRUE(icon->IsAvailable()) << category;
+    }
+    NameCategory(CategoryName::RoyalCat);
+    EXPECT_EQ(mTable.PhaseName(ACTOR), "SkillVSAuditWaitTargetReactionPhase");
+    EXPECT_EQ(mTable.PhaseName(AUDITED), "SkillVSAuditTargetedPhase");
+}
+
 TEST_F(VSAuditPhasesTest, WithoutACardOfTheCategoryTheAuditedPlayerDismissesAndNothingMoves) {
     Start();
     NameCategory(CategoryName::MilitaryCat);
@@ -168,12 +183,14 @@ TEST(VSAuditAISupportConcurrency, BothSidesPlayTheAuditAndTheFreshBoardCardIsKep
 
 TEST(VSAuditCategoryChoiceTest, HighestLowestScoreWinsThenHighestScoreThenTheFirstMet) {
     using Scores = SkillVSAuditStartPhase::CategoryScores;
+    using Flags = SkillVSAuditStartPhase::CategoryFlags;
     struct Case {
         const char* mName;
         Scores mLowest;
         Scores mHighest;
         int mStart;
         int mChoice;
+        Flags mOpen = SkillVSAuditStartPhase::ALL_OPEN;
     };
     const Case cases[] = {
         {"the highest lowest score wins", {1, 5, 3, 2, 0}, {9, 5, 3, 2, 0}, 0, 1},
@@ -182,10 +199,24 @@ TEST(VSAuditCategoryChoiceTest, HighestLowestScoreWinsThenHighestScoreThenTheFir
         {"all equal: the drawn start stays", {2, 2, 2, 2, 2}, {3, 3, 3, 3, 3}, 3, 3},
         {"equal pair: the one met first after the start wins", {1, 7, 1, 7, 1}, {1, 8, 1, 8, 1}, 2, 3},
         {"the walk wraps around", {7, 1, 1, 1, 1}, {7, 1, 1, 1, 1}, 4, 0},
+        {"a closed category is never named",
+         {1, 5, 3, 2, 0},
+         {9, 5, 3, 2, 0},
+         0,
+         2,
+         Flags{true, false, true, true, true}},
+        {"a closed start passes to the next open one",
+         {2, 2, 2, 2, 2},
+         {3, 3, 3, 3, 3},
+         3,
+         4,
+         Flags{true, true, true, false, true}},
+        {"nothing open: no choice", {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, 0, -1, Flags{}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mName);
-        EXPECT_EQ(SkillVSAuditStartPhase::ChooseCategory(c.mLowest, c.mHighest, c.mStart), c.mChoice);
+        EXPECT_EQ(SkillVSAuditStartPhase::ChooseCategory(c.mLowest, c.mHighest, c.mStart, c.mOpen),
+                  c.mChoice);
     }
 }
 

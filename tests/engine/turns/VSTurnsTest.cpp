@@ -10,7 +10,9 @@
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/turns/VSGameResultDialog.h"
+#include "engine/turns/VSSceneSettlementPhases.h"
 #include "tests/engine/match/VSMatchTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -163,6 +165,234 @@ TEST(VSReconnectTurnTest, TheFirstTurnAfterAReconnectWithTheSkipFlagStartsWithIt
     EXPECT_FALSE(manager->GetSkipFirstDrawCard());
     headless.reset();
     PalaceTest::DeleteHeadlessInstances();
+}
+
+// ---- the classes the match flow does not build ----
+
+std::vector<std::string> TurnHistory(VSPlayer* owner) {
+    std::vector<std::string> names;
+    if (const auto* history = owner->GetCurrentTurnPhaseHistory()) {
+        for (const auto& phase : *history) {
+            names.push_back(phase->GetClassName());
+        }
+    }
+    return names;
+}
+
+// Remembers the tips every client shows while it lives.
+class TipRecorder {
+public:
+    TipRecorder() {
+        ClassicRules::SetTipObserver(
+            [this](IGameplayInstance*, const std::string& key, const QVArgList&) { mKeys.push_back(key); });
+    }
+    ~TipRecorder() { ClassicRules::SetTipObserver(nullptr); }
+    bool Has(const std::string& key) const {
+        return std::find(mKeys.begin(), mKeys.end(), key) != mKeys.end();
+    }
+
+private:
+    std::vector<std::string> mKeys;
+};
+
+TEST(VSWaitTurnTest, MirrorsTheActingSeatsTurnWithItsLogsAndTipsAndEndsOnItsTurnEnd) {
+    TipRecorder tips;
+    PalaceTest::LogCapture logs;
+    VSClient client("200");
+    client.SetUp({VSSeat{"100", 0, true, 20, 10, {{"VSSlaveMaleCard", 1}}},
+                  VSSeat{"200", 1, false, 20, 10, {{"VSSlaveMaleCard", 11}}}},
+                 {VSScene{"Temple"}});
+    client.DigestEnvelope("PlayerTurnStartAction", "100", ordered_json::object());
+    client.DigestQueued();
+    VSPlayer* owner = client.Seat("200");
+    ASSERT_EQ(owner->GetCurrentTurn()->GetClassName(), "VSWaitTurn");
+    EXPECT_TRUE(logs.Has("VSWaitTurn Start!"));
+    EXPECT_TRUE(tips.Has("STRING_PLAYER_AUTO_DRAWCARD"));
+    EXPECT_EQ(owner->GetCurrentPhase()->GetClassName(), "WaitForVSDrawCardPhase");
+
+    client.DigestEnvelope("AddCardAction", "100",
+                          {{"CardList", ordered_json::array({CardJson("DefaultCard", 20)})}});
+    client.DigestQueued();
+    ASSERT_EQ(owner->GetCurrentPhase()->GetClassName(), "VSWaitForPresentCardPhase");
+    EXPECT_FALSE(logs.Has("VSWaitTurn TurnEnd!"));
+    client.DigestEnvelope("PlayerDirectTurnEndAction", "100", ordered_json::object());
+    client.DigestQueued();
+    EXPECT_TRUE(logs.Has("VSWaitTurn TurnEnd!"));
+    EXPECT_TRUE(tips.Has("STRING_PLAYER_TURN_END"));
+    EXPECT_TRUE(owner->GetCurrentTurn()->IsEnd());
+    // A wait turn hands nothing on: the acting seat's own client does.
+    const std::vector<std::string> sent = client.TakeServerActions();
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), "PlayerTurnEndAction"), sent.end());
+}
+
+// The plain computer move without a decision: the presentable card of the highest base HP, and with
+// none left, seize power only while leading on the board, else end the turn.
+TEST(VSPresentCardPhaseFallbackTest, PresentsTheStrongestAllowedCardThenEndsTheTurnWithoutALead) {
+    VSClient client("100");
+    // Base HP: VSSlaveMaleCard 4, VSPeopleFemaleCard 3. The other seat leads on the only scene.
+    client.SetUp({VSSeat{"100", 0, true, 20, 10, {{"VSPeopleFemaleCard", 1}, {"VSSlaveMaleCard", 2}}},
+                  VSSeat{"200", 1, false, 20, 10, {{"VSSlaveMaleCard", 11}}}},
+                 {VSScene{"Temple", "0", {{"200", {{"VSDukeCard", 50}}}}}});
+    client.DigestEnvelope("AddCardAction", "100",
+                          {{"CardList", ordered_json::array({CardJson("VSSlaveMaleCard", 3)})}});
+    client.DigestQueued();
+    VSPlayer* owner = client.Seat("100");
+    auto presentPhase = [&] {
+        auto phase = std::dynamic_pointer_cast<VSPresentCardPhase>(owner->GetCurrentPhase());
+        EXPECT_NE(phase, nullptr);
+        return phase;
+    };
+    auto onTemple = [&](int index) {
+        const ScenePileSinglePlayerData* data =
+            client.Scene("Temple_0")->GetScenePileCommonData().FindPlayerData(owner);
+        const Cards::ICard* card = client.Card(index);
+        return data != nullptr &&
+               std::find(data->mCardList.begin(), data->mCardList.end(), card) != data->mCardList.end();
+    };
+
+    // Two cards of HP 4: the first of them in hand order goes.
+    ASSERT_NE(presentPhase(), nullptr);
+    presentPhase()->PhaseAISupportFallback(owner);
+    client.DigestQueued();
+    EXPECT_TRUE(onTemple(2));
+    EXPECT_TRUE(owner->GetHandCardPile()->HasCard(client.Card(3)));
+
+    // Below 4 only the HP-3 card may follow.
+    ASSERT_NE(presentPhase(), nullptr);
+    EXPECT_EQ(presentPhase()->mLimitedCardHP, 4);
+    presentPhase()->PhaseAISupportFallback(owner);
+    client.DigestQueued();
+    EXPECT_TRUE(onTemple(1));
+
+    // Nothing below 3 is left and the other seat leads: the turn ends, no seizure.
+    ASSERT_NE(presentPhase(), nullptr);
+    client.TakeServerActions();
+    presentPhase()->PhaseAISupportFallback(owner);
+    const std::vector<std::string> sent = client.TakeServerActions();
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), "SeizePowerAction"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "PlayerTurnEndAction"), sent.end());
+    EXPECT_TRUE(owner->GetCurrentTurn()->IsEnd());
+}
+
+TEST(VSUnbuiltTurnClassesTest, AreKnownByName) {
+    EXPECT_TRUE(TurnRegistry::IsCreatable(TurnPhaseFullName("VSPrepareHandCardTurn")));
+    EXPECT_TRUE(PhaseRegistry::IsCreatable(TurnPhaseFullName("PrepareHandCardPhase")));
+    EXPECT_TRUE(PhaseRegistry::IsCreatable(TurnPhaseFullName("VSGameResultCheckPhase")));
+}
+
+// The owner client of each seat runs the preparation; only the starter's ends in its first turn.
+struct PrepareCase {
+    const char* mClientID;
+    bool mStarter;
+};
+
+class VSPrepareHandCardTurnTest : public ::testing::TestWithParam<PrepareCase> {};
+
+TEST_P(VSPrepareHandCardTurnTest, WaitsForTheOwnersOwnCardsAndOnlyTheStarterStartsItsTurn) {
+    const PrepareCase& c = GetParam();
+    TipRecorder tips;
+    PalaceTest::LogCapture logs;
+    VSClient client(c.mClientID);
+    client.SetUp({VSSeat{"100", 0, true, 20, 10, {{"VSSlaveMaleCard", 1}}},
+                  VSSeat{"200", 1, false, 20, 10, {{"VSSlaveMaleCard", 11}}}},
+                 {VSScene{"Temple"}});
+    VSPlayer* owner = client.Seat(c.mClientID);
+    VSPlayer* other = client.Seat(c.mStarter ? "200" : "100");
+    ASSERT_EQ(owner->GetIsStarter(), c.mStarter);
+    if (c.mStarter) {
+        // The set-up started the starter's first turn: it draws and ends it, so a new turn may begin.
+        client.DigestEnvelope("AddCardAction", owner->GetID(),
+                              {{"CardList", ordered_json::array({CardJson("VSSlaveMaleCard", 30)})}});
+        client.DigestQueued();
+        {
+            std::lock_guard<std::recursive_mutex> lock(client.Instance()->GetEngineStateMutex());
+            owner->OnPlayerDirectTurnEnd(true);
+        }
+        client.DigestQueued();
+        ASSERT_TRUE(owner->GetCurrentTurn()->IsEnd());
+    }
+    client.TakeServerActions();
+    const int handBefore = owner->GetHandCardCount();
+    {
+        std::lock_guard<std::recursive_mutex> lock(client.Instance()->GetEngineStateMutex());
+        owner->StartNewTurn(std::make_shared<VSPrepareHandCardTurn>(owner, client.Instance()));
+    }
+    client.DigestQueued();
+    EXPECT_EQ(owner->GetCurrentPhase()->GetClassName(), "PrepareHandCardPhase");
+    EXPECT_TRUE(tips.Has("STRING_HANDCARD_PREPARE"));
+    EXPECT_TRUE(logs.Has("VSPrepareHandCardTurn Start!"));
+
+    // Another seat's cards do not end the preparation.
+    client.DigestEnvelope("AddCardAction", other->GetID(),
+                          {{"CardList", ordered_json::array({CardJson("DefaultCard", 20)})}});
+    client.DigestQueued();
+    ASSERT_NE(owner->GetCurrentPhase(), nullptr);
+    EXPECT_EQ(owner->GetCurrentPhase()->GetClassName(), "PrepareHandCardPhase");
+    EXPECT_FALSE(logs.Has("VSPrepareHandCardTurn TurnEnd!"));
+
+    client.DigestEnvelope("AddCardAction", owner->GetID(),
+                          {{"CardList", ordered_json::array({CardJson("VSSlaveMaleCard", 21),
+                                                             CardJson("VSPeopleFemaleCard", 22)})}});
+    const std::vector<std::string> sent = client.TakeServerActions();
+    EXPECT_TRUE(logs.Has("VSPrepareHandCardTurn TurnEnd!"));
+    EXPECT_EQ(owner->GetHandCardCount(), handBefore + 2);
+    const bool turnStartSent = std::find(sent.begin(), sent.end(), "PlayerTurnStartAction") != sent.end();
+    EXPECT_EQ(turnStartSent, c.mStarter);
+    ASSERT_NE(owner->GetCurrentTurn(), nullptr);
+    if (c.mStarter) {
+        EXPECT_EQ(owner->GetCurrentTurn()->GetClassName(), "VSNormalTurn");
+    } else {
+        EXPECT_EQ(owner->GetCurrentTurn()->GetClassName(), "VSPrepareHandCardTurn");
+        EXPECT_TRUE(owner->GetCurrentTurn()->IsEnd());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seats, VSPrepareHandCardTurnTest,
+                         ::testing::Values(PrepareCase{"100", true}, PrepareCase{"200", false}),
+                         [](const ::testing::TestParamInfo<PrepareCase>& info) {
+                             return info.param.mStarter ? std::string("Starter") : std::string("Other");
+                         });
+
+// A turn of the check phase and one phase behind it, so the test sees where the check's phases go.
+class CheckThenPresentTurn : public PlayerTurnBase {
+public:
+    CheckThenPresentTurn(PlayerBase* owner, IGameplayInstance* instance) : PlayerTurnBase(owner, instance) {
+        QueueNewPhase(std::make_shared<VSGameResultCheckPhase>(instance), false);
+        QueueNewPhase(
+            std::make_shared<VSPresentCardPhase>(instance, false, VSPresentCardPhase::MAX_HP_LIMIT, 1, false),
+            false);
+    }
+};
+
+TEST(VSGameResultCheckPhaseTest, RunsTheEndGameOfEverySceneAndTheResultRightAfterItself) {
+    // The client of 200, which does not start, so no turn is running yet.
+    VSClient client("200");
+    // Neither scene has an active end-game skill, so each end-game phase ends at once with its tip.
+    client.SetUp({VSSeat{"100", 0, true, 20, 10, {{"VSSlaveMaleCard", 1}}},
+                  VSSeat{"200", 1, false, 20, 10, {{"VSSlaveMaleCard", 11}}}},
+                 {VSScene{"Temple"}, VSScene{"Market"}});
+    client.DigestEnvelope("CountDownStartAction", VSGameplayManager::NAME, {{"VeryLastPlayerID", "200"}});
+    client.TakeServerActions();
+    VSPlayer* owner = client.Seat("200");
+    {
+        std::lock_guard<std::recursive_mutex> lock(client.Instance()->GetEngineStateMutex());
+        owner->StartNewTurn(std::make_shared<CheckThenPresentTurn>(owner, client.Instance()));
+    }
+    client.DigestQueued();
+    const std::vector<std::string> expected{"VSGameResultCheckPhase", "ScenePileEndGamePhase",
+                                            "ScenePileEndGamePhase", "VSGetGameResultPhase"};
+    EXPECT_EQ(TurnHistory(owner), expected);
+    std::vector<std::string> scenes;
+    for (const auto& phase : *owner->GetCurrentTurnPhaseHistory()) {
+        if (auto* endGame = dynamic_cast<ScenePileEndGamePhase*>(phase.get())) {
+            scenes.push_back(endGame->GetTargetScenePile()->GetPropertyID());
+        }
+    }
+    EXPECT_EQ(scenes, (std::vector<std::string>{"Temple_0", "Market_0"}));
+    // The result phase asked for the result and waits for the dialog; the present has not started.
+    EXPECT_EQ(owner->GetCurrentPhase()->GetClassName(), "VSGetGameResultPhase");
+    const std::vector<std::string> sent = client.TakeServerActions();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "VSSceneFinalRewardAction"), sent.end());
 }
 
 } // namespace
