@@ -65,19 +65,25 @@ bool SpinUntil(const std::function<bool()>& predicate, std::chrono::milliseconds
     return true;
 }
 
+// The common keys of a seat's entry in a set-up envelope: the first seat is the human's and starts.
+Json SeatEntry(const OfflineSeat& seat, size_t index) {
+    Json entry;
+    entry["StartHandCount"] = seat.mStartHandCount;
+    entry["playerID"] = seat.mPlayerID;
+    entry["playerIndex"] = static_cast<int>(index);
+    entry["isStarter"] = index == 0 ? 1 : 0;
+    entry["isAI"] = index == 0 ? 0 : 1;
+    entry["startHP"] = seat.mStartHP;
+    return entry;
+}
+
 } // namespace
 
 Json ASOfflineMatch::ClassicSetUpEnvelope(const std::vector<OfflineSeat>& seats, int32_t seed) {
     Json players = Json::array();
     for (size_t i = 0; i < seats.size(); ++i) {
         const OfflineSeat& seat = seats[i];
-        Json entry;
-        entry["StartHandCount"] = seat.mStartHandCount;
-        entry["playerID"] = seat.mPlayerID;
-        entry["playerIndex"] = static_cast<int>(i);
-        entry["isStarter"] = i == 0 ? 1 : 0;
-        entry["isAI"] = i == 0 ? 0 : 1;
-        entry["startHP"] = seat.mStartHP;
+        Json entry = SeatEntry(seat, i);
         entry["startTP"] = seat.mStartTP;
         entry["startVP"] = seat.mStartVP;
         entry["CardDeckInfo"] = Json::array();
@@ -133,13 +139,7 @@ Json ASOfflineMatch::VSSetUpEnvelope(const std::vector<OfflineSeat>& seats,
                               std::to_string(std::max<int32_t>(1, seat.mStartHandCount)) +
                               " (its start hand, and never none)");
         }
-        Json entry;
-        entry["StartHandCount"] = seat.mStartHandCount;
-        entry["playerID"] = seat.mPlayerID;
-        entry["playerIndex"] = static_cast<int>(i);
-        entry["isStarter"] = i == 0 ? 1 : 0;
-        entry["isAI"] = i == 0 ? 0 : 1;
-        entry["startHP"] = seat.mStartHP;
+        Json entry = SeatEntry(seat, i);
         entry["CardDeckInfo"] = deck;
         entry["CardDeckOrder"] = Json::array();
         players.push_back(entry);

@@ -1,5 +1,7 @@
 #include "tests/support/OfflineMatch.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -119,6 +121,29 @@ std::vector<OfflineSeat> ClassicSeats(size_t count, int copies, const std::vecto
         seats.push_back(seat);
     }
     return seats;
+}
+
+void ExpectOneAgreedResult(const ASOfflineMatch& match, bool tieAllowed) {
+    const std::vector<std::string>& ids = match.GetPlayerIDs();
+    const auto reference = match.ResultsSeenBy(ids[0]);
+    ASSERT_EQ(reference.size(), ids.size());
+    int winners = 0;
+    for (const auto& [id, result] : reference) {
+        winners += result.mIsWinner ? 1 : 0;
+    }
+    if (tieAllowed) {
+        EXPECT_GE(winners, 1);
+    } else {
+        EXPECT_EQ(winners, 1);
+    }
+    for (const std::string& id : ids) {
+        const auto seen = match.ResultsSeenBy(id);
+        ASSERT_EQ(seen.size(), ids.size()) << id;
+        for (const auto& [player, result] : reference) {
+            EXPECT_EQ(seen.at(player).mIsWinner, result.mIsWinner) << id << " sees " << player;
+            EXPECT_EQ(seen.at(player).mResultHP, result.mResultHP) << id << " sees " << player;
+        }
+    }
 }
 
 HiddenCardWatch::HiddenCardWatch(std::string serverID)

@@ -49,6 +49,10 @@ std::vector<std::string> SeatIDs(size_t count);
 std::vector<GameplayEngine::OfflineSeat> ClassicSeats(size_t count, int copies = 2,
                                                       const std::vector<std::string>& kinds = {});
 
+// Expects every seat's own instance to have reached the result and to agree with the others on who won
+// and with how many hit points; exactly one winner, or at least one where a tie may share the win.
+void ExpectOneAgreedResult(const GameplayEngine::ASOfflineMatch& match, bool tieAllowed = false);
+
 // Watches every envelope the server delivers and records, as a text, each card object ({"Type", "Index"})
 // that names the real class of a card the receiver may not see: one in another seat's hand or in any
 // deck, judged from the server's own piles right after the handler ran. The reveal at the end of the

@@ -74,26 +74,6 @@ std::optional<std::string> ChosenClass(const std::string& decisionLine) {
     return decisionLine.substr(comma + 2, level - comma - 2);
 }
 
-// Every seat's own instance reached the result and agrees with the others on it.
-void ExpectOneAgreedResult(const ASOfflineMatch& match) {
-    const std::vector<std::string>& ids = match.GetPlayerIDs();
-    const auto reference = match.ResultsSeenBy(ids[0]);
-    ASSERT_EQ(reference.size(), ids.size());
-    int winners = 0;
-    for (const auto& [id, result] : reference) {
-        winners += result.mIsWinner ? 1 : 0;
-    }
-    EXPECT_GE(winners, 1);
-    for (const std::string& id : ids) {
-        const auto seen = match.ResultsSeenBy(id);
-        ASSERT_EQ(seen.size(), ids.size()) << id;
-        for (const auto& [player, result] : reference) {
-            EXPECT_EQ(seen.at(player).mIsWinner, result.mIsWinner) << id << " sees " << player;
-            EXPECT_EQ(seen.at(player).mResultHP, result.mResultHP) << id << " sees " << player;
-        }
-    }
-}
-
 // Each present phase of the seat paused, then chose; a chosen card is the next card the seat presents,
 // and a choice to end the turn is followed by the next seat's turn, not by a present.
 void ExpectEveryPresentPlayedAsChosen(const PalaceTest::LogCapture& log, const std::string& seatID) {
@@ -169,7 +149,7 @@ TEST_P(AIMatchDecisionTest, EveryPresentIsChosenByTheDecisionCoreAndTheMatchEnds
     ASSERT_TRUE(match.WaitForResult(std::chrono::seconds(180))) << match.Describe();
     EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException)
         << QVExceptionWorker::PeekException().mQVExceptionMessage;
-    ExpectOneAgreedResult(match);
+    PalaceTest::ExpectOneAgreedResult(match, true);
     match.Stop();
     for (const std::string& id : ids) {
         ExpectEveryPresentPlayedAsChosen(log, id);
@@ -209,7 +189,7 @@ TEST_F(AIMatchDecisionConcurrency, RollOutsInsideAWholeMatchLeaveNoInstanceOrThr
         ASSERT_TRUE(match.WaitForResult(std::chrono::seconds(600))) << match.Describe();
         EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException)
             << QVExceptionWorker::PeekException().mQVExceptionMessage;
-        ExpectOneAgreedResult(match);
+        PalaceTest::ExpectOneAgreedResult(match, true);
         match.Stop();
     }
     for (const std::string& id : ids) {
@@ -333,7 +313,7 @@ TEST_P(AIMatchDecisionVSTest, EachPresentPlaysTheFirstPlacementOfTheChosenSequen
     ASSERT_TRUE(match.WaitForResult(std::chrono::seconds(300))) << match.Describe();
     EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException)
         << QVExceptionWorker::PeekException().mQVExceptionMessage;
-    ExpectOneAgreedResult(match);
+    PalaceTest::ExpectOneAgreedResult(match, true);
     match.Stop();
     for (size_t seat = 0; seat < ids.size(); ++seat) {
         std::vector<std::pair<int, std::string>> chosen;

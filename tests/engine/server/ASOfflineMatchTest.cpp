@@ -45,32 +45,12 @@ protected:
     PalaceTest::OfflineMatchTables mTables{PalaceTest::OfflineMatchTables::Kind::PLAIN};
 };
 
-// Every seat's own instance reaches the result and agrees with the others on who won and by how much.
-void ExpectOneAgreedResult(const ASOfflineMatch& match) {
-    const std::vector<std::string>& ids = match.GetPlayerIDs();
-    const auto reference = match.ResultsSeenBy(ids[0]);
-    ASSERT_EQ(reference.size(), ids.size());
-    int winners = 0;
-    for (const auto& [id, result] : reference) {
-        winners += result.mIsWinner ? 1 : 0;
-    }
-    EXPECT_EQ(winners, 1);
-    for (const std::string& id : ids) {
-        const auto seen = match.ResultsSeenBy(id);
-        ASSERT_EQ(seen.size(), ids.size()) << id;
-        for (const auto& [player, result] : reference) {
-            EXPECT_EQ(seen.at(player).mIsWinner, result.mIsWinner) << id << " sees " << player;
-            EXPECT_EQ(seen.at(player).mResultHP, result.mResultHP) << id << " sees " << player;
-        }
-    }
-}
-
 TEST_F(ASOfflineMatchTest, TwoSeatClassicMatchRunsToItsResultThroughTheServer) {
     ASOfflineMatch match;
     const auto ids = PalaceTest::SeatIDs(2);
     match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(2), 7), ids);
     ASSERT_TRUE(match.WaitForResult(MATCH_BOUND)) << match.Describe();
-    ExpectOneAgreedResult(match);
+    PalaceTest::ExpectOneAgreedResult(match);
     match.Stop();
     EXPECT_FALSE(InstanceManager::FindInstance(InstanceManager::Registry::AS, "AS"));
 }
@@ -93,7 +73,7 @@ TEST_P(ASOfflineMatchSeats, EveryClientEndsInTheSettlementStage) {
         ASSERT_NE(manager, nullptr) << id;
         EXPECT_EQ(manager->GetCurrentStateName(), "SettlementStage") << id;
     }
-    ExpectOneAgreedResult(match);
+    PalaceTest::ExpectOneAgreedResult(match);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classic, ASOfflineMatchSeats, ::testing::Values(2, 3, 4));
@@ -138,7 +118,7 @@ TEST_F(ASOfflineMatchTest, AMatchRestartedFromAMidMatchTurnDumpRunsToItsResult) 
     ASOfflineMatch again;
     again.StartFromJson(record, ids, true);
     ASSERT_TRUE(again.WaitForResult(MATCH_BOUND)) << again.Describe();
-    ExpectOneAgreedResult(again);
+    PalaceTest::ExpectOneAgreedResult(again);
     for (const std::string& id : ids) {
         const std::vector<Json> delivered = again.Delivered(id);
         ASSERT_FALSE(delivered.empty()) << id;
@@ -174,7 +154,7 @@ TEST_F(ASOfflineMatchTest, FourSeatClassicMatchRunsToItsResultThroughTheServer) 
     const auto ids = PalaceTest::SeatIDs(4);
     match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(4), 11), ids);
     ASSERT_TRUE(match.WaitForResult(MATCH_BOUND)) << match.Describe();
-    ExpectOneAgreedResult(match);
+    PalaceTest::ExpectOneAgreedResult(match);
 }
 
 } // namespace
@@ -274,7 +254,7 @@ TEST_P(ASOfflineMatchShipped, MatchWithEveryClassicCardRunsToItsResultWithSkills
         ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(row.mSeats, 1, kinds), row.mSeed), ids);
     ASSERT_TRUE(match.WaitForResult(std::chrono::seconds(240))) << match.Describe();
     EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException) << match.Describe();
-    ExpectOneAgreedResult(match);
+    PalaceTest::ExpectOneAgreedResult(match);
     EXPECT_EQ(watch.Violations(), std::vector<std::string>());
     // Skills fired, and every seat heard of the others' uses (a sender is not told of its own actions).
     for (const std::string& id : ids) {
