@@ -307,6 +307,7 @@ int RunVSMatch(const Options& options) {
         throw Failure{"the card table holds no VS cards (type IDs from 100000 on)", 2};
     }
     std::vector<std::string> ids;
+    ids.reserve(seats.size());
     for (const OfflineSeat& seat : seats) {
         ids.push_back(seat.mPlayerID);
     }

@@ -416,11 +416,12 @@ std::shared_ptr<TurnPhaseBase> VSRobSkill::CreateWaiterPhase(ICard* sourceCard) 
 }
 
 std::string VSRobSkill::GetSelectedCardID() const {
-    return mSelectedCard != nullptr ? mSelectedCard->GetPropertyID() : std::string();
+    return mSelectedCardID;
 }
 
 void VSRobSkill::SkillProcess(ICard* targetCard, PlayerBase* sourcePlayer, PlayerBase* targetPlayer) {
     mSelectedCard = targetCard;
+    mSelectedCardID = targetCard != nullptr ? targetCard->GetPropertyID() : std::string();
     mSourcePlayer = sourcePlayer;
     mTargetPlayer = targetPlayer;
 }

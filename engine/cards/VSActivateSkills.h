@@ -188,6 +188,9 @@ public:
     void SkillProcess(ICard* targetCard, PlayerBase* sourcePlayer, PlayerBase* targetPlayer) override;
 
     ICard* mSelectedCard = nullptr;
+    // The robbed card's ID, kept apart from the pointer: a hidden card's object is made again in its real
+    // class when its identity arrives, and the ID is what outlives that.
+    std::string mSelectedCardID;
     PlayerBase* mSourcePlayer = nullptr;
     PlayerBase* mTargetPlayer = nullptr;
     // The rob dialog, under the property ID skill ID + DIALOG_SUFFIX, bound to this skill.

@@ -347,51 +347,23 @@ void VSPresentCardPhase::PhaseAISupport(PlayerBase* owner) {
     const std::shared_ptr<ACVSPresentCardDecision> decision =
         AIPhaseChoices::ChooseVSPresent(owner, cards, scenes, mIsCountdown, mBaseGame);
     PlayDecisionOrFallback(owner, decision, [&](const ACVSPresentCardDecision& chosen) {
-        std::string cardID;
-        std::string sceneID;
-        std::string turnEndButton;
-        std::string seizeButton;
-        std::string seizeDialog;
+        AIMove move;
+        move.mSelectCardFirst = true;
         AISupportThread::RunEngineStep(mBaseGame, [&] {
-            OwnerPlayerSet* set = owner->GetOwnerPlayerSet();
-            turnEndButton = set != nullptr && set->GetTurnEndButton() != nullptr
-                                ? set->GetTurnEndButton()->GetPropertyID()
-                                : std::string();
-            if (!chosen.mCardPresentList.empty()) {
-                const VSCardPresentInfo& first = chosen.mCardPresentList.front();
-                if (first.mCardToPresent != nullptr && first.mTargetScenePile != nullptr) {
-                    cardID = first.mCardToPresent->GetPropertyID();
-                    sceneID = first.mTargetScenePile->GetPropertyID();
-                }
+            ReadAIMoveButtons(owner, move);
+            if (chosen.mCardPresentList.empty()) {
                 return;
             }
-            auto* vsSet = dynamic_cast<VSOwnerPlayerSet*>(set);
-            SeizePowerButton* button = vsSet != nullptr ? vsSet->GetSeizePowerButton() : nullptr;
-            if (button != nullptr && button->GetShow() && !button->GetDisable() &&
-                button->GetConfirmationDialog() != nullptr) {
-                seizeButton = button->GetPropertyID();
-                seizeDialog = button->GetConfirmationDialog()->GetPropertyID();
+            // A placement was chosen: it is played, or the turn ends; power is seized only on an empty one.
+            move.mSeizeButton.clear();
+            move.mSeizeDialog.clear();
+            const VSCardPresentInfo& first = chosen.mCardPresentList.front();
+            if (first.mCardToPresent != nullptr && first.mTargetScenePile != nullptr) {
+                move.mCardID = first.mCardToPresent->GetPropertyID();
+                move.mSceneID = first.mTargetScenePile->GetPropertyID();
             }
         });
-        if (!cardID.empty()) {
-            const QVArgList args{cardID};
-            AISupportThread::RunEngineStep(mBaseGame,
-                                           [&] { GetUICommands()->OnCardSelected(cardID, false); });
-            QVThread::GameSleep(AI_CLICK_PAUSE_MS, mBaseGame);
-            AISupportThread::RunEngineStep(
-                mBaseGame, [&] { GetUICommands()->OnCardMovedToPile(sceneID, false, &args); });
-            return;
-        }
-        if (!seizeButton.empty()) {
-            AISupportThread::RunEngineStep(mBaseGame,
-                                           [&] { GetUICommands()->OnSeizePowerPressed(seizeButton, false); });
-            QVThread::GameSleep(AI_CLICK_PAUSE_MS, mBaseGame);
-            AISupportThread::RunEngineStep(
-                mBaseGame, [&] { GetUICommands()->OnSeizePowerConfirmed(seizeDialog, false); });
-            return;
-        }
-        AISupportThread::RunEngineStep(mBaseGame,
-                                       [&] { GetUICommands()->OnTurnEndClicked(turnEndButton, false); });
+        PlayAIMove(move);
     });
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/actions/VSAuditResultAction.h"
 #include "engine/actions/VSSkillActions.h"
 #include "engine/cards/SkillFactory.h"
+#include "engine/cards/TempCard.h"
 #include "engine/cards/VSCardBase.h"
 #include "engine/cards/VSHoldSkills.h"
 #include "engine/cards/VSPileMoveSkills.h"
@@ -441,6 +443,14 @@ TEST(VSRobSkill, SkillProcessRecordsTheChoice) {
     EXPECT_EQ(asRob->GetSelectedCardID(), card->GetPropertyID());
     EXPECT_EQ(asRob->GetSourcePlayer(), world.Owner());
     EXPECT_EQ(asRob->GetTargetPlayer(), world.Opponent());
+
+    // A hidden card's object is made again when its identity arrives: the choice outlives the object
+    // it was made with.
+    auto stand = std::make_unique<TempCard>(card->GetCardBaseInfo(), world.Instance());
+    asRob->SkillProcess(stand.get(), world.Owner(), world.Opponent());
+    const std::string standID = stand->GetPropertyID();
+    stand.reset();
+    EXPECT_EQ(asRob->GetSelectedCardID(), standID);
 }
 
 TEST(VSSlutSkill, ResultChangesTheCardsSideOnItsScene) {
