@@ -291,10 +291,6 @@ int RunVSMatch(const Options& options) {
                           " is for Classic (or leave --seats out)",
                       2};
     }
-    if (!SceneInfoReader::IsInited()) {
-        SceneInfoReader::InitStaticSceneInfo(
-            ILoadCtr::LoadRequiredTextFile(std::string(SceneInfoReader::SCENE_TABLE_PATH)));
-    }
     const std::vector<std::string> scenes =
         options.mScenes.empty() ? ASOfflineMatch::DefaultVSScenes() : options.mScenes;
     for (const std::string& scene : scenes) {

@@ -21,6 +21,7 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVSettings.h"
+#include "engine/foundation/SceneInfoReader.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/match/ClassicGameplayManager.h"
 #include "engine/match/GameplayInstance.h"
@@ -348,6 +349,9 @@ void TBFlowManager::LoadDataFolder(const std::string& dataFolder, bool classicSk
     ClassicCardInfoReader::InitStaticClassicCardInfo(classicSkills ? cards
                                                                    : ClassicCardTableWithoutSkills(cards));
     MessageReader::InitStringResources(ILoadCtr::LoadRequiredTextFile("csv/InGameStringResources.csv"));
+    // The board's scenes, which a VS folder or match needs.
+    SceneInfoReader::InitStaticSceneInfo(
+        ILoadCtr::LoadRequiredTextFile(std::string(SceneInfoReader::SCENE_TABLE_PATH)));
 }
 
 GameSpeedButton* TBFlowManager::GetGameSpeedButton() {

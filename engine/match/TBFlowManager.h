@@ -65,10 +65,10 @@ public:
     static void Init(const std::string&) {}
 
     // Loads what a headless match reads from a data folder laid out as the shipped data/ (csv/...): the
-    // folder becomes the table loader, then the settings, the skill and card tables and the in-match
-    // texts are read, and the card and skill classes get their table hooks. A missing or malformed table
-    // raises a QVException naming it. Without classicSkills the Classic cards keep their values but lose
-    // their skills (a match of draws, presents and the reveal only).
+    // folder becomes the table loader, then the settings, the skill and card tables, the in-match
+    // texts and the board's scenes are read, and the card and skill classes get their table hooks. A missing
+    // or malformed table raises a QVException naming it. Without classicSkills the Classic cards keep their
+    // values but lose their skills (a match of draws, presents and the reveal only).
     static void LoadDataFolder(const std::string& dataFolder, bool classicSkills = true);
     // A Classic card table with every skill cell emptied.
     static std::string ClassicCardTableWithoutSkills(const std::string& table);
