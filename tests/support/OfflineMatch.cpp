@@ -53,22 +53,6 @@ void LoadShipped() {
     MessageReader::InitStringResources(ShippedText("csv/InGameStringResources.csv"));
 }
 
-void VisitCards(const Json& value, const std::function<void(const Json&)>& visit) {
-    if (value.is_object()) {
-        if (value.contains("Type") && value["Type"].is_string() && value.contains("Index") &&
-            value["Index"].is_number_integer()) {
-            visit(value);
-        }
-        for (const auto& item : value.items()) {
-            VisitCards(item.value(), visit);
-        }
-    } else if (value.is_array()) {
-        for (const Json& item : value) {
-            VisitCards(item, visit);
-        }
-    }
-}
-
 } // namespace
 
 namespace {
@@ -121,6 +105,23 @@ std::vector<OfflineSeat> ClassicSeats(size_t count, int copies, const std::vecto
         seats.push_back(seat);
     }
     return seats;
+}
+
+void VisitCards(const nlohmann::ordered_json& value,
+                const std::function<void(const nlohmann::ordered_json&)>& visit) {
+    if (value.is_object()) {
+        if (value.contains("Type") && value["Type"].is_string() && value.contains("Index") &&
+            value["Index"].is_number_integer()) {
+            visit(value);
+        }
+        for (const auto& item : value.items()) {
+            VisitCards(item.value(), visit);
+        }
+    } else if (value.is_array()) {
+        for (const Json& item : value) {
+            VisitCards(item, visit);
+        }
+    }
 }
 
 void ExpectOneAgreedResult(const ASOfflineMatch& match, bool tieAllowed) {

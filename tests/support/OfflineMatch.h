@@ -11,9 +11,12 @@
 //     ASSERT_TRUE(match.WaitForResult());
 //     EXPECT_TRUE(watch.Violations().empty());
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/server/ASOfflineMatch.h"
 
@@ -48,6 +51,10 @@ private:
 std::vector<std::string> SeatIDs(size_t count);
 std::vector<GameplayEngine::OfflineSeat> ClassicSeats(size_t count, int copies = 2,
                                                       const std::vector<std::string>& kinds = {});
+
+// Calls visit for every card object ({"Type": text, "Index": integer}) anywhere inside a JSON value.
+void VisitCards(const nlohmann::ordered_json& value,
+                const std::function<void(const nlohmann::ordered_json&)>& visit);
 
 // Expects every seat's own instance to have reached the result and to agree with the others on who won
 // and with how many hit points; exactly one winner, or at least one where a tie may share the win.

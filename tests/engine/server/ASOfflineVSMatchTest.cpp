@@ -158,22 +158,6 @@ std::vector<int> OwnDraws(const ASOfflineMatch& match, const std::string& id) {
     return draws;
 }
 
-void VisitCards(const Json& value, const std::function<void(const Json&)>& visit) {
-    if (value.is_object()) {
-        if (value.contains("Type") && value["Type"].is_string() && value.contains("Index") &&
-            value["Index"].is_number_integer()) {
-            visit(value);
-        }
-        for (const auto& item : value.items()) {
-            VisitCards(item.value(), visit);
-        }
-    } else if (value.is_array()) {
-        for (const Json& item : value) {
-            VisitCards(item, visit);
-        }
-    }
-}
-
 // What the server tells each seat about cards, judged by the VS rules: a card's class may reach a seat
 // once the card has been in that seat's own hand or face up on the board or in a discard pile; a card
 // that never left the deck or the other seat's hand must reach it as "DefaultCard". Judged on the server
@@ -186,33 +170,35 @@ public:
                        const std::string&) {
             const std::string action = envelope.value("Action", std::string());
             const std::string receiver = server.GetClientPlayerID(clientID);
-            VisitCards(envelope.contains("Content") ? envelope["Content"] : Json(), [&](const Json& card) {
-                const std::string type = card["Type"].get<std::string>();
-                if (type == "DefaultCard") {
-                    return;
-                }
-                const std::string cardID = "Card_" + std::to_string(card["Index"].get<int>());
-                auto& dict = server.GetASComponentDict();
-                auto* serverCard = dict.Contains(cardID)
-                                       ? dynamic_cast<ASCardBase*>(dict.GetRegisteredComponent(cardID))
-                                       : nullptr;
-                std::lock_guard<std::mutex> guard(state->mLock);
-                ++state->mChecked;
-                if (serverCard == nullptr) {
-                    return;
-                }
-                for (ICardPileBase* pile : serverCard->GetCardCommonData().GetCardPileHistory()) {
-                    auto* hand = dynamic_cast<ASHandCardPile*>(pile);
-                    if (dynamic_cast<ASScenePileBase*>(pile) != nullptr ||
-                        dynamic_cast<ASDiscardPile*>(pile) != nullptr ||
-                        (hand != nullptr && hand->GetASPileOwner()->GetID() == receiver)) {
+            PalaceTest::VisitCards(
+                envelope.contains("Content") ? envelope["Content"] : Json(), [&](const Json& card) {
+                    const std::string type = card["Type"].get<std::string>();
+                    if (type == "DefaultCard") {
                         return;
                     }
-                }
-                ICardPileBase* current = serverCard->GetCardPile(0);
-                state->mViolations.push_back(clientID + " got " + action + " naming " + type + " " + cardID +
-                                             " on " + (current != nullptr ? current->GetID() : "its deck"));
-            });
+                    const std::string cardID = "Card_" + std::to_string(card["Index"].get<int>());
+                    auto& dict = server.GetASComponentDict();
+                    auto* serverCard = dict.Contains(cardID)
+                                           ? dynamic_cast<ASCardBase*>(dict.GetRegisteredComponent(cardID))
+                                           : nullptr;
+                    std::lock_guard<std::mutex> guard(state->mLock);
+                    ++state->mChecked;
+                    if (serverCard == nullptr) {
+                        return;
+                    }
+                    for (ICardPileBase* pile : serverCard->GetCardCommonData().GetCardPileHistory()) {
+                        auto* hand = dynamic_cast<ASHandCardPile*>(pile);
+                        if (dynamic_cast<ASScenePileBase*>(pile) != nullptr ||
+                            dynamic_cast<ASDiscardPile*>(pile) != nullptr ||
+                            (hand != nullptr && hand->GetASPileOwner()->GetID() == receiver)) {
+                            return;
+                        }
+                    }
+                    ICardPileBase* current = serverCard->GetCardPile(0);
+                    state->mViolations.push_back(clientID + " got " + action + " naming " + type + " " +
+                                                 cardID + " on " +
+                                                 (current != nullptr ? current->GetID() : "its deck"));
+                });
         };
     }
     std::vector<std::string> Violations() const {
