@@ -15,6 +15,7 @@
 #include "engine/match/InstanceManager.h"
 #include "engine/match/TBCommmandParser.h"
 #include "engine/match/TBFlowManager.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/HeadlessInstance.h"
 #include "tests/support/LogCapture.h"
 
@@ -23,15 +24,7 @@ namespace {
 using namespace GameplayEngine;
 using nlohmann::ordered_json;
 
-template <class F>
-std::string FailureText(F&& call) {
-    try {
-        call();
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-    return "";
-}
+using PalaceTest::FailureText;
 
 TBCommandList WaitsWithTimestamps(const std::vector<int64_t>& timestamps) {
     std::string text;

@@ -18,6 +18,7 @@
 #include "engine/foundation/SettingsReader.h"
 #include "engine/match/ITimeRegulator.h"
 #include "engine/match/TBCommmandParser.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/HeadlessInstance.h"
 #include "tests/support/LogCapture.h"
 
@@ -28,15 +29,7 @@ using nlohmann::ordered_json;
 
 const std::string STORY_FOLDER = std::string(PALACE_TEST_FIXTURES_DIR) + "/testbed/story";
 
-template <class F>
-std::string FailureText(F&& call) {
-    try {
-        call();
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-    return "";
-}
+using PalaceTest::FailureText;
 
 class StoryJsonParserTest : public ::testing::Test {
 protected:

@@ -22,6 +22,7 @@
 #include "engine/foundation/QVThread.h"
 #include "engine/foundation/UIInstructor.h"
 #include "engine/match/TBCommmandParser.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/HeadlessInstance.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -30,16 +31,7 @@ namespace {
 using namespace GameplayEngine;
 using nlohmann::ordered_json;
 
-// The text of the QVException a call raises, or "" when it raises none.
-template <class F>
-std::string FailureText(F&& call) {
-    try {
-        call();
-    } catch (const std::exception& failure) {
-        return failure.what();
-    }
-    return "";
-}
+using PalaceTest::FailureText;
 
 std::string WriteFile(PalaceTest::TempDataFolder& folder, const std::string& name, const std::string& text) {
     const std::string path = folder.FilePath(name);
