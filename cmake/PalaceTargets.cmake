@@ -14,3 +14,9 @@ function(palace_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# The platform's components register their names from static initialisers too (templates and scenes
+# name them), so executables link the platform library whole as well.
+function(palace_link_platform target)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,palace_platform>")
+endfunction()

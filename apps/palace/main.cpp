@@ -1,0 +1,124 @@
+// palace: the game's executable. It sets up the platform (data folder, persistent data folder,
+// stored settings, device), registers the scenes, loads the first one and runs the frame loop.
+//
+//   palace --headless --frames 120 --dump-tree
+//
+// Options live in AppOptions; a window back end plugs in at MakeFrontEnd() below.
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "apps/palace/PlaceholderScene.h"
+#include "platform/assets/AssetStore.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/device/DeviceInfo.h"
+#include "platform/storage/SettingsStore.h"
+
+namespace {
+
+struct AppOptions {
+    bool mHeadless = false;
+    long mFrames = -1;          // frames to run; -1 runs until quit
+    bool mDumpTree = false;     // print the object tree after the last frame
+    int mFrameRate = 60;        // target frames per second; 0 runs unpaced
+    std::string mDataDir;       // empty: beside the executable, else the source tree's data/
+    std::string mPersistentDir; // empty: the user's data folder
+    std::string mLanguage;      // empty: the device language
+    // Further options (a first scene by name, a screenshot file) go here and in AddOptions.
+};
+
+void AddOptions(CLI::App& cli, AppOptions& options) {
+    cli.add_flag("--headless", options.mHeadless, "Run without a window");
+    cli.add_option("--frames", options.mFrames, "Run this many frames, then quit")->check(CLI::NonNegativeNumber);
+    cli.add_flag("--dump-tree", options.mDumpTree, "Print the scene object tree after the last frame");
+    cli.add_option("--fps", options.mFrameRate, "Target frame rate (0: unpaced)")->check(CLI::NonNegativeNumber);
+    cli.add_option("--data-dir", options.mDataDir, "Folder of the built-in assets");
+    cli.add_option("--persistent-dir", options.mPersistentDir, "Folder for stored settings and logs");
+    cli.add_option("--language", options.mLanguage, "Language tag overriding the device's (en, zh-CN, zh-TW)");
+}
+
+// What shows the frames: a window, or nothing when headless. Installed as frame hooks.
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+    // Opens the window and adds its BeginFrame (input) and Render (drawing) hooks; false on failure.
+    virtual bool Open(Platform::Runtime& runtime, const AppOptions& options) = 0;
+    virtual void Close() = 0;
+};
+
+std::unique_ptr<FrontEnd> MakeFrontEnd(const AppOptions& options) {
+    if (options.mHeadless) return nullptr;
+    // The window back end is created here once it exists.
+    return nullptr;
+}
+
+std::atomic<bool> gInterrupted{false};
+
+void OnSignal(int) { gInterrupted.store(true); }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    AppOptions options;
+    CLI::App cli{"Palace Court"};
+    AddOptions(cli, options);
+    CLI11_PARSE(cli, argc, argv);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    Platform::DeviceInfo::Options deviceOptions;
+    if (!options.mPersistentDir.empty()) deviceOptions.mPersistentDataFolder = options.mPersistentDir;
+    if (!options.mLanguage.empty()) deviceOptions.mLanguageOverride = options.mLanguage;
+    Platform::DeviceInfo device(deviceOptions);
+    Platform::SettingsStore settings(device.PersistentDataFolder() / Platform::SettingsStore::DEFAULT_FILE_NAME);
+
+    Platform::Runtime runtime;
+    runtime.Errors().SetHook([](const Platform::ErrorReport& report) {
+        std::fprintf(stderr, "error: %s\n", report.Describe().c_str());
+    });
+    runtime.Assets().SetDataFolder(options.mDataDir.empty() ? Platform::AssetStore::ResolveDataFolder(PALACE_DATA_DIR)
+                                                            : std::filesystem::path(options.mDataDir));
+    runtime.Clock().SetTargetFrameRate(options.mFrameRate);
+    runtime.AddFrameHook(Platform::FramePhase::BeginFrame, [&runtime] {
+        if (gInterrupted.load()) runtime.Quit();
+    });
+    runtime.AddFrameHook(Platform::FramePhase::EndFrame, [&settings] {
+        std::string error;
+        if (settings.Dirty() && !settings.Save(&error)) Platform::PlatformLog(Platform::LogLevel::Error, error);
+    });
+
+    std::unique_ptr<FrontEnd> frontEnd = MakeFrontEnd(options);
+    if (frontEnd && !frontEnd->Open(runtime, options)) {
+        std::fprintf(stderr, "palace: the window could not be opened\n");
+        return 1;
+    }
+    if (!frontEnd && !options.mHeadless) {
+        std::fprintf(stderr, "palace: no window back end is built in yet; running headless\n");
+    }
+
+    PalaceApp::CreateKeptObjects(runtime);
+    PalaceApp::RegisterPlaceholderScene(runtime);
+    runtime.Scenes().LoadScene(PalaceApp::PLACEHOLDER_SCENE_INDEX);
+
+    const std::int64_t ran = runtime.Run(options.mFrames);
+
+    if (options.mDumpTree) {
+        const auto& scene = runtime.Scenes().ActiveScene();
+        std::cout << "scene " << scene.mBuildIndex << " \"" << scene.mName << "\" after " << ran << " frames ("
+                  << runtime.Clock().RealTime() << " s real, " << runtime.Clock().Time() << " s game)\n"
+                  << runtime.DumpTree();
+    }
+    if (frontEnd) frontEnd->Close();
+    std::string error;
+    if (!settings.Save(&error)) std::fprintf(stderr, "palace: stored settings not saved: %s\n", error.c_str());
+    return 0;
+}
