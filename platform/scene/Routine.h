@@ -23,8 +23,10 @@
 // object); the frame goes on. A routine that awaits a nested routine resumes once the nested one
 // has ended, however it ended (finished, stopped, threw).
 //
-// Routines must only be written as member functions (or lambdas) whose captures outlive them: the
-// component itself is safe to use, since the routine never runs after the component is gone.
+// Write routines as member functions or free functions and pass what they use as parameters: the
+// parameters are copied into the coroutine frame. A lambda's CAPTURES are not: they live in the
+// lambda object, which is usually gone by the first resume, so a capturing lambda must not be a
+// routine. Using the component itself (`this`) is safe, since the routine never runs after it.
 
 #include <coroutine>
 #include <cstdint>
