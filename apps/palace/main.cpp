@@ -21,6 +21,8 @@
 #include "platform/core/Runtime.h"
 #include "platform/device/DeviceInfo.h"
 #include "platform/storage/SettingsStore.h"
+#include "platform/ui/WidgetGallery.h"
+#include "platform/ui/WindowFrontEnd.h"
 
 namespace {
 
@@ -32,7 +34,9 @@ struct AppOptions {
     std::string mDataDir;       // empty: beside the executable, else the source tree's data/
     std::string mPersistentDir; // empty: the user's data folder
     std::string mLanguage;      // empty: the device language
-    // Further options (a first scene by name, a screenshot file) go here and in AddOptions.
+    std::string mScene;         // empty: the first scene; else a scene by name ("gallery")
+    std::string mScreenshot;    // empty: none; else the PNG file of the last frame (frame 3 without --frames)
+    // Further options go here and in AddOptions.
 };
 
 void AddOptions(CLI::App& cli, AppOptions& options) {
@@ -43,6 +47,8 @@ void AddOptions(CLI::App& cli, AppOptions& options) {
     cli.add_option("--data-dir", options.mDataDir, "Folder of the built-in assets");
     cli.add_option("--persistent-dir", options.mPersistentDir, "Folder for stored settings and logs");
     cli.add_option("--language", options.mLanguage, "Language tag overriding the device's (en, zh-CN, zh-TW)");
+    cli.add_option("--scene", options.mScene, "Start in this scene (by name, e.g. gallery)");
+    cli.add_option("--screenshot", options.mScreenshot, "Write the last frame as a PNG file, then quit");
 }
 
 // What shows the frames: a window, or nothing when headless. Installed as frame hooks.
@@ -54,10 +60,33 @@ public:
     virtual void Close() = 0;
 };
 
+// The SDL window with the widget toolkit on it.
+class WindowFrontEnd final : public FrontEnd {
+public:
+    bool Open(Platform::Runtime& runtime, const AppOptions& options) override {
+        Platform::UI::WindowFrontEnd::Options window;
+        window.mScreenshotPath = options.mScreenshot;
+        window.mScreenshotFrame = options.mFrames > 0 ? options.mFrames : 3;
+        std::string error;
+        if (!mWindow.Open(runtime, window, &error)) {
+            std::fprintf(stderr, "palace: %s\n", error.c_str());
+            return false;
+        }
+        return true;
+    }
+    void Close() override {
+        if (!mWindow.ScreenshotError().empty()) std::fprintf(stderr, "palace: %s\n", mWindow.ScreenshotError().c_str());
+        mWindow.Close();
+    }
+
+private:
+    Platform::UI::WindowFrontEnd mWindow;
+};
+
 std::unique_ptr<FrontEnd> MakeFrontEnd(const AppOptions& options) {
-    if (options.mHeadless) return nullptr;
-    // The window back end is created here once it exists.
-    return nullptr;
+    // A screenshot needs the renderer even without a window a person sees (the dummy video driver).
+    if (options.mHeadless && options.mScreenshot.empty()) return nullptr;
+    return std::make_unique<WindowFrontEnd>();
 }
 
 std::atomic<bool> gInterrupted{false};
@@ -107,7 +136,13 @@ int main(int argc, char** argv) {
 
     PalaceApp::CreateKeptObjects(runtime);
     PalaceApp::RegisterPlaceholderScene(runtime);
-    runtime.Scenes().LoadScene(PalaceApp::PLACEHOLDER_SCENE_INDEX);
+    Platform::UI::WidgetGallery::Register(runtime);
+    if (options.mScene.empty()) {
+        runtime.Scenes().LoadScene(PalaceApp::PLACEHOLDER_SCENE_INDEX);
+    } else if (!runtime.Scenes().LoadScene(options.mScene)) {
+        std::fprintf(stderr, "palace: no scene named %s\n", options.mScene.c_str());
+        return 1;
+    }
 
     const std::int64_t ran = runtime.Run(options.mFrames);
 
