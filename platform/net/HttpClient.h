@@ -150,9 +150,10 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     // Main thread. Queues the request (state Queued) and returns true. A request that cannot be
-    // sent (already sent and not done, an address that is not http or https, a header with a line
-    // break, an unreadable extra CA file) ends at once in Error, with its completion delivered like
-    // any other, and false is returned.
+    // sent (an address that is not http or https, a header with a line break, an https address
+    // while the extra CA file is unreadable) ends at once in Error, its completion is delivered on
+    // a later frame like any other, and false is returned. A request still on its way from an
+    // earlier Send is left alone (false). A done request may be sent again.
     bool Send(const std::shared_ptr<HttpRequest>& request, Completion onDone = {});
 
     // Main thread. A request not yet in a final state becomes Aborted at once; its completion is

@@ -1,5 +1,6 @@
 #include "platform/net/TcpConnection.h"
 
+#include "platform/core/Log.h"
 #include "platform/net/MessageFramer.h"
 
 #include <asio.hpp>
@@ -52,6 +53,7 @@ struct TcpConnection::Impl {
                 return false;
             }
             StateValue = TcpState::Connecting;
+            Endpoint = host + ":" + std::to_string(port);
         }
         Changed.notify_all();
         asio::post(Io, [this, host, port, timeout] { StartConnect(host, port, timeout); });
@@ -66,6 +68,7 @@ struct TcpConnection::Impl {
         if (bytes.empty()) {
             return StateValue == TcpState::Connecting || StateValue == TcpState::Connected;
         }
+        bool failedNow = false;
         {
             std::lock_guard lock(Mutex);
             const TcpState state = StateValue;
@@ -73,13 +76,16 @@ struct TcpConnection::Impl {
                 return false;
             }
             if (UnsentBytes + bytes.size() > Options.MaxSendBytes) {
-                FailLocked("the send queue would pass " + std::to_string(Options.MaxSendBytes) + " bytes");
+                failedNow = FailLocked("the send queue would pass " + std::to_string(Options.MaxSendBytes) + " bytes");
             } else {
                 UnsentBytes += bytes.size();
                 SendQueue.push_back(std::move(bytes));
             }
         }
         Changed.notify_all();
+        if (failedNow) {
+            LogFailure();
+        }
         if (StateValue == TcpState::Failed) {
             asio::post(Io, [this] { ShutSocket(); });
             return false;
@@ -187,6 +193,7 @@ struct TcpConnection::Impl {
         } else {
             messages.emplace_back(bytes);
         }
+        bool failedNow = false;
         {
             std::lock_guard lock(Mutex);
             if (StateValue != TcpState::Connected) {
@@ -194,17 +201,20 @@ struct TcpConnection::Impl {
             }
             for (std::string& message : messages) {
                 if (ReceivedBytes + message.size() > Options.MaxReceivedBytes) {
-                    FailLocked("the received queue would pass " + std::to_string(Options.MaxReceivedBytes) + " bytes");
+                    failedNow = FailLocked("the received queue would pass " + std::to_string(Options.MaxReceivedBytes) + " bytes");
                     break;
                 }
                 ReceivedBytes += message.size();
                 Received.push_back(std::move(message));
             }
             if (overflow && StateValue == TcpState::Connected) {
-                FailLocked("a received message is longer than " + std::to_string(Options.MaxMessageBytes) + " bytes");
+                failedNow = FailLocked("a received message is longer than " + std::to_string(Options.MaxMessageBytes) + " bytes");
             }
         }
         Changed.notify_all();
+        if (failedNow) {
+            LogFailure();
+        }
         if (StateValue == TcpState::Failed) {
             ShutSocket();
         }
@@ -245,25 +255,43 @@ struct TcpConnection::Impl {
 
     void Fail(const std::string& text)
     {
+        bool failedNow = false;
         {
             std::lock_guard lock(Mutex);
-            FailLocked(text);
+            failedNow = FailLocked(text);
         }
         Changed.notify_all();
+        if (failedNow) {
+            LogFailure();
+        }
         ShutSocket();
     }
 
     // Mutex held. A closed connection stays closed; the first failure is the one reported.
-    void FailLocked(const std::string& text)
+    // Returns whether this call failed the connection. What was queued for sending is dropped: it
+    // must not reach a later connection.
+    bool FailLocked(const std::string& text)
     {
         const TcpState state = StateValue;
         if (state == TcpState::Closed || state == TcpState::Failed) {
-            return;
+            return false;
         }
         StateValue = TcpState::Failed;
         FailureText = text;
         SendQueue.clear();
         UnsentBytes = 0;
+        return true;
+    }
+
+    // Outside the lock: the sink is the caller's code.
+    void LogFailure()
+    {
+        std::string text;
+        {
+            std::lock_guard lock(Mutex);
+            text = "TCP connection to " + Endpoint + " failed: " + FailureText;
+        }
+        PlatformLog(LogLevel::Warning, text);
     }
 
     void ShutSocket()
@@ -293,6 +321,7 @@ struct TcpConnection::Impl {
     std::condition_variable Changed;
     std::atomic<TcpState> StateValue{TcpState::Idle};  // written under Mutex, read anywhere
     std::string FailureText;
+    std::string Endpoint;  // "host:port", for the log
     std::deque<std::string> SendQueue;
     std::size_t UnsentBytes = 0;  // queued plus being written
     std::deque<std::string> Received;

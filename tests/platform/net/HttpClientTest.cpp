@@ -450,6 +450,18 @@ TEST_F(HttpClientTest, RefusedRequestsEndInError)
     EXPECT_EQ(closed->State(), RequestState::Error);
 }
 
+TEST_F(HttpClientTest, AnswerLongerThanTheBoundEndsInError)
+{
+    HttpClientOptions options;
+    options.MaxResponseBytes = 4;
+    HttpClient& client = MakeClient(options);
+    auto request = HttpRequest::Get(Url("/missing"));
+    client.Send(request);
+    RunUntilDone(client, request);
+    EXPECT_EQ(request->State(), RequestState::Error);
+    EXPECT_NE(request->ErrorText().find("longer than 4 bytes"), std::string::npos) << request->ErrorText();
+}
+
 TEST_F(HttpClientTest, PosterDeliversOnTheCallersThreadInOrder)
 {
     // A stand-in for the frame loop's post-to-next-frame.
