@@ -3,6 +3,11 @@
 #include "platform/core/Log.h"
 #include "platform/net/MessageFramer.h"
 
+// Asio's handler fences (std::atomic_thread_fence) make g++ 12 warn under -fsanitize=thread; the
+// handlers' hand-over also goes through the scheduler's mutex, which the sanitizer does see.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
 #include <asio.hpp>
 
 #include <array>

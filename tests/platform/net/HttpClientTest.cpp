@@ -18,6 +18,16 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+// The test servers run in the Debian build of cpp-httplib, which is not built for the thread
+// sanitizer: the synchronisation inside it is invisible to the sanitizer, which then reports races
+// between the library's own worker threads. Only reports with a frame in that library are dropped.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libcpp-httplib.so\n";
+}
+#endif
+
 namespace {
 
 using namespace Platform::Net;
