@@ -28,6 +28,7 @@ struct LuaSandbox::Impl {
     std::size_t Used = 0;
     std::uint64_t Count = 0;
     bool LimitHit = false;
+    int Depth = 0;  // protected runs in progress: a native function may call back into the sandbox
     std::deque<NativeFunction> Natives;  // stable addresses for the closures' upvalues
 
     static Impl* Of(lua_State* L) { return *static_cast<Impl**>(lua_getextraspace(L)); }
@@ -371,8 +372,14 @@ struct LuaSandbox::Impl {
         lua_pushcfunction(L, &Impl::MessageHandler);
         lua_pushcfunction(L, &Impl::RunBody);
         lua_pushlightuserdata(L, &context);
-        ResetBudget();
+        // Only the outermost run gets a fresh budget, so a script cannot renew its own by calling
+        // a native function that calls back in.
+        if (Depth == 0) {
+            ResetBudget();
+        }
+        ++Depth;
         const int status = lua_pcall(L, 1, 0, base + 1);
+        --Depth;
         if (status != LUA_OK) {
             const char* message = lua_tostring(L, -1);
             context.Result.Error = message != nullptr ? message : "(no message)";

@@ -240,6 +240,23 @@ TEST(LuaSandbox, SelfHoldingTableIsAnErrorNotAHang)
     EXPECT_NE(result.Error.find("nested deeper"), std::string::npos) << result.Error;
 }
 
+// A native function that calls back into the sandbox does not hand the script a new budget.
+TEST(LuaSandbox, CallingBackInDoesNotRenewTheBudget)
+{
+    SandboxOptions options;
+    options.InstructionLimit = 20'000;
+    LuaSandbox lua(options);
+    lua.RegisterFunction("again", [&lua](NativeCall&) {
+        const auto inner = lua.RunText("return 1", "inner");
+        return std::vector<ScriptValue>{ScriptValue::Boolean(inner.Ok())};
+    });
+    const auto result = lua.RunText("while true do again() end", "outer");
+    EXPECT_EQ(result.Status, ScriptStatus::InstructionLimit) << result.Error;
+    const auto after = lua.RunText("return again()", "after");
+    ASSERT_TRUE(after.Ok()) << after.Error;
+    EXPECT_TRUE(after.Values.at(0).AsBoolean());
+}
+
 TEST(ScriptValue, JsonRoundTripKeepsOrderAndKinds)
 {
     const std::string text = R"({"b":1,"a":[true,2.5,"x",null],"c":{"n":-7}})";
