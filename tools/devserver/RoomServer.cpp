@@ -135,6 +135,8 @@ struct RoomServer::Impl {
     RoomServerOptions mOptions;
     asio::io_context mIo;
     tcp::acceptor mAcceptor;
+    // Keeps the io thread running while no connection or accept is pending.
+    asio::executor_work_guard<asio::io_context::executor_type> mWork{mIo.get_executor()};
     std::thread mThread;
     int mPort = 0;
     SentObserver mObserver;
@@ -173,7 +175,7 @@ struct RoomServer::Impl {
         asio::async_write(session->mSocket, asio::buffer(session->mOutgoing.front()),
                           [this, session](const asio::error_code& error, size_t) {
                               session->mWriting = false;
-                              if (error) {
+                              if (error || session->mClosed) {
                                   Close(session);
                                   return;
                               }
@@ -193,7 +195,10 @@ struct RoomServer::Impl {
             return;
         }
         session->mClosed = true;
-        session->mOutgoing.clear();
+        // Nothing queued goes out any more; a write in flight keeps its buffer until it is cancelled.
+        while (session->mOutgoing.size() > (session->mWriting ? 1u : 0u)) {
+            session->mOutgoing.pop_back();
+        }
         asio::error_code ignored;
         session->mSocket.shutdown(tcp::socket::shutdown_both, ignored);
         session->mSocket.close(ignored);
@@ -270,8 +275,13 @@ struct RoomServer::Impl {
 
     void Accept() {
         mAcceptor.async_accept([this](const asio::error_code& error, tcp::socket socket) {
-            if (error) {
+            if (error == asio::error::operation_aborted || !mAcceptor.is_open()) {
                 return;  // the acceptor was closed
+            }
+            if (error) {
+                // A connection that failed while it was being accepted; the next one is still taken.
+                Accept();
+                return;
             }
             auto session = std::make_shared<Session>(std::move(socket), mOptions.mMaxMessageBytes);
             mSessions.push_back(session);
@@ -293,7 +303,12 @@ struct RoomServer::Impl {
                     if (session->mClosed || session->mClosing) {
                         break;
                     }
-                    OnMessage(session, text);
+                    try {
+                        OnMessage(session, text);
+                    } catch (const std::exception& error) {
+                        // A message of an unexpected shape is refused; the connection and the room go on.
+                        Send(session, Warning(std::string("refused: ") + error.what()));
+                    }
                 }
                 if (fed != Platform::Net::MessageFramer::FeedResult::Ok) {
                     // A message past the bound ends the connection; nothing of it is read.
@@ -751,6 +766,7 @@ void RoomServer::Stop() {
         table->Stop();
     }
     tables.clear();
+    mImpl->mWork.reset();
     mImpl->mIo.stop();
     mImpl->mThread.join();
 }
