@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -140,6 +141,23 @@ ACScriptedCommandList ScriptedList(const char* phase, int32_t turn, std::optiona
     return list;
 }
 
+// Four words of generator state from the seed and the roll-out's number (SplitMix64 steps); the second
+// word is never 0, which would make them a plain seed instead of a state.
+void SeedRollOutGenerator(QVMath& generator, std::uint64_t seed, int rollOut) {
+    std::uint64_t state = seed + static_cast<std::uint64_t>(rollOut + 1) * 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state += 0x9E3779B97F4A7C15ull;
+        std::uint64_t z = state;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    const std::uint64_t a = next();
+    const std::uint64_t b = next();
+    generator.RandInit(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(a >> 32) | 1u,
+                       static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(b >> 32));
+}
+
 GameStatsComponentBase* StatsOf(IGameplayInstance* instance) {
     GameplayManagerBase* manager = instance != nullptr ? instance->GetGameplayManager() : nullptr;
     GameStatsComponentBase* stats = manager != nullptr ? manager->GetGameStats() : nullptr;
@@ -261,11 +279,20 @@ DecisionScore ACLookAheadDecisionBase::EvaluateByRollOuts(AIPredictionManager* p
         mDecisionScore.SetDecisionScore(0.0, 0.0, true);
         return mDecisionScore;
     }
+    if (!mRollOutSeed) {
+        // Scored on its own (not through a choice): seeded from the match as it is now.
+        QVMath* math = mGameplayInstance != nullptr ? mGameplayInstance->GetMath() : nullptr;
+        mRollOutSeed = AIClientManager::RollOutSeed(
+            math != nullptr && math->HasRand() ? math->GetRandSeedsJson() : Json::array(), GetDebugStr());
+    }
     std::vector<double> values;
     for (int i = 0; i < count; ++i) {
-        // A new prediction each time: each roll-out deals the hidden cards afresh.
-        const Json start =
-            UnderEngineState(mGameplayInstance, [stats] { return stats->GetPredictedJsonData(); });
+        // A new prediction each time: each roll-out deals the hidden cards afresh, from a generator of its
+        // own (the candidate's seed and the roll-out's number), and its copies continue that generator.
+        QVMath generator(mGameplayInstance);
+        SeedRollOutGenerator(generator, *mRollOutSeed, i);
+        const Json start = UnderEngineState(
+            mGameplayInstance, [stats, &generator] { return stats->GetPredictedJsonData(&generator); });
         std::optional<Json> result;
         if (predictionManager != nullptr) {
             result = predictionManager->TurnPredictor(mGameplayInstance, start, mCACommandList);

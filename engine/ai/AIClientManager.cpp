@@ -1,6 +1,13 @@
 #include "engine/ai/AIClientManager.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <stop_token>
+#include <thread>
 #include <typeinfo>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/ai/ACSearchTree.h"
 #include "engine/ai/ACUnitTestOutput.h"
@@ -11,6 +18,9 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVMath.h"
+#include "engine/foundation/QVThread.h"
+#include "engine/foundation/SettingsReader.h"
+#include "engine/match/InstanceManager.h"
 #include "engine/match/IGameplayInstance.h"
 #include "engine/turns/PlayerBase.h"
 
@@ -58,6 +68,11 @@ AIClientManager::AIClientManager(IGameplayInstance* instance)
 
 AIClientManager::~AIClientManager() = default;
 
+nlohmann::ordered_json AIClientManager::MatchSeeds() const {
+    QVMath* math = mGameplayInstance != nullptr ? mGameplayInstance->GetMath() : nullptr;
+    return math != nullptr && math->HasRand() ? math->GetRandSeedsJson() : nlohmann::ordered_json::array();
+}
+
 double AIClientManager::NextDouble() {
     QVMath* math = mGameplayInstance != nullptr ? mGameplayInstance->GetMath() : nullptr;
     if (math == nullptr) {
@@ -101,18 +116,106 @@ void AIClientManager::GetDecisionScoreAction(const ACDecisionPtr& decision,
     scores[index] = score;
 }
 
+int AIClientManager::RollOutPoolSize() {
+    return std::max(1, SettingsReader::GetInt(ROLL_OUT_POOL_SETTING, 1));
+}
+
+std::uint64_t AIClientManager::RollOutSeed(const nlohmann::ordered_json& matchSeeds,
+                                           const std::string& candidate) {
+    // FNV-1a over both texts, then one SplitMix step so that close inputs land far apart.
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    auto add = [&hash](const std::string& text) {
+        for (unsigned char c : text) {
+            hash = (hash ^ c) * 0x100000001B3ull;
+        }
+        hash = (hash ^ 0xFFu) * 0x100000001B3ull;
+    };
+    add(matchSeeds.dump());
+    add(candidate);
+    hash += 0x9E3779B97F4A7C15ull;
+    hash = (hash ^ (hash >> 30)) * 0xBF58476D1CE4E5B9ull;
+    hash = (hash ^ (hash >> 27)) * 0x94D049BB133111EBull;
+    return hash ^ (hash >> 31);
+}
+
+void AIClientManager::ScoreAll(const std::vector<ACDecisionPtr>& decisions, std::vector<DecisionScore>& scores) {
+    const size_t count = decisions.size();
+    const size_t helpers = std::min<size_t>(static_cast<size_t>(RollOutPoolSize()), count) - (count > 0 ? 1 : 0);
+    if (helpers == 0) {
+        for (size_t i = 0; i < count; ++i) {
+            if (decisions[i] != nullptr) {
+                GetDecisionScoreAction(decisions[i], scores, i);
+            }
+        }
+        return;
+    }
+    // Candidates are taken in list order by whichever thread is free; each writes only its own score.
+    std::atomic<size_t> next{0};
+    std::vector<std::exception_ptr> failures(count);
+    IGameplayInstance* const instance = mGameplayInstance;
+    auto work = [&] {
+        for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+            if (decisions[i] == nullptr) {
+                continue;
+            }
+            try {
+                GetDecisionScoreAction(decisions[i], scores, i);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::jthread> pool;
+    for (size_t i = 0; i < helpers; ++i) {
+        pool.push_back(QVThread::ThreadSafeCreate(
+            [&work, instance] {
+                const int32_t threadID = QVThread::GetManagedThreadID();
+                InstanceManager::AddThreadInstance(threadID, instance);
+                work();
+                InstanceManager::RemoveThreadInstance(threadID, true);
+            },
+            "AIRollOutPool"));
+    }
+    {
+        // A stop of the deciding thread stops the helpers too: their roll-outs end their waits at once.
+        std::stop_callback stopHelpers(QVThread::CurrentStopToken(), [&pool] {
+            for (std::jthread& helper : pool) {
+                helper.request_stop();
+            }
+        });
+        work();
+        for (std::jthread& helper : pool) {
+            helper.join();
+        }
+    }
+    QVThread::ThrowIfStopRequested();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
 DecisionProbabilities AIClientManager::GetDecisionProbablity(const std::vector<ACDecisionPtr>& decisions,
                                                              double difficulty, double personality) {
     bool admitInvalid = difficulty <= ADMIT_INVALID_DIFFICULTY;
     AIOrderedMap<ACDecisionPtr> expectations;
     AIOrderedMap<ACDecisionPtr> risks;
     std::vector<DecisionScore> scores(decisions.size());
+    // Every candidate's roll-outs start from the match as it is now, and their draws come from seeds of
+    // their own, so the order (or the pool) in which they are scored changes nothing.
+    const nlohmann::ordered_json matchSeeds = MatchSeeds();
+    for (const ACDecisionPtr& decision : decisions) {
+        if (decision != nullptr && !decision->mRollOutSeed) {
+            decision->mRollOutSeed = RollOutSeed(matchSeeds, decision->GetDebugStr());
+        }
+    }
+    ScoreAll(decisions, scores);
     for (size_t i = 0; i < decisions.size(); ++i) {
         const ACDecisionPtr& decision = decisions[i];
         if (decision == nullptr) {
             continue;
         }
-        GetDecisionScoreAction(decision, scores, i);
         const DecisionScore& score = scores[i];
         bool admitted = score.mIsValidScore;
         if (!admitted && admitInvalid && NextDouble() > 0.5) {

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/ai/AIUtils.h"
 #include "engine/foundation/GameBaseObject.h"
@@ -54,6 +58,11 @@ public:
     PlayerBase* mCurrentPlayer = nullptr;
     IGameplayInstance* mGameplayInstance = nullptr;
     DecisionScore mDecisionScore;
+    // The seed of the candidate's roll-outs, from the match generator's state when the choice began and
+    // the candidate's own description (see AIClientManager::GetDecisionProbablity). Every draw of a
+    // roll-out comes from a generator seeded from it and the roll-out's number, never from the match
+    // generator itself, so candidates scored in any order, or side by side, draw the same cards.
+    std::optional<std::uint64_t> mRollOutSeed;
 };
 
 using ACDecisionPtr = std::shared_ptr<ACDecisionBase>;
@@ -77,9 +86,18 @@ public:
     // An exception from a candidate's evaluation goes up to the caller.
     ACDecisionPtr MakeDecision(PlayerBase* decidingPlayer, const std::vector<ACDecisionPtr>& decisions);
 
-    // Evaluates every candidate in list order (each with its own prediction manager) and returns the
-    // admitted ones with their probabilities, ascending. An invalid score takes part only at a difficulty
-    // of at most 0.6, after winning a coin draw, and only one invalid candidate per choice.
+    // The setting that bounds how many candidates are scored side by side, each on its own thread (the
+    // deciding thread is one of them); 1, the default, scores them one after another on the deciding
+    // thread. The scores are the same either way.
+    static constexpr const char* ROLL_OUT_POOL_SETTING = "AI_ROLL_OUT_POOL";
+    static int RollOutPoolSize();
+    // The roll-out seed of a candidate: the match generator's state mixed with the candidate's text.
+    static std::uint64_t RollOutSeed(const nlohmann::ordered_json& matchSeeds, const std::string& candidate);
+
+    // Scores every candidate (each with its own prediction manager; side by side up to the pool size),
+    // then admits them in list order and returns the admitted ones with their probabilities, ascending.
+    // An invalid score takes part only at a difficulty of at most 0.6, after winning a coin draw, and
+    // only one invalid candidate per choice.
     DecisionProbabilities GetDecisionProbablity(const std::vector<ACDecisionPtr>& decisions,
                                                 double difficulty, double personality);
     // Evaluates one candidate and stores its score at the index.
@@ -103,6 +121,10 @@ public:
 
 private:
     double NextDouble();
+    // The match generator's state, read without drawing.
+    nlohmann::ordered_json MatchSeeds() const;
+    // Scores every candidate into its slot, side by side up to the pool size.
+    void ScoreAll(const std::vector<ACDecisionPtr>& decisions, std::vector<DecisionScore>& scores);
 };
 
 } // namespace GameplayEngine

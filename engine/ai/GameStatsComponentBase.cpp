@@ -1,5 +1,9 @@
 #include "engine/ai/GameStatsComponentBase.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/actions/CardActions.h"
@@ -50,6 +54,30 @@ std::vector<PlayerBase*> Players(const Actions::MatchInitAction& action) {
 std::shared_ptr<StatsRecorder::CardDeckInfo> RemainingFrom(int32_t total, const CardDeckInfoItem* item) {
     return std::make_shared<StatsRecorder::CardDeckInfo>(total,
                                                          item != nullptr ? &item->mCardCountInfo : nullptr);
+}
+
+// The highest whole-number "Index" anywhere in the JSON; -1 with none.
+int32_t HighestIndexIn(const Json& json) {
+    int32_t highest = -1;
+    if (json.is_object()) {
+        for (auto it = json.begin(); it != json.end(); ++it) {
+            if (it.key() == "Index" && it.value().is_number_integer()) {
+                const int64_t index = it.value().get<int64_t>();
+                if (index > highest && index < INT32_MAX) {
+                    highest = static_cast<int32_t>(index);
+                }
+            } else if (it.value().is_structured()) {
+                highest = std::max(highest, HighestIndexIn(it.value()));
+            }
+        }
+    } else if (json.is_array()) {
+        for (const Json& element : json) {
+            if (element.is_structured()) {
+                highest = std::max(highest, HighestIndexIn(element));
+            }
+        }
+    }
+    return highest;
 }
 
 Cards::CardBase* AsCard(ComponentBase* component) {
@@ -150,15 +178,35 @@ void GameStatsComponentBase::ApplyCarriedStats(const std::shared_ptr<Actions::Ma
     }
 }
 
-Json GameStatsComponentBase::GetPredictedJsonData() {
+int32_t GameStatsComponentBase::FirstPredictedIndex(const Json& match) const {
+    int32_t highest = HighestIndexIn(match);
+    // The hands are not part of the match JSON; the owner's real cards keep their indices in the
+    // prediction, and any other hand card's index is a real card's too.
+    if (GameplayManagerBase* manager = GetGameplayManager()) {
+        for (PlayerBase* player : manager->GetPlayerList()) {
+            for (Cards::CardBase* card : player->GetHandCardList()) {
+                if (card != nullptr) {
+                    highest = std::max(highest, card->GetCardIndex());
+                }
+            }
+        }
+    }
+    return std::max({FIRST_PREDICTED_INDEX, highest + 1, mMatchCardCount});
+}
+
+Json GameStatsComponentBase::GetPredictedJsonData(QVMath* generator) {
     GameplayManagerBase* manager = GetGameplayManager();
     if (manager == nullptr) {
         throw QVException("GetPredictedJsonData needs a match manager");
     }
     Json match = manager->ToJsonData();
+    // A fixed start of 99 gave the predicted cards of a four-seat Classic match (104 cards) the IDs of
+    // real cards on the board or in the owner's hand; the roll-out's server then held two cards of one ID.
+    mIDCounter = FirstPredictedIndex(match);
     // Both are taken before anything below draws, so the look-ahead continues from this very state.
     const Json stats = ToJsonData();
-    const Json seeds = GetMath() != nullptr ? GetMath()->GetRandSeedsJson() : Json::array();
+    QVMath* math = generator != nullptr ? generator : GetMath();
+    const Json seeds = math != nullptr ? math->GetRandSeedsJson() : Json::array();
     if (!match.contains("PlayerList") || !match["PlayerList"].is_array()) {
         return match;
     }
@@ -172,7 +220,7 @@ Json GameStatsComponentBase::GetPredictedJsonData() {
         PlayerStatsBase* record = GetPlayerStatsBase(id);
         seat["CurrentTurn"] = player->GetCurrentTurnType();
         seat["DiscardCardDeck"] = record->GetDiscardedCardSet()->ToDiscardCardDeckData();
-        PredictedCardList cards = record->GetPredictedCardList(player);
+        PredictedCardList cards = record->GetPredictedCardList(player, math);
         if (cards.empty()) {
             seat["RemainingCardDeck"] = "";
         } else {
@@ -227,6 +275,7 @@ void ClassicGameStatsComponent::BuildRecords(const std::shared_ptr<Actions::Matc
         for (PlayerBase* player : players) {
             total += static_cast<int32_t>(player->GetCardDict()->Count());
         }
+        mMatchCardCount = std::max(mMatchCardCount, total);
         auto remaining = RemainingFrom(total, items.empty() ? nullptr : &items[0]);
         auto discard = std::make_shared<DiscardCardDeckInfo>();
         for (PlayerBase* player : players) {
@@ -251,6 +300,11 @@ void ClassicGameStatsComponent::BuildRecords(const std::shared_ptr<Actions::Matc
         // One description with an owner: nothing tells the other seats' decks, so no record is built.
         return;
     }
+    int32_t separatedTotal = 0;
+    for (const CardDeckInfoItem& item : items) {
+        separatedTotal += item.mTotalCardCount;
+    }
+    mMatchCardCount = std::max(mMatchCardCount, separatedTotal);
     for (PlayerBase* player : players) {
         const CardDeckInfoItem* own = nullptr;
         for (const CardDeckInfoItem& item : items) {
@@ -354,6 +408,11 @@ VSGameStatsComponent::~VSGameStatsComponent() {
 void VSGameStatsComponent::BuildRecords(const std::shared_ptr<Actions::MatchInitAction>& action) {
     std::vector<CardDeckInfoItem> items = DeckDescriptions(*action, *this);
     if (!items.empty()) {
+        int32_t total = 0;
+        for (const CardDeckInfoItem& item : items) {
+            total += item.mTotalCardCount;
+        }
+        mMatchCardCount = std::max(mMatchCardCount, total);
         for (const CardDeckInfoItem& item : items) {
             if (item.mOwnerPlayer == nullptr) {
                 GELogger()->Error("VSGameStatsComponent: a deck description without an owner is skipped");
@@ -364,7 +423,10 @@ void VSGameStatsComponent::BuildRecords(const std::shared_ptr<Actions::MatchInit
                                mBaseGame, RemainingFrom(item.mTotalCardCount, &item), item.mOwnerPlayer));
         }
     } else {
-        for (PlayerBase* player : Players(*action)) {
+        const std::vector<PlayerBase*> players = Players(*action);
+        mMatchCardCount =
+            std::max(mMatchCardCount, action->mCardDeckCount * static_cast<int32_t>(players.size()));
+        for (PlayerBase* player : players) {
             AddPlayerStats(player->GetID(),
                            std::make_shared<VSPlayerStats>(
                                mBaseGame, RemainingFrom(action->mCardDeckCount, nullptr), player));

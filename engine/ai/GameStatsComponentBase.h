@@ -12,6 +12,8 @@
 
 namespace GameplayEngine {
 
+class QVMath;
+
 namespace Actions {
 class MatchInitAction;
 }
@@ -32,23 +34,31 @@ public:
     // The record of a player; a player without one raises a QVException (key not found).
     StatsRecorder::IPlayerStats* GetPlayerStats(const std::string& playerID);
     StatsRecorder::PlayerStatsBase* GetPlayerStatsBase(const std::string& playerID);
-    // The next index of a predicted card (99 first); it only grows.
+    // The next index of a predicted card. Each prediction numbers its cards afresh from above every real
+    // index of the match (see GetPredictedJsonData), so a predicted card never takes a real card's ID.
     int32_t GetUniqueID() { return mIDCounter++; }
+    // The first index a prediction gives: FIRST_PREDICTED_INDEX at least, and above both the highest
+    // index the match JSON names and the match's card count (real cards are numbered below it).
+    int32_t FirstPredictedIndex(const nlohmann::ordered_json& match) const;
+    static constexpr int32_t FIRST_PREDICTED_INDEX = 99;
     // [{"ID", "Stats"}] in record order; null with no records.
     nlohmann::ordered_json ToJsonData();
     void UpdateFromJsonData(const nlohmann::ordered_json& json);
     // Every seat's remaining record is valid (true with no records).
     bool HasValidRemainingDeck();
     // The match manager's JSON with each seat extended for a look-ahead (see the .cpp). Draws from the
-    // match generator and raises the index counter.
-    nlohmann::ordered_json GetPredictedJsonData();
+    // generator given, whose state before the draws the copies continue from; with none, from the match
+    // generator (whose state is then what the copies receive).
+    nlohmann::ordered_json GetPredictedJsonData(QVMath* generator = nullptr);
 
     const StatsRecorder::StatsOrderedMap<std::string, std::shared_ptr<StatsRecorder::PlayerStatsBase>>&
     GetPlayerDict() const {
         return mPlayerDict;
     }
 
-    int32_t mIDCounter = 99;
+    int32_t mIDCounter = FIRST_PREDICTED_INDEX;
+    // Every card of the match, as the set-up gave the decks (0 before the set-up).
+    int32_t mMatchCardCount = 0;
 
 protected:
     GameStatsComponentBase(const std::string& id, IGameplayInstance* instance);

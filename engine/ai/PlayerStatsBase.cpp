@@ -93,10 +93,10 @@ void PlayerStatsBase::UpdateFromJsonData(const Json& json) {
     mHandCardPrediction->UpdateFromJsonData(json["mHandCardPrediction"]);
 }
 
-PredictedCardList PlayerStatsBase::GetPredictedCardList(PlayerBase* player) {
+PredictedCardList PlayerStatsBase::GetPredictedCardList(PlayerBase* player, QVMath* generator) {
     PredictedCardList result;
     CardCountMap pool = mRemainingCardDeckInfo->CloneSpecificCardDeck();
-    QVMath* math = GetMath();
+    QVMath* math = generator != nullptr ? generator : GetMath();
     auto nextIndex = [this]() { return mStatsComponent != nullptr ? mStatsComponent->GetUniqueID() : 0; };
     GameplayManagerBase* manager = GetGameplayManager();
     PlayerBase* owner = manager != nullptr ? manager->GetOwner() : nullptr;

@@ -54,8 +54,9 @@ public:
     DiscardCardDeckInfo* GetDiscardedCardSet() { return mDiscardCardDeckInfo.get(); }
     // The seat's cards as the look-ahead deals them: its hand part first (the owner's real hand, or the
     // confirmed and likely cards of another seat), then the rest of its cards in play, shuffled. Draws
-    // from the instance's match generator and takes indices from the statistics component.
-    PredictedCardList GetPredictedCardList(PlayerBase* player);
+    // from the generator given (the instance's match generator when none is) and takes indices from the
+    // statistics component.
+    PredictedCardList GetPredictedCardList(PlayerBase* player, QVMath* generator = nullptr);
 
     PlayerBase* GetPlayer() const { return mPlayer; }
     // The component that hands out the predicted cards' indices.

@@ -1,6 +1,7 @@
 #include "engine/match/StoryJsonParser.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 
 #include "engine/actions/EngineActionBase.h"
 #include "engine/actions/EngineActionQueueManager.h"
+#include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/Constants.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/ILoadCtr.h"
@@ -188,6 +190,8 @@ void StoryJsonParser::Reset() {
         std::lock_guard<std::mutex> guard(StoryJsonParserLock());
         mAIRunningList.clear();
         mQueuedCount.store(0);
+        // Support asked of the old script's phases is not carried over to the next one.
+        mDeferredRequests.clear();
     }
     std::lock_guard<std::mutex> guard(mHandlerLock);
     if (mAITurnHandler != nullptr) {
@@ -196,7 +200,21 @@ void StoryJsonParser::Reset() {
 }
 
 bool StoryJsonParser::HasActiveActions() const {
-    return mIsRunningActions.load() || mQueuedCount.load() > 0;
+    return !mWorkerDead.load() && (mIsRunningActions.load() || mQueuedCount.load() > 0);
+}
+
+bool StoryJsonParser::DeferWhileBusy(SupportRequest request) {
+    std::lock_guard<std::mutex> guard(StoryJsonParserLock());
+    if (!HasActiveActions()) {
+        return false;
+    }
+    mDeferredRequests.push_back(std::move(request));
+    return true;
+}
+
+int StoryJsonParser::DeferredRequestCount() const {
+    std::lock_guard<std::mutex> guard(StoryJsonParserLock());
+    return static_cast<int>(mDeferredRequests.size());
 }
 
 bool StoryJsonParser::HasWorker() const {
@@ -205,7 +223,7 @@ bool StoryJsonParser::HasWorker() const {
 }
 
 int StoryJsonParser::AddTriggersFromText(const std::string& text) {
-    const ordered_json triggers = ordered_json::parse(text);
+    const ordered_json triggers = JsonLimits::Parse(text, "AIAutoTurns_" + mBaseGame->GetID() + ".txt");
     if (!triggers.is_array()) {
         throw QVException("A trigger file must hold a JSON array");
     }
@@ -336,6 +354,11 @@ bool StoryJsonParser::ConditionsHold(const ConditionalActionCommandList& trigger
 }
 
 bool StoryJsonParser::RunMatchedActionSet(const ConditionalActionCommandLists& triggers) {
+    if (mWorkerDead.load()) {
+        // Nothing would ever play a queued response: the phase is left to its player or to computer
+        // support.
+        return false;
+    }
     for (const ConditionalActionCommandListPtr& trigger : triggers) {
         if (!ConditionsHold(*trigger)) {
             continue;
@@ -359,6 +382,7 @@ void StoryJsonParser::ThreadStart() {
     if (mJobThread.joinable()) {
         throw QVException("mJobThread has already been inited!");
     }
+    mWorkerDead.store(false);
     mJobThread =
         QVThread::ThreadSafeCreate([this] { WorkerBody(); }, "StoryJsonParser_" + mBaseGame->GetID());
 }
@@ -398,29 +422,91 @@ void StoryJsonParser::WorkerBody() {
             mIsRunningActions.store(true);
             mQueuedCount.store(static_cast<int>(mAIRunningList.size()));
         }
-        if (pending == nullptr) {
-            throw QVException("pendingList is null, something wrong with mAIRunningList!");
+        try {
+            if (pending == nullptr) {
+                throw QVException("pendingList is null, something wrong with mAIRunningList!");
+            }
+            GELogger()->Debug("Digest pendingList");
+            RunResponses(pending, queues);
+        } catch (const ThreadAborted&) {
+            mIsRunningActions.store(false);
+            throw;
+        } catch (const std::exception& failure) {
+            // A dead worker that still counted as busy would refuse computer support to every later
+            // phase, and its queue would never drain: it is marked dead, its queue dropped, and the
+            // requests it held are answered before the failure is reported.
+            GELogger()->Error("The story worker of instance {0} died: {1}; its queued triggers are dropped "
+                              "and no trigger is matched any more",
+                              mBaseGame->GetID(), std::string(failure.what()));
+            GoIdle(true);
+            throw;
         }
-        GELogger()->Debug("Digest pendingList");
-        struct Idle {
-            std::atomic<bool>& flag;
-            ~Idle() { flag.store(false); }
-        } idle{mIsRunningActions};
-        for (const TBCommandPtr& command : pending->mResponseList) {
-            command->SetGameplayInstance(mBaseGame);
-            command->Sleep(RESPONSE_GAP_TICKS);
-            if (command->IsWaitCommand()) {
-                mIsRunningActions.store(false);
-                command->Parse();
-                command->Digest();
-                mIsRunningActions.store(true);
-            } else {
-                command->Parse();
-                command->Digest();
+        GoIdle(false);
+    }
+}
+
+void StoryJsonParser::RunResponses(const ConditionalActionCommandListPtr& pending,
+                                   EngineActionQueueManager* queues) {
+    for (const TBCommandPtr& command : pending->mResponseList) {
+        command->SetGameplayInstance(mBaseGame);
+        command->Sleep(RESPONSE_GAP_TICKS);
+        if (command->IsWaitCommand()) {
+            // Inside a wait the script leaves the match to its players and to computer support; requests
+            // kept earlier wait for the end of the list, since the phase they ask for may be the one the
+            // script is playing.
+            mIsRunningActions.store(false);
+            command->Parse();
+            command->Digest();
+            mIsRunningActions.store(true);
+        } else {
+            command->Parse();
+            command->Digest();
+        }
+        if (queues != nullptr) {
+            queues->DispatchThreadActions();
+        }
+    }
+}
+
+void StoryJsonParser::GoIdle(bool died) {
+    std::vector<SupportRequest> requests;
+    {
+        std::lock_guard<std::mutex> guard(StoryJsonParserLock());
+        mIsRunningActions.store(false);
+        if (died) {
+            mWorkerDead.store(true);
+            mAIRunningList.clear();
+            mQueuedCount.store(0);
+        }
+        if (mAIRunningList.empty()) {
+            requests.swap(mDeferredRequests);
+        }
+    }
+    RunDeferredRequests(std::move(requests));
+}
+
+void StoryJsonParser::RunDeferredRequests(std::vector<SupportRequest> requests) {
+    if (requests.empty()) {
+        return;
+    }
+    // The engine thread may hold the engine-state mutex while it stops this worker, so the mutex is
+    // tried rather than waited for, and a stop request drops the requests (their match is going away).
+    std::unique_lock<std::recursive_mutex> engineLock;
+    if (std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(mBaseGame)) {
+        engineLock = std::unique_lock<std::recursive_mutex>(*mutex, std::defer_lock);
+        while (!engineLock.try_lock()) {
+            if (QVThread::CurrentStopToken().stop_requested()) {
+                return;
             }
-            if (queues != nullptr) {
-                queues->DispatchThreadActions();
-            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+    for (const SupportRequest& request : requests) {
+        try {
+            request();
+        } catch (const std::exception& failure) {
+            GELogger()->Error("A computer-support request kept for the story worker failed: {0}",
+                              std::string(failure.what()));
         }
     }
 }

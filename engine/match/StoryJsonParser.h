@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -93,8 +94,22 @@ public:
     // Called at every phase start with the phase's simple class name: queues the first trigger of exactly
     // that class whose conditions hold, and says whether one was queued.
     bool RunAutoPhaseActions(const std::string& phaseClassName);
-    // The worker runs a response list (outside its waits), or matched triggers wait for it.
+    // The worker runs a response list (outside its waits), or matched triggers wait for it. Never true
+    // once the worker has died.
     bool HasActiveActions() const;
+    // A computer-support request that the phase machinery refuses while a script runs. When the worker
+    // is busy the request is kept and true is returned: the worker runs it, under the instance's
+    // engine-state mutex, at the moment it next goes idle (the end of a response list with nothing
+    // queued after it, or its death), so a phase that starts while a script's last command is still being handed
+    // over is supported after all. When the worker is idle nothing is kept and false is returned; the
+    // caller then goes ahead at once. Busy and idle change under one lock, so no request falls between.
+    using SupportRequest = std::function<void()>;
+    bool DeferWhileBusy(SupportRequest request);
+    // Requests kept and not yet run.
+    int DeferredRequestCount() const;
+    // Whether the worker ended through an error. Its queue was dropped then, no trigger is matched any
+    // more, and it counts as idle; the next InitAndStart starts a fresh worker.
+    bool IsWorkerDead() const { return mWorkerDead.load(); }
     IGameplayInstance* GetGameplayInstance() const { return mBaseGame; }
 
     // Loads the trigger file of the instance from the folder; returns how many triggers it added.
@@ -125,6 +140,10 @@ private:
     void ThreadStart();
     void ThreadAbort();
     void WorkerBody();
+    void RunResponses(const ConditionalActionCommandListPtr& pending, EngineActionQueueManager* queues);
+    // Marks the worker idle (or dead) and runs the requests kept while it was busy.
+    void GoIdle(bool died);
+    void RunDeferredRequests(std::vector<SupportRequest> requests);
     bool ConditionsHold(const ConditionalActionCommandList& trigger) const;
 
     mutable std::mutex mDictLock;
@@ -134,6 +153,9 @@ private:
     std::condition_variable_any mAIRunningListSemaphore;
     std::atomic<int> mQueuedCount{0};
     std::atomic<bool> mIsRunningActions{false};
+    std::atomic<bool> mWorkerDead{false};
+    // Guarded by the static lock as well.
+    std::vector<SupportRequest> mDeferredRequests;
 
     mutable std::mutex mThreadLock;
     std::jthread mJobThread;

@@ -22,6 +22,11 @@ std::unique_ptr<ASCardBase> ASCardBase::CreateASCardFromJsonData(const nlohmann:
         throw QVException("Card JSON without a whole-number \"Index\": " + cardInfo.dump());
     }
     std::string id = Cards::CardUtil::GetCardIDFromIndex(cardInfo["Index"].get<int>());
+    // The registry would give the ID to the newer card without a word, and every later move naming it
+    // would reach only one of the two: a record that names a card twice is refused.
+    if (instance->GetASComponentDict().Contains(id)) {
+        throw QVException("The set-up names card " + id + " twice: " + cardInfo.dump());
+    }
     std::string type = cardInfo.contains("Type") && cardInfo["Type"].is_string()
                            ? cardInfo["Type"].get<std::string>()
                            : std::string("DefaultCard");

@@ -1,6 +1,8 @@
 #include "engine/turns/TurnPhaseBase.h"
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "engine/actions/EngineActionQueueManager.h"
@@ -47,14 +49,16 @@ bool RunStoryAutoPhaseActions(IGameplayInstance* instance, const std::string& ph
     return false;
 }
 
-// Whether a story script is running its actions (or has some queued).
-bool StoryHasActiveActions(IGameplayInstance* instance) {
+// Whether a story script is running its actions (or has some queued); the request is then kept by the
+// script's worker, which makes it again once the script goes idle.
+bool StoryDefersSupport(IGameplayInstance* instance, std::function<void()> request) {
 #if PALACE_PHASES_HAVE_STORY_PARSER
     if (StoryJsonParser* parser = instance->GetStoryJsonParser()) {
-        return parser->HasActiveActions();
+        return parser->DeferWhileBusy(std::move(request));
     }
 #else
     (void)instance;
+    (void)request;
 #endif
     return false;
 }
@@ -170,7 +174,20 @@ std::shared_ptr<TurnPhaseBase> TurnPhaseBase::PhaseEndWrap(TurnBindFunctions eve
 // ---- computer support ----
 
 void TurnPhaseBase::PhaseAISupportWrap(PlayerBase* owner, bool isSingleThread) {
-    if (StoryHasActiveActions(mBaseGame)) {
+    // A script's last command may still be handing its actions over when the phase it leads to starts:
+    // the request waits for the script instead of being lost, and is made again when it goes idle (on
+    // the script's worker, under the engine-state mutex), unless the phase has ended by then.
+    std::weak_ptr<TurnPhaseBase> weakSelf = weak_from_this();
+    IGameplayInstance* const instance = mBaseGame;
+    auto askAgain = [weakSelf, instance, owner, isSingleThread] {
+        std::shared_ptr<TurnPhaseBase> phase = weakSelf.lock();
+        if (!phase || phase->IsPhaseEnded() || phase->GetPhaseState() != PhaseState::Normal ||
+            TurnOwnerAccess::Get()->GetMatchOwner(instance) == nullptr) {
+            return;
+        }
+        phase->PhaseAISupportWrap(owner, isSingleThread);
+    };
+    if (StoryDefersSupport(mBaseGame, std::move(askAgain))) {
         GELogger()->Info("Phase {0} is already during StoryJsonParser AutoActions, ignore AISupport request",
                          GetClassName());
         return;

@@ -4,6 +4,7 @@
 // present phase plays the first placement of the sequence it chose. With look-ahead on, the roll-outs of
 // the choices leave no instance or thread behind, also when the match is stopped in the middle of one.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ai/ACDecisions.h"
+#include "engine/ai/ACScriptInstaller.h"
+#include "engine/ai/AIPredictionManager.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/SettingsReader.h"
@@ -22,6 +25,7 @@
 #include "engine/server/ASOfflineMatch.h"
 #include "engine/turns/AISupportThread.h"
 #include "tests/engine/match/VSMatchTestSupport.h"
+#include "tests/support/HeadlessInstance.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/OfflineMatch.h"
 
@@ -220,6 +224,42 @@ TEST_F(AIMatchDecisionConcurrency, AMatchStoppedDuringARollOutStopsCleanly) {
     EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException)
         << QVExceptionWorker::PeekException().mQVExceptionMessage;
     ExpectNothingLeftBehind();
+}
+
+// A match torn down at the very moment a look-ahead is starting (its first copy being set up, or its
+// last copy set up and its private server not yet made) ends cleanly: the deciding thread finds its run
+// stopped, deletes what it made, and nothing is left behind.
+TEST_F(AIMatchDecisionConcurrency, AMatchTornDownWhileALookAheadIsStartingEndsCleanly) {
+    SetLookAhead(1);
+    for (int moment : {1, 2}) {
+        SCOPED_TRACE(moment);
+        std::atomic<int> calls{0};
+        std::atomic<bool> reached{false};
+        std::atomic<bool> tearing{false};
+        const AIPredictionManager::ScriptInstaller previous = AIPredictionManager::SetScriptInstaller(
+            [&](IGameplayInstance* copy, const ACScriptedCommandLists* lists) {
+                if (calls.fetch_add(1) + 1 == moment) {
+                    reached.store(true);
+                    // The start is held until the teardown is under way.
+                    while (!tearing.load()) {
+                        std::this_thread::yield();
+                    }
+                }
+                ACScriptInstaller::InstallOnCopy(copy, lists);
+            });
+        {
+            ASOfflineMatch match(LoggedOptions());
+            match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(2, 1), 7),
+                                PalaceTest::SeatIDs(2));
+            const bool started = PalaceTest::SpinUntil([&] { return reached.load(); }, std::chrono::seconds(120));
+            tearing.store(true);
+            match.Stop();
+            EXPECT_TRUE(started) << match.Describe();
+        }
+        AIPredictionManager::SetScriptInstaller(previous);
+        ExpectNothingLeftBehind();
+        QVExceptionWorker::RestException();
+    }
 }
 
 // ---- VS ----

@@ -1,7 +1,10 @@
 #include "engine/ai/GameStatsComponentBase.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -128,7 +131,7 @@ TEST_F(ClassicGameStatsTest, StatisticsJsonIsInSeatOrderAndReadsBack) {
                  QVException);
 }
 
-TEST_F(ClassicGameStatsTest, PredictedMatchExtendsEverySeatAndContinuesTheIndicesAndTheGenerator) {
+TEST_F(ClassicGameStatsTest, PredictedMatchExtendsEverySeatAndContinuesTheGenerator) {
     QVMath* math = Instance()->GetMath();
     const ordered_json seedsBefore = math->GetRandSeedsJson();
     const ordered_json statsBefore = mStats->ToJsonData();
@@ -170,8 +173,61 @@ TEST_F(ClassicGameStatsTest, PredictedMatchExtendsEverySeatAndContinuesTheIndice
     const ordered_json second = mStats->GetPredictedJsonData();
     EXPECT_EQ(second["PlayerList"][0]["TurnSpec"]["RandSeeds"], seedsAfterFirst);
     EXPECT_NE(seedsAfterFirst, seedsBefore);
-    EXPECT_EQ(second["PlayerList"][0]["RemainingCardDeck"][2]["Index"], nextIndex);
+    // Each prediction numbers its cards afresh, so one match state always gives the same indices.
+    EXPECT_EQ(second["PlayerList"][0]["RemainingCardDeck"][2]["Index"], 99);
 }
+
+// Predicted cards are numbered above every real card: above each index the match names and above the
+// match's card count, so that no predicted card takes a real card's ID in the roll-out's server.
+struct PredictedIndexCase {
+    const char* mName;
+    std::vector<std::pair<std::string, int>> mOwnerCards;
+    int mDeck;
+    int mFirstPredicted;
+};
+
+class PredictedIndexTest : public ClassicMatchFixture,
+                           public ::testing::WithParamInterface<PredictedIndexCase> {};
+
+TEST_P(PredictedIndexTest, PredictedCardsNeverTakeARealCardsIndex) {
+    const PredictedIndexCase& c = GetParam();
+    EnsureTables();
+    auto* stats = KeyDictHandler::Create<ClassicGameStatsComponent>(Instance());
+    std::vector<Seat> seats = DefaultSeats();
+    seats[1].mCards = c.mOwnerCards;
+    DigestEnvelope("MatchInitAction", ClassicGameplayManager::NAME, MatchInitContent(seats, 0, 0, c.mDeck));
+
+    std::set<int> real;
+    for (const Seat& seat : seats) {
+        for (const auto& card : seat.mCards) {
+            real.insert(card.second);
+        }
+    }
+    for (int round = 0; round < 2; ++round) {
+        const ordered_json predicted = stats->GetPredictedJsonData();
+        std::set<int> seen;
+        int lowestPredicted = INT32_MAX;
+        for (const ordered_json& seat : predicted["PlayerList"]) {
+            for (const ordered_json& card : seat["RemainingCardDeck"]) {
+                const int index = card["Index"].get<int>();
+                EXPECT_TRUE(seen.insert(index).second) << c.mName << ": index " << index << " given twice";
+                if (real.count(index) == 0) {
+                    lowestPredicted = std::min(lowestPredicted, index);
+                }
+            }
+        }
+        EXPECT_EQ(lowestPredicted, c.mFirstPredicted) << c.mName;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PredictedIndexTest,
+    ::testing::Values(
+        // A four-seat Classic match numbers its 104 cards 0 to 103; the owner holds two of the last.
+        PredictedIndexCase{"OwnerHoldsHighIndices", {{"KingCard", 103}, {"MaidCard", 100}}, 20, 104},
+        PredictedIndexCase{"MoreCardsThanTheFirstPredictedIndex", {{"KingCard", 1}, {"MaidCard", 2}}, 120, 125},
+        PredictedIndexCase{"SmallMatch", {{"KingCard", 1}, {"MaidCard", 2}}, 20, 99}),
+    [](const ::testing::TestParamInfo<PredictedIndexCase>& info) { return info.param.mName; });
 
 // The look-ahead's draw for one seat: confirmed cards for sure, one more when the drawn number is below
 // the expected excess, then the rest of the pool in the generator's shuffle order.

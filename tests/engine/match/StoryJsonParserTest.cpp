@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/match/ITimeRegulator.h"
+#include "engine/match/TBCommand.h"
 #include "engine/match/TBCommmandParser.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/HeadlessInstance.h"
@@ -242,6 +245,66 @@ TEST_F(StoryJsonParserConcurrency, ResetStopsAWorkerThatIsInsideAWait) {
     mParser->Reset();
     EXPECT_FALSE(mParser->HasWorker());
     EXPECT_FALSE(mInstance->GetKeyDictHandler()->IsRegistered("WaitCommandComp0_Story"));
+}
+
+// A response command that waits until the test lets it go, then fails.
+class FailingCommand : public TBCommand {
+public:
+    explicit FailingCommand(std::atomic<bool>& release)
+        : TBCommand(ordered_json::object(), 0), mRelease(release) {}
+    void Parse() override {}
+    void Digest() override {
+        mStarted.store(true);
+        while (!mRelease.load()) {
+            std::this_thread::yield();
+        }
+        throw std::runtime_error("broken response");
+    }
+    std::atomic<bool> mStarted{false};
+
+private:
+    std::atomic<bool>& mRelease;
+};
+
+// A worker that dies must not leave the instance busy for ever (every later phase would be refused
+// computer support): its queue is dropped, nothing is matched any more, the requests it held are made,
+// and the death is reported. A new start gives a working worker again.
+TEST_F(StoryJsonParserConcurrency, AWorkerThatDiesDropsItsQueueStopsMatchingAndAnswersHeldRequests) {
+    Make("S7", true);
+    std::atomic<bool> release{false};
+    auto failing = std::make_shared<FailingCommand>(release);
+    auto trigger = std::make_shared<ConditionalActionCommandList>();
+    trigger->mTargetPhase = "TradeStartPhase";
+    trigger->mResponseList.push_back(failing);
+    ConditionalActionCommandLists triggers{trigger};
+    mParser->InitAndStart(&triggers);
+    PalaceTest::LogCapture log;
+
+    ASSERT_TRUE(mParser->RunAutoPhaseActions("TradeStartPhase"));
+    ASSERT_TRUE(PalaceTest::SpinUntil([&] { return failing->mStarted.load(); }));
+    // One more match waits behind the running one, and a phase asks for support meanwhile.
+    ASSERT_TRUE(mParser->RunAutoPhaseActions("TradeStartPhase"));
+    EXPECT_EQ(mParser->QueuedTriggerCount(), 1);
+    std::atomic<int> asked{0};
+    EXPECT_TRUE(mParser->DeferWhileBusy([&] { asked.fetch_add(1); }));
+    release.store(true);
+
+    ASSERT_TRUE(PalaceTest::SpinUntil([&] { return mParser->IsWorkerDead(); }));
+    ASSERT_TRUE(PalaceTest::SpinUntil([&] { return asked.load() == 1; }));
+    EXPECT_FALSE(mParser->HasActiveActions());
+    EXPECT_EQ(mParser->QueuedTriggerCount(), 0);
+    EXPECT_FALSE(mParser->RunAutoPhaseActions("TradeStartPhase"));
+    EXPECT_EQ(mParser->QueuedTriggerCount(), 0);
+    EXPECT_FALSE(mParser->DeferWhileBusy([] {}));
+    EXPECT_TRUE(log.Has("The story worker of instance S7 died: broken response; its queued triggers are "
+                        "dropped and no trigger is matched any more"));
+    QVExceptionWorker::RestException();
+
+    mParser->InitAndStart(static_cast<const ConditionalActionCommandLists*>(nullptr));
+    EXPECT_FALSE(mParser->IsWorkerDead());
+    mParser->AddTriggersFromText("[" + PhaseTrigger("TradeStartPhase", "[]") + "]");
+    EXPECT_TRUE(mParser->RunAutoPhaseActions("TradeStartPhase"));
+    ASSERT_TRUE(PalaceTest::SpinUntil([&] { return !mParser->HasActiveActions(); }));
 }
 
 } // namespace

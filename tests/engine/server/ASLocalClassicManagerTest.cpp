@@ -110,6 +110,36 @@ TEST_F(ScriptFolderTest, ATurnRecordInTheFolderRebuildsTheMatchWhenTheSettingAsk
     }
 }
 
+// The registry would give a repeated ID to the newer card silently: a record naming one card twice is
+// refused, and no server is left behind.
+TEST_F(ScriptFolderTest, ATurnRecordThatNamesOneCardTwiceIsRefused) {
+    Json record;
+    {
+        auto source = StartServer("AS_record_source", TwoSeats(), {"100", "200"});
+        source->GetAIServerManager()->SetShutDown();
+        ASSERT_TRUE(source->GetAIServerManager()->WaitForComplete(0));
+        record =
+            ASTurnRecord::MakeTurnDump(source.get(), source->GetAIServerManager()->GetPlayerStatsData(), 5);
+        mClients.clear();
+    }
+    ASSERT_TRUE(record["PlayerList"].is_array());
+    Json& deck = record["PlayerList"][1]["RemainingCardDeck"];
+    ASSERT_TRUE(deck.is_array() && !deck.empty());
+    const std::string repeated = "Card_" + std::to_string(deck[0]["Index"].get<int>());
+    deck.push_back(deck[0]);
+    WriteScript("play/Twice", record.dump(2));
+    SettingsReader::AddExtraSettings("RECONNECT_FROM_TURN_RECORD,1\n");
+    try {
+        StartScripted("AS", "play/Twice");
+        ADD_FAILURE() << "a record naming " << repeated << " twice was accepted";
+    } catch (const QVException& refusal) {
+        EXPECT_NE(std::string(refusal.what()).find("names card " + repeated + " twice"), std::string::npos)
+            << refusal.what();
+    }
+    EXPECT_FALSE(InstanceManager::FindInstance(InstanceManager::Registry::AS, "AS"));
+    QVExceptionWorker::RestException();
+}
+
 TEST_F(ScriptFolderTest, AMissingOrBrokenScriptIsRefusedAndLeavesNoServerBehind) {
     WriteScript("play/Broken", "{\"Action\": \"ASMatchInitAction\", ");
     Json noPlayers = TwoSeats();

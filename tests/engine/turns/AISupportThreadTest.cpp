@@ -1,7 +1,9 @@
 #include "engine/turns/AISupportThread.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -10,6 +12,8 @@
 
 #include "engine/actions/TurnActions.h"
 #include "engine/match/InstanceManager.h"
+#include "engine/match/StoryJsonParser.h"
+#include "engine/match/TBCommand.h"
 #include "tests/engine/turns/TurnTestSupport.h"
 #include "tests/support/HeadlessInstance.h"
 
@@ -380,6 +384,58 @@ TEST(TurnPhaseAISupportConcurrency, AStepWaitingForTheEngineLockCannotHangTheSto
 
     EXPECT_TRUE(log.Has("A computer-support step held its lock past a stop request"));
     EXPECT_EQ(world.mSeat->mStatus.load(), CONNECTED);
+}
+
+// A story response command that runs a function when digested, as a scripted click does on the worker.
+class FunctionCommand : public TBCommand {
+public:
+    explicit FunctionCommand(std::function<void()> body)
+        : TBCommand(nlohmann::ordered_json::object(), 0), mBody(std::move(body)) {}
+    void Parse() override {}
+    void Digest() override { mBody(); }
+
+private:
+    std::function<void()> mBody;
+};
+
+// A script's last command starts the next phase, which asks for support while the story worker still
+// counts as busy. The request is kept and made again once the script goes idle, so the phase is played
+// instead of waiting for ever; a phase that ended meanwhile is not supported.
+TEST(TurnPhaseAISupportConcurrency, SupportRefusedWhileAScriptRunsIsAskedAgainWhenTheScriptGoesIdle) {
+    TurnWorld world(true);
+    StoryJsonParser parser(&world.mInstance);
+    world.mInstance.SetStoryJsonParser(&parser);
+    auto next = world.Supported("Next", std::nullopt);
+    auto gone = world.Supported("Gone", std::nullopt);
+    std::atomic<bool> busyWhenAsked{false};
+    auto trigger = std::make_shared<ConditionalActionCommandList>();
+    trigger->mTargetPhase = "Scripted";
+    trigger->mResponseList.push_back(std::make_shared<FunctionCommand>([&] {
+        next->PhaseAISupportWrap(world.mSeat->Pointer(), false);
+        gone->PhaseAISupportWrap(world.mSeat->Pointer(), false);
+        busyWhenAsked.store(parser.HasActiveActions() && !next->HasAISupportThread() &&
+                            parser.DeferredRequestCount() == 2);
+        gone->PhaseEndWrap(TurnBindFunctions::None, world.mSeat->Pointer(), {});
+    }));
+    ConditionalActionCommandLists triggers{trigger};
+    parser.InitAndStart(&triggers);
+    ASSERT_TRUE(parser.RunAutoPhaseActions("Scripted"));
+    // The worker sleeps before its command.
+    ASSERT_TRUE(world.mInstance.Gate().WaitForSleep(1));
+    world.mInstance.Gate().Advance(1000);
+
+    ASSERT_TRUE(Eventually([&] { return next->HasAISupportThread(); }));
+    EXPECT_TRUE(busyWhenAsked.load());
+    EXPECT_EQ(parser.DeferredRequestCount(), 0);
+    RunWaitBefore(world, 2);
+    ASSERT_TRUE(world.mInstance.Gate().WaitForSleep(3));
+    world.mInstance.Gate().Advance(AFTER_TICKS);
+    ASSERT_TRUE(Eventually([&] { return !next->IsAISupportThreadRunning(); }));
+    EXPECT_EQ(next->mSupportRuns.load(), 1);
+    EXPECT_FALSE(gone->HasAISupportThread());
+    EXPECT_EQ(gone->mSupportRuns.load(), 0);
+    parser.Reset();
+    world.mInstance.SetStoryJsonParser(nullptr);
 }
 
 } // namespace
