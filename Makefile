@@ -1,7 +1,7 @@
 # Short commands over the CMake presets. Every target installs what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps tools test test-asan test-tsan build release bench format tidy clean play
+.PHONY: deps tools test test-asan test-tsan build release bench format tidy clean play goldens
 
 deps:
 	@bash scripts/install-deps.sh
@@ -36,6 +36,13 @@ test-tsan: deps
 
 release: deps
 	$(call preset_build,release)
+
+# Renews the golden screenshots under tests/golden/ from the dev build (dummy video driver, software
+# renderer). Look at the new pictures before committing them.
+goldens: deps
+	$(call preset_build,dev)
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy PALACE_RENEW_GOLDENS=1 \
+	  ./build/dev/tests/palace_platform_tests --gtest_filter='WidgetGalleryScreen.*'
 
 bench: release
 	./build/release/bench/palace_bench

@@ -26,22 +26,22 @@ std::vector<char32_t> DecodeUtf8(std::string_view text) {
             ++i;
             continue;
         }
-        bool ok = true;
+        int good = 0; // continuation bytes that followed as they should
         for (int k = 1; k <= extra; ++k) {
             if (i + k >= text.size()) {
-                ok = false;
                 break;
             }
             const auto cc = static_cast<unsigned char>(text[i + k]);
             if ((cc & 0xC0) != 0x80) {
-                ok = false;
                 break;
             }
             code = (code << 6) | (cc & 0x3F);
+            ++good;
         }
-        if (!ok) {
+        if (good < extra) {
+            // One replacement for the whole broken sequence, as far as it went.
             out.push_back(0xFFFD);
-            ++i;
+            i += static_cast<size_t>(good) + 1;
             continue;
         }
         // Over-long forms and surrogates are not characters.

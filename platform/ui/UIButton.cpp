@@ -124,40 +124,29 @@ void UIToggle::Awake() {
     Apply();
 }
 
-void UIToggle::OnEnable() {
-    Register(true);
-    Apply();
-}
-void UIToggle::OnDisable() { Register(false); }
+void UIToggle::OnEnable() { Apply(); }
 
-void UIToggle::Register(bool on) {
-    UISystem* ui = UISystem::Of(GetRuntime());
-    if (ui == nullptr || mGroup == 0) {
-        return;
+namespace {
+
+// The active toggles of a group, in tree order.
+std::vector<UIToggle*> GroupMembers(Runtime& runtime, int group) {
+    std::vector<UIToggle*> members;
+    for (SceneObject* root : runtime.Roots()) {
+        for (UIToggle* t : root->GetComponentsInChildren<UIToggle>()) {
+            if (t->mGroup == group && t->Enabled()) {
+                members.push_back(t);
+            }
+        }
     }
-    auto& list = ui->ToggleGroups()[mGroup];
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [this](const std::weak_ptr<Component>& w) {
-                                  auto c = w.lock();
-                                  return !c || c.get() == this;
-                              }),
-               list.end());
-    if (on) {
-        list.push_back(weak_from_this());
-    }
+    return members;
 }
+
+} // namespace
 
 UIToggle* UIToggle::GetActiveToggle(UISystem& ui, int group) {
-    auto it = ui.ToggleGroups().find(group);
-    if (it == ui.ToggleGroups().end()) {
-        return nullptr;
-    }
-    for (const auto& w : it->second) {
-        if (auto c = w.lock()) {
-            auto* t = static_cast<UIToggle*>(c.get());
-            if (t->mValue) {
-                return t;
-            }
+    for (UIToggle* t : GroupMembers(ui.GetRuntime(), group)) {
+        if (t->Value()) {
+            return t;
         }
     }
     return nullptr;
@@ -170,13 +159,9 @@ void UIToggle::Set(bool value) {
         return;
     }
     if (value && mGroup != 0) {
-        if (UISystem* ui = UISystem::Of(GetRuntime())) {
-            const auto members = ui->ToggleGroups()[mGroup];
-            for (const auto& w : members) {
-                auto c = w.lock();
-                if (c && c.get() != this) {
-                    static_cast<UIToggle*>(c.get())->Set(false);
-                }
+        for (UIToggle* other : GroupMembers(GetRuntime(), mGroup)) {
+            if (other != this) {
+                other->Set(false);
             }
         }
     }

@@ -82,11 +82,9 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
-    void OnDisable() override;
 
 private:
     void Apply();
-    void Register(bool on);
     bool mValue = false;
     bool mInitialised = false;
 };

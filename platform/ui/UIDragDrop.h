@@ -48,6 +48,7 @@ public:
     void OnDragStart() override;
     void OnDrag(Vec3 delta) override;
     void OnDragEnd() override;
+    void OnDragCancel() override { CancelDrag(); }
 
 protected:
     void Awake() override;

@@ -52,6 +52,8 @@ public:
     virtual void OnDragStart() {}
     virtual void OnDrag(Vec3 /*delta*/) {}
     virtual void OnDragEnd() {}
+    // The touch was cancelled during a drag (Escape, a second press): by default the same as an end.
+    virtual void OnDragCancel() { OnDragEnd(); }
     // Something dragged was released over this object.
     virtual void OnDrop(SceneObject* /*dragged*/) {}
     virtual void OnScroll(float /*delta*/) {}

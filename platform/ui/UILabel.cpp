@@ -146,7 +146,9 @@ void UILabel::Draw(DrawContext& context) {
     if (mText.empty() || mVisible == 0) {
         return;
     }
-    const float ppu = context.mDevice->PixelsPerUnit();
+    // Drawn at the size it shows on the screen, so a scaled label stays sharp.
+    const float objectScale = std::fabs(Object().WorldScale().y);
+    const float ppu = context.mDevice->PixelsPerUnit() * (objectScale > 0.01f ? objectScale : 1.0f);
     if (mRenderDirty || std::fabs(ppu - mRenderedScale) > 1e-4f || mMainTexture == 0) {
         FreeTextures();
         mRendered = Gfx::TextRenderer::Shared().Render(mStyle, mText, ppu, mVisible);

@@ -26,10 +26,11 @@ public:
         }
     }
     void OnHover(bool over) override {
-        if (auto* sprite = Object().GetComponent<UISprite>()) {
-            sprite->mColor.a = over ? 1.0f : 0.0f;
+        if (SceneObject* highlight = Object().FindChild("Highlight")) {
+            highlight->SetActive(over || mValue == mCurrent);
         }
     }
+    std::string mCurrent;
 };
 
 } // namespace
@@ -83,15 +84,20 @@ void UIPopupList::Open() {
     for (size_t i = 0; i < mItems.size(); ++i) {
         SceneObject* item = list->CreateChild("Item " + std::to_string(i));
         item->SetLocalPosition(Vec3{0, -4 - mItemHeight * (static_cast<float>(i) + 0.5f), 0});
-        auto* highlight = item->AddComponent<UISprite>();
-        highlight->SetSize(width - 8, mItemHeight - 4);
-        highlight->mColor = mHighlight;
-        highlight->mColor.a = mItems[i] == mValue ? 1.0f : 0.0f;
-        highlight->mDepth = 1;
-        item->AddComponent<UICollider>();
+        // The highlight is a child of its own: a widget on the row would fade the row's label too.
+        SceneObject* highlight = item->CreateChild("Highlight");
+        auto* bar = highlight->AddComponent<UISprite>();
+        bar->SetSize(width - 8, mItemHeight - 4);
+        bar->mColor = mHighlight;
+        bar->mDepth = 1;
+        highlight->SetActive(mItems[i] == mValue);
+        auto* collider = item->AddComponent<UICollider>();
+        collider->mWidth = width - 8;
+        collider->mHeight = mItemHeight;
         auto* row = item->AddComponent<UIPopupItem>();
         row->mOwner = weak_from_this();
         row->mValue = mItems[i];
+        row->mCurrent = mValue;
         SceneObject* text = item->CreateChild("Label");
         auto* label = text->AddComponent<UILabel>();
         label->SetFontSize(mFontSize);

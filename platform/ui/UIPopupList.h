@@ -24,7 +24,7 @@ public:
     int mFontSize = 30;
     float mItemHeight = 48;
     float mWidth = 0; // 0: the object's widget width
-    Gfx::Color mBackground = Gfx::Color::Bytes(40, 44, 56, 245);
+    Gfx::Color mBackground = Gfx::Color::Bytes(40, 44, 56);
     Gfx::Color mHighlight = Gfx::Color::Bytes(80, 120, 200);
     int mPanelDepth = 900;
     UIEventList mOnChange;

@@ -225,7 +225,7 @@ void UISystem::CancelTouch() {
     mDragging = false;
     if (pressed != nullptr) {
         if (dragging) {
-            Send(pressed, [](UIEventHandler& h) { h.OnDragEnd(); });
+            Send(pressed, [](UIEventHandler& h) { h.OnDragCancel(); });
         }
         Send(pressed, [](UIEventHandler& h) { h.OnPress(false); });
     }

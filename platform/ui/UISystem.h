@@ -95,9 +95,6 @@ public:
     std::vector<std::function<void(bool)>> mOnPause;
     bool Paused() const { return mPaused; }
 
-    // Toggle groups belong to the UI system, so two runtimes never share one.
-    std::map<int, std::vector<std::weak_ptr<Component>>>& ToggleGroups() { return mToggleGroups; }
-
 private:
     struct Candidate;
     void Collect(std::vector<Candidate>& draws, std::vector<Candidate>& hits) const;
@@ -120,7 +117,6 @@ private:
     std::vector<std::function<void(const Gfx::PixelImage&)>> mCaptureRequests;
     std::map<std::string, Texture> mPictures;
     int mWhite = 0;
-    std::map<int, std::vector<std::weak_ptr<Component>>> mToggleGroups;
 };
 
 } // namespace Platform::UI

@@ -13,6 +13,7 @@
 #include "platform/ui/UIPictureEffect.h"
 #include "platform/ui/UIPopupList.h"
 #include "platform/ui/UIProgressBar.h"
+#include "platform/ui/UIScreenFit.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UISprite.h"
 #include "platform/ui/UITweener.h"
@@ -394,19 +395,19 @@ void BuildBoard(SceneObject* root) {
     position->mStyle = UITweenStyle::PingPong;
     Label(s, "MoveName", 590, -85, "position", 22, 3);
 
-    SceneObject* effect = Node(s, "Effect", 720, y);
+    SceneObject* effect = Node(s, "Effect", 690, y);
     auto* picture = effect->AddComponent<UIPictureEffect>();
     picture->SetSize(90, 90);
     picture->mPicture = "Texture/emoji/emoji_5";
     picture->mDepth = 3;
     picture->mStartScale = 0.6f;
-    picture->mEndScale = 1.3f;
+    picture->mEndScale = 1.2f;
     picture->mStartAlpha = 1.0f;
     picture->mEndAlpha = 0.2f;
     picture->mDuration = 1.5f;
     picture->mLoop = true;
     picture->mMirror = true;
-    Label(s, "EffectName", 720, -85, "effect", 22, 3);
+    Label(s, "EffectName", 690, -85, "effect", 22, 3);
 }
 
 } // namespace
@@ -414,8 +415,10 @@ void BuildBoard(SceneObject* root) {
 SceneObject* WidgetGallery::Build(Runtime& runtime) {
     SceneObject* root = runtime.CreateObject("Gallery");
     root->AddComponent<UIPanel>();
+    // The sections span 1560 units; narrower windows (4:3 is 1440 wide) shrink the whole gallery.
+    root->AddComponent<UIScreenFit>()->mDesignWidth = 1600;
     SceneObject* back = Node(root, "Background", 0, 0);
-    auto* backSprite = Sprite(back, 1920, 1080, "", Color::Bytes(26, 30, 40), -10);
+    auto* backSprite = Sprite(back, 2600, 1400, "", Color::Bytes(26, 30, 40), -10);
     (void)backSprite;
     UILabel* title = Label(root, "Title", 0, 495, "Palace Court widget gallery", 46, 1);
     title->SetGradient(true, Color::Bytes(255, 244, 200), Color::Bytes(230, 170, 60));
