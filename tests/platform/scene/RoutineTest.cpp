@@ -124,9 +124,12 @@ protected:
         rt.Errors().SetHook([this](const Platform::ErrorReport& r) { reports.push_back(r); });
         host = rt.CreateObject("Host")->AddComponent<Host>();
     }
+    // Declared before the runtime: routines still running when the runtime goes may touch them.
+    int loopResumes = 0;
+    int loopLocalsDestroyed = 0;
+    std::vector<Platform::ErrorReport> reports;
     Runtime rt;
     Host* host = nullptr;
-    std::vector<Platform::ErrorReport> reports;
 };
 
 TEST_F(RoutineTest, ARoutineRunsAtOnceToItsFirstWaitAndNextFrameResumesAfterUpdate) {
@@ -217,10 +220,8 @@ TEST_F(RoutineTest, ARoutineOfAChildEndsWhenItsParentIsDestroyed) {
 }
 
 TEST_F(RoutineTest, AThrowingRoutineIsReportedNamingTheObjectAndTheNextFrameRuns) {
-    int other = 0;
-    int destroyed = 0;
     host->StartRoutine(ThrowNextFrame());
-    host->StartRoutine(CountFrames(other, destroyed));
+    host->StartRoutine(CountFrames(loopResumes, loopLocalsDestroyed));
     rt.Step(0.1);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].mObjectPath, "Host");
@@ -230,7 +231,7 @@ TEST_F(RoutineTest, AThrowingRoutineIsReportedNamingTheObjectAndTheNextFrameRuns
     host->mLog = &log;
     rt.Step(0.1);
     EXPECT_EQ(log, (Steps{"Update", "LateUpdate"}));
-    EXPECT_EQ(other, 2);
+    EXPECT_EQ(loopResumes, 2);
     EXPECT_EQ(reports.size(), 1u);
 }
 

@@ -41,8 +41,8 @@ protected:
             r.CreateObject("MainCanvas")->AddComponent<Lifecycle>();
         });
     }
+    std::vector<Platform::ErrorReport> reports;  // outlives the runtime, which may report as it goes
     Runtime rt;
-    std::vector<Platform::ErrorReport> reports;
 };
 
 TEST_F(SceneManagerTest, ALoadHappensAtFrameEndOldDestroyedBeforeTheNewStarts) {

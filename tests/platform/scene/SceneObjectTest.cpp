@@ -52,8 +52,8 @@ protected:
         Recorder::Log().clear();
         return log;
     }
+    std::vector<Platform::ErrorReport> reports;  // outlives the runtime, which may report as it goes
     Runtime rt;
-    std::vector<Platform::ErrorReport> reports;
 };
 
 using Log = std::vector<std::string>;

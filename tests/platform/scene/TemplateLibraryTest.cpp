@@ -52,9 +52,9 @@ protected:
         std::ofstream(folder / rel) << text;
         rt.Assets().Rescan();
     }
+    std::vector<Platform::ErrorReport> reports;  // outlives the runtime, which may report as it goes
     Runtime rt;
     std::filesystem::path folder;
-    std::vector<Platform::ErrorReport> reports;
 };
 
 TEST_F(TemplateLibraryTest, AFileTemplateIsFoundCaseBlindAndBuiltWholeBeforeAwake) {
