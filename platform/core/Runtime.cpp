@@ -185,6 +185,8 @@ void Runtime::DestroyNow(SceneObject& object) {
     // Unlink last, so that OnDestroy could still walk the tree.
     auto& list = object.mParent ? object.mParent->mChildren : mRoots;
     list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+    // A component someone still holds must not reach the freed object.
+    for (auto& c : object.mComponents) c->mObject = nullptr;
     object.mComponents.clear();
     object.mChildren.clear();
 }
@@ -201,6 +203,7 @@ void Runtime::DestroyPending() {
             if (c->mObject) {
                 auto& list = c->mObject->mComponents;
                 list.erase(std::remove(list.begin(), list.end(), c), list.end());
+                c->mObject = nullptr;
             }
         }
         auto objects = std::move(mPendingObjects);

@@ -80,6 +80,7 @@ private:
     friend class Runtime;
     friend class ComponentRegistry;
     friend class TemplateLibrary;
+    friend class RoutineScheduler;
 
     SceneObject* mObject = nullptr;
     std::string mTypeName;

@@ -92,7 +92,7 @@ void RoutineScheduler::Finish(Entry& entry) {
     --mDepth;
     if (error) {
         auto owner = entry.mOwner.lock();
-        const SceneObject* object = owner ? &owner->Object() : nullptr;
+        const SceneObject* object = owner ? owner->mObject : nullptr;
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
@@ -137,7 +137,8 @@ void RoutineScheduler::Pass(bool frameEndPass) {
         Entry& entry = *mEntries[i];
         if (!entry.mHandle || entry.mRunning) continue;
         auto owner = entry.mOwner.lock();
-        if (entry.mStatus->mStopRequested || !owner || owner->DestroyPending() || owner->Object().DestroyPending()) {
+        if (entry.mStatus->mStopRequested || !owner || owner->mDestroyed || !owner->mObject || owner->DestroyPending() ||
+            owner->Object().DestroyPending()) {
             Finish(entry);
             continue;
         }
