@@ -118,6 +118,14 @@ Routine StopsItself(Host& host, int& resumes, int& destroyed) {
     ++resumes;
 }
 
+Routine WaitOnThrowingCondition(int& calls, bool& after) {
+    co_await Platform::WaitUntil{[&calls] {
+        if (++calls == 2) throw std::runtime_error("condition failed");
+        return false;
+    }};
+    after = true;
+}
+
 class RoutineTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -270,6 +278,20 @@ TEST_F(RoutineTest, ARoutineThatStopsItselfEndsAfterItSuspends) {
     rt.StepFrames(3, 0.1);
     EXPECT_EQ(resumes, 1);
     EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(RoutineTest, AConditionThatThrowsEndsItsRoutineWithAReport) {
+    int calls = 0;
+    bool after = false;
+    RoutineHandle handle = host->StartRoutine(WaitOnThrowingCondition(calls, after));
+    EXPECT_TRUE(handle.Running());
+    rt.StepFrames(3, 0.1);
+    EXPECT_EQ(calls, 2) << "checked at the start and once more; the routine then ended";
+    EXPECT_FALSE(after);
+    EXPECT_FALSE(handle.Running());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].mWhere, "routine condition");
+    EXPECT_EQ(reports[0].mObjectPath, "Host");
 }
 
 } // namespace
