@@ -1,5 +1,7 @@
 #include "platform/net/HttpClient.h"
 
+#include "platform/core/Log.h"
+
 #include <curl/curl.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -351,7 +353,8 @@ struct HttpClient::Worker {
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.ErrorBuffer);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // A secure request never follows a redirect to a plain address.
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithNoCase(job.Url, "https://") ? "https" : "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 8L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -518,13 +521,28 @@ struct HttpClient::Worker {
 
     void Run()
     {
+        // An exception must not end the worker: every request still waiting would never end.
         for (;;) {
+            try {
+                if (!RunOnce()) {
+                    return;
+                }
+            } catch (const std::exception& error) {
+                PlatformLog(LogLevel::Error, std::string("HTTP worker: ") + error.what());
+            }
+        }
+    }
+
+    // One turn of the worker; false once it is asked to stop.
+    bool RunOnce()
+    {
+        {
             std::deque<std::shared_ptr<Job>> incoming;
             std::vector<std::uint64_t> cancelled;
             {
                 std::lock_guard lock(mMutex);
                 if (mStop) {
-                    return;
+                    return false;
                 }
                 incoming.swap(mIncoming);
                 cancelled.swap(mCancelled);
@@ -558,6 +576,7 @@ struct HttpClient::Worker {
             // Submit/Cancel/stop wakes it: the worker never spins.
             curl_multi_poll(mMulti, nullptr, 0, static_cast<int>(wait.count()), nullptr);
         }
+        return true;
     }
 
     std::function<void(std::function<void()>)> mDeliver;

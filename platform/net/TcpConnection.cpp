@@ -64,7 +64,18 @@ struct TcpConnection::Impl {
         asio::post(Io, [this, host, port, timeout] { StartConnect(host, port, timeout); });
         // The thread runs until every handler has ended: after Close() that is as soon as the
         // cancelled operations have reported in.
-        Thread = std::thread([this] { Io.run(); });
+        Thread = std::thread([this] {
+            // A handler's exception must not end the thread with the connection half alive: it
+            // fails the connection, and the loop runs on until the closing handlers are done.
+            for (;;) {
+                try {
+                    Io.run();
+                    return;
+                } catch (const std::exception& error) {
+                    Fail(std::string("internal error: ") + error.what());
+                }
+            }
+        });
         return true;
     }
 
