@@ -394,9 +394,15 @@ struct HttpClient::Worker {
             if (job.HasBody || job.Fields.empty() || !UseMultipart(job)) {
                 if (job.HasBody) {
                     t.PostBody = job.Body;
-                    // libcurl would label a raw body as a form; say what it is, or nothing.
-                    t.HeaderList = curl_slist_append(t.HeaderList,
-                        job.BodyContentType.empty() ? "Content-Type:" : ("Content-Type: " + job.BodyContentType).c_str());
+                    // libcurl would label a raw body as a form; say what it is, or nothing, unless
+                    // the caller's own headers say it.
+                    const bool typed = std::any_of(job.Headers.begin(), job.Headers.end(), [](const auto& header) {
+                        return header.first.size() == 12 && StartsWithNoCase(header.first, "content-type");
+                    });
+                    if (!typed) {
+                        t.HeaderList = curl_slist_append(t.HeaderList,
+                            job.BodyContentType.empty() ? "Content-Type:" : ("Content-Type: " + job.BodyContentType).c_str());
+                    }
                 } else {
                     t.PostBody = UrlEncodeFields(e, job.Fields);
                 }

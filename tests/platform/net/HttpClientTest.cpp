@@ -348,6 +348,14 @@ TEST_F(HttpClientTest, GetSendsFieldsAsQueryAndPutSendsHeadersAndBody)
     RunUntilDone(client, put);
     EXPECT_EQ(get->Response().Body, "hello a b&c");
     EXPECT_EQ(put->Response().Body, "PUT t0k text/plain replay bytes");
+
+    // The caller's own Content-Type header wins over the body's type, and is sent once.
+    auto typed = HttpRequest::Put(Url("/object"), "{}");
+    typed->AddHeader("X-Token", "t");
+    typed->AddHeader("Content-Type", "application/json");
+    client.Send(typed);
+    RunUntilDone(client, typed);
+    EXPECT_EQ(typed->Response().Body, "PUT t application/json {}");
 }
 
 TEST_F(HttpClientTest, NotFoundIsFinishedWithItsStatus)
