@@ -13,7 +13,6 @@
 
 #include "engine/actions/EngineActionBase.h"
 #include "engine/actions/EngineActionQueueManager.h"
-#include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/Constants.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/ILoadCtr.h"
@@ -223,7 +222,7 @@ bool StoryJsonParser::HasWorker() const {
 }
 
 int StoryJsonParser::AddTriggersFromText(const std::string& text) {
-    const ordered_json triggers = JsonLimits::Parse(text, "AIAutoTurns_" + mBaseGame->GetID() + ".txt");
+    const ordered_json triggers = ordered_json::parse(text);
     if (!triggers.is_array()) {
         throw QVException("A trigger file must hold a JSON array");
     }
