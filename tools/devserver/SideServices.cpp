@@ -70,8 +70,13 @@ void HotPatchHost::Mount(httplib::Server& server) {
                 fault = found->second;
             }
         }
+        if (!IsSafeRelativeName(name) || fault == FileFault::MISSING) {
+            res.status = 404;
+            res.set_content("NoSuchKey", "text/plain");
+            return;
+        }
         std::ifstream file(std::filesystem::path(mFolder) / name, std::ios::binary);
-        if (!IsSafeRelativeName(name) || !file || fault == FileFault::MISSING) {
+        if (!file) {
             res.status = 404;
             res.set_content("NoSuchKey", "text/plain");
             return;

@@ -1,5 +1,7 @@
 #include "tests/tools/devserver/StandInClient.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -167,11 +169,11 @@ bool RoomClient::Fill(std::chrono::milliseconds bound) {
 std::optional<Json> RoomClient::Next(std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
     while (mPending.empty()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0 || !Fill(left)) {
-            if (mPending.empty()) {
-                return std::nullopt;
-            }
+        // At least one look at the socket, however short the bound.
+        const auto left = std::max(std::chrono::milliseconds(0),
+                                   std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+        if (!Fill(left) && (mPending.empty() && (left.count() == 0 || mPeerClosed || mSocket < 0))) {
+            return std::nullopt;
         }
     }
     std::string text = mPending.front();
