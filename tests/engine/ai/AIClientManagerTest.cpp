@@ -4,8 +4,11 @@
 #include "engine/ai/AIClientManager.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include "engine/ai/AIUtils.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVMath.h"
+#include "engine/foundation/SettingsReader.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -224,6 +228,72 @@ TEST_F(DecisionCoreTest, AnEvaluationFailureEndsTheChoice) {
     EXPECT_THROW(
         mCore->MakeDecision(nullptr, {Fixed("a", 1), std::make_shared<Failing>(nullptr, Instance())}),
         QVException);
+}
+
+// A candidate scored from its roll-out seed alone, as a roll-out that draws only from it is; it notes the
+// thread that scored it.
+class SeededDecision : public ACDecisionBase {
+public:
+    SeededDecision(std::string id, IGameplayInstance* instance)
+        : ACDecisionBase(nullptr, instance), mID(std::move(id)) {}
+    DecisionScore Evaluate(AIPredictionManager*) override {
+        mThread = std::this_thread::get_id();
+        const double value = static_cast<double>(mRollOutSeed.value_or(0) % 1000);
+        mDecisionScore.SetDecisionScore(value, value / 10.0, true);
+        return mDecisionScore;
+    }
+    std::string GetDebugStrImpl() override { return mID; }
+
+    std::string mID;
+    std::thread::id mThread;
+};
+
+class DecisionPoolConcurrency : public DecisionCoreTest {
+protected:
+    void TearDown() override {
+        SettingsReader::CleanExtraSettings();
+        DecisionCoreTest::TearDown();
+    }
+    // The probabilities of a choice among the labels, in the given order, with the pool size given.
+    std::map<std::string, double> Choice(const std::vector<std::string>& labels, int pool,
+                                         std::set<std::thread::id>* threads = nullptr) {
+        SettingsReader::CleanExtraSettings();
+        SettingsReader::AddExtraSettings(std::string(AIClientManager::ROLL_OUT_POOL_SETTING) + "," +
+                                         std::to_string(pool) + "\n");
+        Instance()->GetMath()->RandInit(4242, 0, 0, 0);
+        std::vector<ACDecisionPtr> candidates;
+        for (const std::string& label : labels) {
+            candidates.push_back(std::make_shared<SeededDecision>(label, Instance()));
+        }
+        std::map<std::string, double> result;
+        for (const auto& [decision, probability] : mCore->GetDecisionProbablity(candidates, 0.8, 0.5)) {
+            result[decision->GetDebugStrImpl()] = probability;
+        }
+        for (const ACDecisionPtr& candidate : candidates) {
+            if (threads != nullptr) {
+                threads->insert(std::static_pointer_cast<SeededDecision>(candidate)->mThread);
+            }
+        }
+        return result;
+    }
+};
+
+// Each candidate's roll-outs are seeded from the match and the candidate alone: scoring them one after
+// another, side by side on a pool, or in another order gives the same choice; a pool of three uses more
+// than the deciding thread and never more than three threads.
+TEST_F(DecisionPoolConcurrency, APoolOfCandidatesGivesTheSameChoiceAsOneThread) {
+    const std::vector<std::string> labels{"a", "b", "c", "d", "e", "f", "g"};
+    const std::map<std::string, double> alone = Choice(labels, 1);
+    ASSERT_EQ(alone.size(), labels.size());
+    std::set<std::thread::id> threads;
+    EXPECT_EQ(Choice(labels, 3, &threads), alone);
+    EXPECT_LE(threads.size(), 3u);
+    EXPECT_GE(threads.size(), 1u);
+    EXPECT_EQ(Choice({"g", "f", "e", "d", "c", "b", "a"}, 2), alone);
+    // Another match state seeds every candidate anew.
+    Instance()->GetMath()->RandInit(777, 0, 0, 0);
+    EXPECT_NE(AIClientManager::RollOutSeed(Instance()->GetMath()->GetRandSeedsJson(), "[D: a]"),
+              AIClientManager::RollOutSeed(ordered_json::parse("[4242,0,0,0]"), "[D: a]"));
 }
 
 TEST_F(DecisionCoreTest, SimpleTestDecisionsKeepTheirScoreAndNameThemselves) {
