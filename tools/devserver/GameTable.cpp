@@ -17,6 +17,7 @@
 #include "engine/server/ASMatchInitAction.h"
 #include "engine/server/ASPlayer.h"
 #include "engine/server/ASStream.h"
+#include "engine/server/ASTurnRecord.h"
 #include "tools/devserver/RoomServer.h"
 
 namespace Palace::DevServer {
@@ -61,12 +62,26 @@ bool Reaches(const std::string& to, const std::string& effectiveSender, const st
 
 // The room server's stream: the server's results leave through the room sockets instead of going into
 // client instances on this process.
+// The room server's own request on the server's action list: a seat rejoined and needs the record.
+constexpr const char* RECONNECT_REQUEST = "DevServerReconnectRequest";
+
 class RoomStream : public ASStreamBase {
 public:
     using SeatOfClient = std::function<int(const std::string& clientID)>;
-    RoomStream(GameTable::Deliver deliver, SeatOfClient seatOf) : mDeliver(std::move(deliver)), mSeatOf(std::move(seatOf)) {}
+    using RecordReady = std::function<void(int seat, const Json& record)>;
+    RoomStream(GameTable::Deliver deliver, SeatOfClient seatOf, RecordReady recordReady)
+        : mDeliver(std::move(deliver)), mSeatOf(std::move(seatOf)), mRecordReady(std::move(recordReady)) {}
 
     void DigestAction(const ServerActionSet& incoming, ASInstance* server) override {
+        if (incoming.GetActionName() == RECONNECT_REQUEST) {
+            // On the server thread, so the server's piles and players are read where they live.
+            auto* manager = dynamic_cast<AIServerManager*>(server->GetAIServerManager());
+            if (manager != nullptr) {
+                mRecordReady(mSeatOf(incoming.mFrom),
+                             ASTurnRecord::MakeTurnDump(server, manager->GetPlayerStatsData(), manager->mTurnCount));
+            }
+            return;
+        }
         std::optional<ServerActionSetList> results;
         try {
             results = server->GetASHandlerDict().HandleIncomingAction(incoming);
@@ -105,6 +120,7 @@ public:
 private:
     GameTable::Deliver mDeliver;
     SeatOfClient mSeatOf;
+    RecordReady mRecordReady;
 };
 
 } // namespace
@@ -189,7 +205,9 @@ void GameTable::Start() {
         return found != seatOfClient.end() ? found->second : -1;
     };
     Deliver deliver = mDeliver;
-    mServer->PostInit(std::make_unique<ASLocalClassicManager>(std::make_unique<RoomStream>(deliver, seatOf), mServer.get()));
+    RecordReady recordReady = mRecordReady ? mRecordReady : RecordReady([](int, const Json&) {});
+    mServer->PostInit(std::make_unique<ASLocalClassicManager>(
+        std::make_unique<RoomStream>(deliver, seatOf, recordReady), mServer.get()));
     auto* manager = static_cast<ASLocalClassicManager*>(mServer->GetAIServerManager());
     try {
         Actions::EngineActionPtr created = EngineActionAPIs::CreateActionFromJson(envelope, mServer.get(), -1);
@@ -256,6 +274,57 @@ bool GameTable::Relay(int seat, int messageNumber, const Json& envelope, std::st
     }
     mServer->GetAIServerManager()->RecieveAction(ClientIDOf(seat), envelope, to);
     return true;
+}
+
+void GameTable::RequestReconnect(int seat) {
+    if (!mServer || mServer->GetAIServerManager() == nullptr) {
+        return;
+    }
+    Json request;
+    request["Action"] = RECONNECT_REQUEST;
+    request["Tick"] = 0;
+    request["TargetID"] = "ClassicGameplayManager";
+    request["Content"] = Json::object();
+    mServer->GetAIServerManager()->RecieveAction(ClientIDOf(seat), request, ServerActionSet::TO_INVALID);
+}
+
+void GameTable::DeliverReconnect(int seat, const Json& record) {
+    ClientInstanceDict clients;
+    const InstanceSettings seatSettings(mGameSpeed, InstanceSettings::LoggerType::MEMORY_LOG);
+    for (const SeatEntry& entry : mSeats) {
+        clients.emplace_back(entry.mPlayerID, std::make_shared<RemoteSeatInstance>(ClientIDOf(entry.mSeat), seatSettings));
+    }
+    const std::string scratchID = mServerID + "_reconnect" + std::to_string(seat);
+    ASInstanceSettings settings(clients, 0, mGameSpeed, InstanceSettings::LoggerType::MEMORY_LOG, false, true);
+    std::shared_ptr<ASInstance> scratch = InstanceManager::CreateASInstance(scratchID, settings);
+    try {
+        scratch->PostInit(std::make_unique<ASLocalClassicManager>(
+            std::make_unique<RoomStream>(Deliver(), [](const std::string&) { return -1; },
+                                         [](int, const Json&) {}),
+            scratch.get()));
+        auto* manager = static_cast<ASLocalClassicManager*>(scratch->GetAIServerManager());
+        Json envelope;
+        envelope["Action"] = "ASReconnectAction";
+        envelope["TargetID"] = "ClassicGameplayManager";
+        envelope["Content"] = record;
+        Actions::EngineActionPtr created = EngineActionAPIs::CreateActionFromJson(envelope, scratch.get(), -1);
+        auto* reconnect = dynamic_cast<Actions::ASMatchInitAction*>(created.get());
+        if (reconnect != nullptr) {
+            manager->InitFromASMatchInitAction(*reconnect);
+            const auto entry = std::find_if(mSeats.begin(), mSeats.end(), [&](const SeatEntry& s) { return s.mSeat == seat; });
+            ASPlayerBase* player = entry != mSeats.end() ? manager->GetPlayerByID(entry->mPlayerID) : nullptr;
+            if (player != nullptr) {
+                std::shared_ptr<Actions::ASMatchInitAction> copy = reconnect->Clone();
+                copy->mOwnerPlayer = player;
+                copy->mClientID = ClientIDOf(seat);
+                mDeliver(seat, 9, -1, copy->ToJsonData());
+            }
+        }
+    } catch (const std::exception& error) {
+        mServer->GetLogger()->Error(std::string("The reconnect record could not be read: ") + error.what());
+    }
+    scratch.reset();
+    InstanceManager::DeleteASInstance(scratchID);
 }
 
 bool GameTable::IsRunning() const {

@@ -47,6 +47,17 @@ public:
     // the server, 10: broadcast only, 12: normal); false with the reason otherwise, and nothing reaches
     // the server.
     bool Relay(int seat, int messageNumber, const nlohmann::ordered_json& envelope, std::string& refusal);
+    // Asks the server for the state a rejoining seat needs: on the server thread its current record is
+    // taken (the turn record a reconnect reads), and a "ReconnectAction" set up from that record for
+    // this seat alone, with every card it may not see hidden, is handed to Deliver as a result (9).
+    void RequestReconnect(int seat);
+    // Called on the server thread with the record a RequestReconnect took; the room server passes it
+    // to DeliverReconnect on a thread that may create instances. Set before Start.
+    using RecordReady = std::function<void(int seat, const nlohmann::ordered_json& record)>;
+    void SetRecordReady(RecordReady recordReady) { mRecordReady = std::move(recordReady); }
+    // Builds the seat's ReconnectAction from a turn record on a scratch server of its own (the running
+    // match's components are never touched off its thread) and hands it to Deliver.
+    void DeliverReconnect(int seat, const nlohmann::ordered_json& record);
     bool IsRunning() const;
     // Ends the match (the server's archive step), stops the server thread and deletes the server.
     void Stop();
@@ -70,6 +81,7 @@ private:
     std::vector<std::pair<std::string, int>> mDeck;
     GameplayEngine::ASInstanceSettings::DeliveryObserver mObserver;
     Deliver mDeliver;
+    RecordReady mRecordReady;
     std::vector<std::shared_ptr<GameplayEngine::IGameplayInstance>> mRemoteSeats;
     std::shared_ptr<GameplayEngine::ASInstance> mServer;
     std::string mSetUpText;

@@ -112,6 +112,8 @@ struct Seat {
     bool mReady = false;
     bool mConnected = false;
     bool mDropped = false;
+    // Rejoined a running match and not yet sent its way back in.
+    bool mAwaitingState = false;
     std::weak_ptr<Session> mSession;
     std::chrono::steady_clock::time_point mDroppedAt;
 
@@ -411,6 +413,7 @@ struct RoomServer::Impl {
         }
         if (rejoin) {
             seat.mDropped = false;
+            seat.mAwaitingState = true;
             Json data;
             data["initUser"] = Json::array({seatIndex});
             Broadcast(*room, Message(OTHERS_RECONNECT, data), seatIndex);
@@ -593,6 +596,15 @@ struct RoomServer::Impl {
             });
         };
         auto table = std::make_unique<GameTable>(roomID, seats, room.mHideCard, mOptions, deliver);
+        table->SetRecordReady([this, roomID](int seat, const Json& record) {
+            asio::post(mIo, [this, roomID, seat, record] {
+                std::lock_guard<std::mutex> guard(mLock);
+                auto found = mRooms.find(roomID);
+                if (found != mRooms.end() && found->second->mTable) {
+                    found->second->mTable->DeliverReconnect(seat, record);
+                }
+            });
+        });
         try {
             table->Start();
         } catch (const std::exception& error) {
@@ -629,10 +641,14 @@ struct RoomServer::Impl {
     }
 
     void SendReconnectState(Room& room, int seat) {
-        // The seat's engine rebuilds from the set-up; the server's own record of the match is its
-        // authority, so the set-up it dealt is sent again for this seat only.
-        (void)room;
-        (void)seat;
+        // The rejoining seat's engine is rebuilt from the server's record of the match, dealt for it.
+        // Only once per rejoin: a seat that plays on must never be handed a reconnect, and the periodic
+        // resync of every seat reaches this too.
+        Seat& s = room.mSeats[static_cast<size_t>(seat)];
+        if (room.mTable && s.mAwaitingState) {
+            s.mAwaitingState = false;
+            room.mTable->RequestReconnect(seat);
+        }
     }
 
     void EndMatch(Room& room, int number) {

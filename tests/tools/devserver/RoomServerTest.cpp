@@ -311,6 +311,29 @@ TEST_F(RoomServerTest, ADroppedSeatReconnectsOrTheMatchEndsAfterTheGraceTime) {
     auto back = alice.mClient->NextOf(12);
     ASSERT_TRUE(back);
     EXPECT_EQ(SenderSeat(*back), bob.mSeat);
+    // The rejoined table asks for its way back in and gets the reconnect action taken from the server's
+    // record of the match, dealt for its seat: its own hand real, the other hand hidden.
+    bob.mClient->SendAction(8, bob.mSeat, nullptr, {bob.mSeat});
+    std::optional<Json> reconnect;
+    while (auto message = bob.mClient->NextOf(IN_GAME)) {
+        if ((*message)["clientAction"]["data"].value("Action", "") == "ReconnectAction") {
+            reconnect = message;
+            break;
+        }
+    }
+    ASSERT_TRUE(reconnect);
+    const Json& content = (*reconnect)["clientAction"]["data"]["Content"];
+    ASSERT_EQ(content["PlayerList"].size(), 2u) << content.dump();
+    for (const Json& seat : content["PlayerList"]) {
+        const bool own = std::to_string(seat["playerID"].get<int64_t>()) == bob.mUID;
+        for (const Json& card : seat.value("cardList", Json::array())) {
+            EXPECT_EQ(card["Type"] == "DefaultCard", !own) << card.dump();
+        }
+    }
+    // Asking again gets nothing more: a seat that plays on is never handed a reconnect.
+    bob.mClient->SendAction(8, bob.mSeat, nullptr, {bob.mSeat});
+    bob.mClient->SendAction(5, bob.mSeat, "");
+    ASSERT_TRUE(bob.mClient->NextOf(REGAIN_ROOM_INFO));
 
     // Bob drops again and stays away: after the grace time the match ends for the others.
     bob.mClient->Close();
