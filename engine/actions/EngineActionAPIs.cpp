@@ -1,6 +1,7 @@
 #include "engine/actions/EngineActionAPIs.h"
 
 #include <exception>
+#include <initializer_list>
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +43,39 @@ bool EngineActionAPIs::IsActionClass(const std::string& actionName) {
 
 std::int64_t EngineActionAPIs::GetEnvelopeTick(const ordered_json& envelope) {
     return QVDataReader::ParseToInt64(envelope, "Tick", -1);
+}
+
+bool EngineActionAPIs::IsReceivableActionClass(const std::string& actionName) {
+    const std::string fullName = FullActionName(actionName);
+    if (!ActionRegistry::IsCreatable(fullName)) {
+        return false;
+    }
+    // The routing kinds are registered as abstract bases, so the registry answers (and remembers) this.
+    for (const char* kind :
+         {"RecieveFromServerAction", "BroadCastOnlyAction", "NormalAction", "ServerCheckAction"}) {
+        if (ActionRegistry::DerivesFrom(fullName, FullActionName(kind))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+EngineActionPtr EngineActionAPIs::CreateReceivedActionFromJson(const ordered_json& envelope,
+                                                               IGameplayInstance* instance,
+                                                               std::int64_t tick) {
+    // The same checks as the plain creation, made first so that the class is known before it is judged.
+    if (!envelope.is_object()) {
+        RefuseEnvelope("an envelope must be a JSON object");
+    }
+    auto name = envelope.find("Action");
+    if (name == envelope.end() || !name->is_string()) {
+        RefuseEnvelope("\"Action\" must be the text of an action class name");
+    }
+    const std::string actionName = name->get<std::string>();
+    if (IsActionClass(actionName) && !IsReceivableActionClass(actionName)) {
+        RefuseEnvelope(actionName + " may not be received: its kind never leaves the instance that made it");
+    }
+    return CreateActionFromJson(envelope, instance, tick);
 }
 
 EngineActionPtr EngineActionAPIs::CreateActionFromJson(const ordered_json& envelope,

@@ -27,6 +27,18 @@ public:
     static Actions::EngineActionPtr CreateActionFromJson(const nlohmann::ordered_json& envelope,
                                                          IGameplayInstance* instance, std::int64_t tick);
 
+    // The same for an envelope that reached this instance from outside (the server, the room, a replay):
+    // before anything is created, a class that may never be received is refused, with or without
+    // "Content". Only the kinds a sender hands on to other seats qualify (RecieveFromServerAction,
+    // BroadCastOnlyAction, NormalAction, ServerCheckAction); ClientInternalAction, ToServerOnlyAction (the
+    // turn and phase reports among them) and the server's own classes never leave their instance.
+    static Actions::EngineActionPtr CreateReceivedActionFromJson(const nlohmann::ordered_json& envelope,
+                                                                 IGameplayInstance* instance,
+                                                                 std::int64_t tick);
+
+    // Whether an action class of that simple name is registered and of a kind that may be received.
+    static bool IsReceivableActionClass(const std::string& actionName);
+
     // Creates an action of a registered class by its simple name, with a target and no content.
     static Actions::EngineActionPtr CreateAction(const std::string& actionName, const std::string& targetID,
                                                  IGameplayInstance* instance);

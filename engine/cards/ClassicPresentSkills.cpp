@@ -9,6 +9,7 @@
 #include "engine/cards/CardBase.h"
 #include "engine/cards/DefaultCard.h"
 #include "engine/cards/ICard.h"
+#include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/HP.h"
 #include "engine/foundation/QVException.h"
@@ -701,7 +702,11 @@ void RectifySkill::SkillResult(const Actions::RectifyResultAction& action) {
     for (const DiscardResult& entry : mDiscardResultList) {
         for (ICard* card : entry.mDiscardCards) {
             auto* cardBase = dynamic_cast<CardBase*>(card);
-            QVException::ASSERT(dynamic_cast<DefaultCard*>(card) == nullptr, "Invalid TypeID!");
+            // A face-down card of another seat has taken its record from the result as it was read; only
+            // a card the result left unknown is still a placeholder here.
+            QVException::ASSERT(card != nullptr &&
+                                    !ClassicCardBaseInfo::IsDefaultCard(card->GetCardBaseInfo()),
+                                "Invalid TypeID!");
             if (cardBase != nullptr) {
                 cardBase->OnDiscarded(true, nullptr);
             }

@@ -33,11 +33,12 @@ public:
         "Texture/common/BigCharacters/{0}_Shade.png";
 
     // Key and initialisation vector (16 characters each) of the AES-CBC encryption of downloaded
-    // hot-patch resources. They are configuration of the build: a build that ships to players defines
-    // PALACE_AES_KEY and PALACE_AES_IV; development builds use the fixed pair below, which only
-    // matches resources encrypted for development.
-    static std::string_view AES_KEY();
-    static std::string_view AES_IV();
+    // hot-patch resources: the settings "HOT_PATCH_AES_KEY" and "HOT_PATCH_AES_IV" (the shipped settings
+    // table holds the development pair, which only matches resources encrypted for development). A build
+    // may define PALACE_AES_KEY and PALACE_AES_IV for a table without them. A missing value, or one that
+    // is not 16 characters long, raises a QVException that names the setting but not the value.
+    static std::string AES_KEY();
+    static std::string AES_IV();
 
     // The persistent data folder that QVSettings.InitFromSettings set; empty before.
     static std::string GetOutputRootPath();

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/actions/CardActions.h"
+#include "engine/actions/ClassicSkillActions.h"
 #include "engine/actions/MatchInitAction.h"
 #include "engine/actions/ResultActions.h"
 #include "engine/cards/CardBase.h"
@@ -23,11 +24,12 @@ bool IsClassicInstance(IGameplayInstance* instance) {
 }
 
 // A card ID that is registered already (the card changes hands, or a redeal) frees its ID first: the old
-// object leaves its owner's hand and the lookup, and stays alive for whoever still points at it.
-void ReleaseCardID(const std::string& cardID, IGameplayInstance* instance) {
+// object leaves its owner's hand and the lookup, and stays alive for whoever still points at it. Returns
+// whether there was such a card.
+bool ReleaseCardID(const std::string& cardID, IGameplayInstance* instance) {
     Cards::CardBase* old = Cards::CardUtil::GetCard(cardID, instance);
     if (old == nullptr) {
-        return;
+        return false;
     }
     if (PlayerBase* holder = old->GetCardOwner()) {
         Cards::CardBase* held = nullptr;
@@ -36,6 +38,7 @@ void ReleaseCardID(const std::string& cardID, IGameplayInstance* instance) {
         }
     }
     old->SelfDelete();
+    return true;
 }
 
 } // namespace
@@ -76,8 +79,25 @@ void ClassicMatchObjectHooks::BuildAddedCards(Actions::AddCardAction& action) {
     auto* receiver = dynamic_cast<PlayerBase*>(
         instance->GetKeyDictHandler()->GetRegisteredComponent(action.mTargetID, true));
     action.mNewCardList.clear();
+    const bool givenByPlayer = !action.IsAddedFromServer();
     for (const Actions::CardObjectInfo& info : action.mCardList) {
-        ReleaseCardID(info.GetCardID(), instance);
+        const std::string cardID = info.GetCardID();
+        if (givenByPlayer) {
+            // The giver's hand holds the card under the same ID; it moves to the receiver as a new card.
+            if (ReleaseCardID(cardID, instance)) {
+                if (GPLogger* logger = instance->GetLogger()) {
+                    logger->Info(cardID + " exists, removed it");
+                }
+            }
+        } else if (Cards::CardUtil::GetCard(cardID, instance) != nullptr) {
+            // Dealt and drawn cards come from the deck, which holds no card objects: an ID that is taken
+            // belongs to a card on the table or in a hand, which a deal must never take away.
+            QVException::ASSERT(false,
+                                "AddCardAction deals {0} to {1}, but {0} is registered already; the card is "
+                                "not dealt again",
+                                cardID, action.mTargetID);
+            continue;
+        }
         if (Cards::CardBase* card =
                 Cards::CardUtil::CreateClientCardFromJsonData(CardJsonOf(info), receiver, instance)) {
             action.mNewCardList.push_back(card);
@@ -127,6 +147,36 @@ void ClassicMatchObjectHooks::ApplyReveal(Actions::RevealPlayerCardResultAction&
             if (dynamic_cast<Cards::DefaultCard*>(card) != nullptr && info.mCardInfo != nullptr) {
                 card->SetCardInfo(info.mCardInfo);
             }
+        }
+    }
+}
+
+void ClassicMatchObjectHooks::ApplyRectifyResult(Actions::RectifyResultAction& action) {
+    IGameplayInstance* instance = action.GetBaseGame();
+    if (!IsClassicInstance(instance)) {
+        Previous().ApplyRectifyResult(action);
+        return;
+    }
+    // The server names every card the Rectify takes, with its real record, to every seat: the cards of
+    // the other seats' hands are face-down here until this result shows them. A card this instance
+    // already sees must be the card the server names.
+    for (const Actions::DiscardResultRecord& result : action.mDiscardResultList) {
+        for (const Actions::CardRawInfo& raw : result.mDiscardCards) {
+            Cards::CardBase* card = Cards::CardUtil::GetCard(raw.mCardID, instance);
+            if (card == nullptr || raw.mCardInfo == nullptr) {
+                continue;
+            }
+            if (dynamic_cast<Cards::DefaultCard*>(card) != nullptr) {
+                if (!ClassicCardBaseInfo::IsDefaultCard(raw.mCardInfo)) {
+                    card->SetCardInfo(raw.mCardInfo);
+                }
+                continue;
+            }
+            const ClassicCardBaseInfo* known = card->GetCardBaseInfo();
+            const int actual = known != nullptr ? known->mTypeID : Cards::DefaultCard::DEFAULT_TYPE_ID;
+            QVException::ASSERT(actual == raw.mCardInfo->mTypeID,
+                                "TypeID mismatch! From Action {0}, Actual {1}", raw.mCardInfo->mTypeID,
+                                actual);
         }
     }
 }

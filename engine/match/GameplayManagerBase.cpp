@@ -178,8 +178,8 @@ void GameplayManagerBase::DigestActions() {
     for (const nlohmann::ordered_json& envelope : group) {
         Actions::EngineActionPtr action;
         try {
-            action = EngineActionAPIs::CreateActionFromJson(envelope, mBaseGame,
-                                                            EngineActionAPIs::GetEnvelopeTick(envelope));
+            action = EngineActionAPIs::CreateReceivedActionFromJson(
+                envelope, mBaseGame, EngineActionAPIs::GetEnvelopeTick(envelope));
         } catch (const QVException& failure) {
             // A received envelope comes from outside the process. One that cannot be read has been reported
             // (the exception's construction logged it and raised the error flag); it is dropped so that the
@@ -188,7 +188,16 @@ void GameplayManagerBase::DigestActions() {
                               std::string(failure.what()));
             continue;
         }
-        DigestOneAction(action, tick);
+        try {
+            DigestOneAction(action, tick);
+        } catch (const QVException& failure) {
+            // Applying it failed on what another seat or the server sent (a target this instance does not
+            // know, a request its rules refuse). That was reported when the exception was made; the rest of
+            // the action is dropped and the engine goes on with the next one. What this instance queued
+            // itself is digested below as always, and a failure there still ends the thread.
+            GELogger()->Error("Dropped a received " + action->GetClassName() +
+                              " that failed while applied: " + std::string(failure.what()));
+        }
         DigestClientActions(tick);
     }
 }

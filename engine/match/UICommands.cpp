@@ -114,7 +114,7 @@ void UICommands::InvokeCommand(const CallCommandFn& body, const std::string& com
     if (bOnlyDuringConnectedState) {
         WriteCommandLog(commandName, targetID, args);
     }
-    {
+    try {
         // The handler reads and changes engine components, so it runs under the engine-state mutex; it only
         // queues actions and never waits.
         std::unique_lock<std::recursive_mutex> lock;
@@ -122,6 +122,21 @@ void UICommands::InvokeCommand(const CallCommandFn& body, const std::string& com
             lock = std::unique_lock<std::recursive_mutex>(*engineState);
         }
         body(targetID, args);
+    } catch (const QVException& failure) {
+        // A click the rules refuse (a turn end with a full hand, a return with no card chosen) or one
+        // aimed at nothing has been reported where the exception was made (log and error flag). It must
+        // not unwind into the screen's or a support thread's loop, and what the thread queued before
+        // still goes out below.
+        GELogger()->Error("UICommand {0} {1} failed: {2}", commandName, targetID,
+                          std::string(failure.what()));
+    } catch (const LocalTestFailure&) {
+        // A test-bed check ends its script; that is the runner's to report.
+        throw;
+    } catch (const std::exception& failure) {
+        // Any other failure of a handler is reported the engine's way, without ending the caller. (A
+        // support thread being stopped unwinds with ThreadAborted, which is no std::exception and passes.)
+        QVException report("UICommand " + commandName + " " + targetID + " failed: " + failure.what());
+        (void)report;
     }
     if (EngineActionQueueManager* queues = mBaseGame->GetActionManager()) {
         queues->DispatchThreadActions();

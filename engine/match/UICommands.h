@@ -20,6 +20,10 @@ namespace GameplayEngine {
 // players, replays) pass neither the gate nor the recording. A command that arrives before the match is
 // set up (no match manager, no owner seat yet) is refused with a log line. The click throttle belongs to
 // the buttons, not to this stream.
+//
+// A command whose target is missing or whose handler fails is reported (the QVException's log and error
+// flag, and a line naming the command) and goes no further; nothing is thrown to the calling thread, and
+// the actions that thread had queued are still handed to the shared queues.
 class UICommands : public GameBaseObject {
 public:
     // The body of a command: (target ID, argument list or null).

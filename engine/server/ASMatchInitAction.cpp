@@ -42,6 +42,12 @@ int32_t PlayerIDAsInt(const std::string& id) {
     if (value < INT32_MIN || value > INT32_MAX) {
         throw QVException("Player ID \"" + id + "\" is not a decimal number that fits 32 bits");
     }
+    // The seats get the ID back as a number, so "0100" would reach them as 100 and "-0" as 0: only the
+    // number's own decimal text is an ID.
+    if (std::to_string(value) != id) {
+        throw QVException("Player ID \"" + id +
+                          "\" is not written as its number is (no leading zeros, no \"-0\")");
+    }
     return static_cast<int32_t>(value);
 }
 

@@ -262,6 +262,9 @@ ClassicCountdownTurn::ClassicCountdownTurn(PlayerBase* ownerPlayer, IGameplayIns
 ClassicCountdownWaitTurn::ClassicCountdownWaitTurn(PlayerBase* ownerPlayer, PlayerBase* currentProcessPlayer,
                                                    IGameplayInstance* instance)
     : CountdownWaitTurnBase(ownerPlayer, currentProcessPlayer, instance) {
+    // The mirror has no draw to leave out, but it is the turn built first after a reconnect as often as
+    // any other; the flag is spent here, or it would take the draw of a later turn of the owner's own.
+    ClassicRules::ConsumeSkipFirstDrawCard(instance);
     QueueNewPhase(std::make_shared<WaitForChooseTradeOrPresentCardPhase>(currentProcessPlayer, instance),
                   false);
 }

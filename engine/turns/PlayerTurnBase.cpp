@@ -96,6 +96,14 @@ void PlayerTurnBase::QueueNewPhase(TurnPhasePtr phase, bool addToPrior) {
         QVException::ASSERT(false, "QueueNewPhase without a phase in " + GetClassName());
         return;
     }
+    if (mIsEnd) {
+        // An ended turn has dropped its phase tree and processes nothing more, so the phase would wait in a
+        // new tree that nobody starts. Whoever queued it (a skill or a pile reacting after the turn) is
+        // told in the log; the phase is dropped.
+        QVException::ASSERT(false, "QueueNewPhase {0} on {1}, which has ended: the phase is dropped",
+                            phase->GetClassName(), GetClassName());
+        return;
+    }
     GELogger()->Info("QueueNewPhase {0}, {1}", phase->GetClassName(), addToPrior);
     if (mPhaseQueue == nullptr) {
         mPhaseQueue = std::make_shared<PhaseQueue>(mOwnerPlayer, std::move(phase), nullptr);
@@ -141,6 +149,9 @@ void PlayerTurnBase::TurnProcessImpl(TurnBindFunctions event, const TurnArgument
             // The node that is current now: the end may have inserted a phase of its own.
             if (mPhaseQueue != nullptr) {
                 mPhaseQueue->QueueNewPhase(std::move(followUp), true);
+            } else {
+                QVException::ASSERT(false, "Follow-up {0} of {1} in {2} has no phase tree to join: dropped",
+                                    followUp->GetClassName(), phase->GetClassName(), GetClassName());
             }
         }
     }

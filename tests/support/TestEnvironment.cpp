@@ -8,6 +8,7 @@
 #include "engine/cards/SkillFactory.h"
 #include "engine/foundation/DataFolderLoadCtr.h"
 #include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/QVException.h"
 #include "engine/turns/CardInfoIcon.h"
 
 namespace PalaceTest {
@@ -33,6 +34,23 @@ public:
 // gtest owns the environment once it is added.
 [[maybe_unused]] ::testing::Environment* const gDataFolderEnvironment =
     ::testing::AddGlobalTestEnvironment(new DataFolderEnvironment());
+
+// The pending engine error is process-wide: a test that provokes a QVException on purpose (a malformed
+// script, a refused envelope) leaves the flag raised, and a later test that checks its own run for
+// errors would report that one. Every test starts with the flag lowered, so an error it sees is its own.
+class PendingErrorReset : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        GameplayEngine::QVExceptionWorker::RestException();
+    }
+};
+
+bool InstallPendingErrorReset() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PendingErrorReset());
+    return true;
+}
+
+[[maybe_unused]] const bool gPendingErrorReset = InstallPendingErrorReset();
 
 } // namespace
 

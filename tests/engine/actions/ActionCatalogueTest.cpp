@@ -312,7 +312,7 @@ const std::vector<RoundTripCase> kRoundTrips = {
      R"({"HPReward":3,"PlayerID":"1002","TargetSceneID":"Harem_1002"})"},
     {"SceneEndGameRewardAction", "CourtEndGame_1",
      R"({"RewardType":1,"TargetPlayerID":"1001","TargetSceneID":"Court_1001"})"},
-    {"VSCourtSettlementProcessAction", "CourtSettlement_1",
+    {"VSCourtSettlementProcessAction", "CourtSettlementSkill_1",
      R"({"DiscardCardID":"Card_2","SourcePlayerID":"1001"})"},
     {"VSSceneFinalRewardAction", "VSGameplayManager",
      R"({"PlayerList":[{"PlayerID":"1001","SceneRewardList":[{"ID":"Court_1001","Value":6},)"

@@ -50,8 +50,8 @@ TEST(VSSkillRegistration, EveryShippedVSSkillIsARealObjectOfItsFamily) {
         {"VSExpeditionSkill", "VSSceneEnterSkill"},
         {"VSHealSkill", "VSSceneEnterSkill"},
         {"VSGreatHealSkill", "VSSceneEnterSkill"},
-        {"VSInspectSkill", "VSSceneEnterSkill"},
-        {"VSInspectMaxHPSkill", "VSSceneEnterSkill"},
+        {"VSInspectRandomSkill", "VSSceneEnterSkill"},
+        {"VSInspectMaxSkill", "VSSceneEnterSkill"},
         {"VSRespectSkill", "VSSceneEnterSkill"},
         {"VSReviveSkill", "VSSceneEnterSkill"},
         {"VSAssassinateSkill", "VSDiscardPileEnterSkill"},
@@ -488,7 +488,7 @@ TEST(VSSkillRegistration, SkillsBuildTheirDialogsUnderTheScreensPropertyIDs) {
     auto* rectify = world.SkillOf<VSRectifySkill>("VSRectifySkill");
     auto* slut = world.SkillOf<VSSlutSkill>("VSSlutSkill");
     auto* rob = world.SkillOf<VSRobSkill>("VSRobSkill");
-    auto* inspect = world.SkillOf<VSInspectSkill>("VSInspectMaxHPSkill");
+    auto* inspect = world.SkillOf<VSInspectSkill>("VSInspectMaxSkill");
     const std::vector<Case> cases = {
         {"VSAuditSkill_VSAuditDialog", audit->GetVSAuditDialog()},
         {"VSAuditSkill_DiscardCardButtonSet", audit->GetVSAuditDiscardCardButtonSet()},
@@ -496,7 +496,7 @@ TEST(VSSkillRegistration, SkillsBuildTheirDialogsUnderTheScreensPropertyIDs) {
         {"VSRectifyDialog_VSRectifySkill", rectify->GetVSRectifyDialog()},
         {"VSSlutDialog_VSSlutSkill", slut->GetVSSlutDialog()},
         {"VSRobSkill_RobDialog", static_cast<const void*>(rob->GetRobDialog())},
-        {"VSInspectMaxHPSkill_InspectResultDialog", inspect->GetInspectResultDialog()},
+        {"VSInspectMaxSkill_InspectResultDialog", inspect->GetInspectResultDialog()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mDialogID);

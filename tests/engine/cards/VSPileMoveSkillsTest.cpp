@@ -28,9 +28,9 @@ TEST(VSPileMoveSkills, ShippedAttributesConfigureEachSkill) {
     VSWorld world;
     EXPECT_EQ(world.SkillOf<VSHealSkill>("VSHealSkill")->GetIncreaseHP(), 1);
     EXPECT_EQ(world.SkillOf<VSHealSkill>("VSGreatHealSkill")->GetIncreaseHP(), 2);
-    EXPECT_EQ(world.SkillOf<VSInspectSkill>("VSInspectSkill")->GetInspectType(),
+    EXPECT_EQ(world.SkillOf<VSInspectSkill>("VSInspectRandomSkill")->GetInspectType(),
               VSInspectSkill::InspectType::Random);
-    EXPECT_EQ(world.SkillOf<VSInspectSkill>("VSInspectMaxHPSkill")->GetInspectType(),
+    EXPECT_EQ(world.SkillOf<VSInspectSkill>("VSInspectMaxSkill")->GetInspectType(),
               VSInspectSkill::InspectType::MaxHP);
     EXPECT_EQ(world.SkillOf<VSRespectSkill>("VSRespectSkill")->mIncreaseHP, 10);
     EXPECT_EQ(world.SkillOf<VSAssassinateSkill>("VSAssassinateSkill")->mIncreaseHP, 10);
@@ -70,8 +70,8 @@ TEST(VSPileMoveSkills, EachClientBuildsThePhaseOfItsSide) {
         {"VSExpeditionSkill", false, "VSExpeditionTargetedPhase", false, true},
         {"VSHealSkill", true, "SkillVSHealActionPhase", true, false},
         {"VSHealSkill", false, "SkillVSHealActionPhase", true, false},
-        {"VSInspectSkill", true, "SkillVSInspectPhase", true, false},
-        {"VSInspectSkill", false, "VSInspectTargetedPhase", false, true},
+        {"VSInspectRandomSkill", true, "SkillVSInspectPhase", true, false},
+        {"VSInspectRandomSkill", false, "VSInspectTargetedPhase", false, true},
         {"VSRespectSkill", false, "SkillVSRespectActionWaitPhase", false, true},
         {"VSReviveSkill", true, "VSReviveActionPhase", true, false},
         {"VSReviveSkill", false, "VSReviveWaitPhase", false, true},
@@ -136,7 +136,7 @@ TEST(VSInspectSkill, InspectedCardIsFrozenUntilItsOwnersTurnEnds) {
     VSWorld world;
     world.StartPhase();
     CardBase* card = world.Deal(world.Owner(), 30, "VSSlaveMaleCard");
-    auto action = std::make_shared<Actions::VSInspectResultAction>("VSInspectSkill", world.Instance());
+    auto action = std::make_shared<Actions::VSInspectResultAction>("VSInspectRandomSkill", world.Instance());
     action->Init(Actions::CardRawInfo{card->GetPropertyID(), card->GetCardBaseInfo()});
     world.Receive(action);
 
@@ -154,7 +154,7 @@ TEST(VSInspectSkill, InspectedCardIsFrozenUntilItsOwnersTurnEnds) {
 TEST(VSInspectSkill, ResultWithoutACardStillDeliversTheEvent) {
     VSWorld world;
     world.StartPhase();
-    auto action = std::make_shared<Actions::VSInspectResultAction>("VSInspectMaxHPSkill", world.Instance());
+    auto action = std::make_shared<Actions::VSInspectResultAction>("VSInspectMaxSkill", world.Instance());
     action->Init(Actions::CardRawInfo{});
     world.Receive(action);
     ASSERT_EQ(world.mEvents.Count(TurnBindFunctions::OnSkillInspectResult), 1);

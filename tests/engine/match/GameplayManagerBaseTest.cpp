@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/actions/EngineActionAPIs.h"
 #include "engine/actions/EngineActionQueueManager.h"
 #include "engine/actions/HPChangeAction.h"
 #include "engine/actions/MatchInitAction.h"
@@ -339,6 +340,71 @@ TEST_F(GameplayManagerBaseTest, UnreadableReceivedEnvelopeIsReportedAndDropped) 
     instance->StepFrame();
     EXPECT_EQ(Labels(*probe), (std::vector<std::string>{"Good"}));
     EXPECT_TRUE(QVExceptionWorker::PeekException().mShowException);
+    QVExceptionWorker::RestException();
+}
+
+// An envelope that is read but fails while it is applied (here: its target is not registered on this
+// instance, as when another seat names a component this one does not know) is reported, raises the error
+// flag and is dropped; the engine thread digests the rest of the group and keeps running.
+TEST_F(GameplayManagerBaseTest, AReceivedEnvelopeThatFailsWhileAppliedIsReportedAndTheEngineGoesOn) {
+    auto instance = Prepare();
+    ProbeComponent* probe = AddProbe(*instance, "P");
+    ProbeComponent* failing = AddProbe(*instance, "F");
+    failing->OnLabel("Boom", [](ProbeComponent&, const Actions::EngineActionPtr&) {
+        throw QVException("the rules refuse what another seat sent");
+    });
+    QVExceptionWorker::RestException();
+    LogLines log;
+    for (const auto& [target, label] : std::vector<std::pair<std::string, std::string>>{
+             {"NoSuchComponent", "Lost"}, {"F", "Boom"}, {"P", "Good"}}) {
+        instance->GetActionManager()->InsertActionDataFromServer(ProbeEnvelope(target, label, 3), "server");
+    }
+    EXPECT_NO_THROW(instance->StepFrame());
+    EXPECT_EQ(Labels(*probe), (std::vector<std::string>{"Good"}));
+    EXPECT_TRUE(QVExceptionWorker::PeekException().mShowException);
+    EXPECT_EQ(log.Count("Dropped a received HeadlessProbeAction that failed while applied"), 2);
+    QVExceptionWorker::RestException();
+
+    // And it keeps digesting in later frames.
+    instance->GetActionManager()->InsertActionDataFromServer(ProbeEnvelope("P", "Later", 4), "server");
+    instance->StepFrame();
+    EXPECT_EQ(Labels(*probe), (std::vector<std::string>{"Good", "Later"}));
+}
+
+// Only the kinds that a sender hands on to other seats may arrive from outside. A client-internal
+// action, a request meant for the server alone (the turn and phase reports among them) and the server's
+// own classes are refused before they are created, whether or not the envelope has a "Content".
+TEST_F(GameplayManagerBaseTest, ReceivedEnvelopesOfClassesThatNeverLeaveTheirInstanceAreRefused) {
+    auto instance = Prepare();
+    ProbeComponent* probe = AddProbe(*instance, "P");
+    const std::vector<std::string> refused{"HPChangeAction", "PlayerTurnProcessAction", "GameArchiveAction",
+                                           "PhaseStartAction", "ASMatchInitAction"};
+    for (const std::string& name : refused) {
+        for (bool withContent : {false, true}) {
+            SCOPED_TRACE(name + (withContent ? " with Content" : " without Content"));
+            nlohmann::ordered_json envelope = {{"Action", name}, {"Tick", 3}, {"TargetID", "P"}};
+            if (withContent) {
+                envelope["Content"] = "";
+            }
+            try {
+                (void)EngineActionAPIs::CreateReceivedActionFromJson(envelope, instance.get(), 3);
+                ADD_FAILURE() << "created";
+            } catch (const QVException& error) {
+                EXPECT_NE(std::string(error.what()).find(name + " may not be received"), std::string::npos)
+                    << error.what();
+            }
+            LogLines log;
+            instance->GetActionManager()->InsertActionDataFromServer(envelope, "server");
+            instance->StepFrame();
+            EXPECT_TRUE(log.Has({"Dropped a received action that cannot be read", name})) << name;
+            EXPECT_FALSE(log.Has({"PendingAction Update  " + name}));
+        }
+    }
+    // The kinds that do travel are still made.
+    for (const char* name : {"HeadlessProbeAction", "CardSelected", "AddCardAction", "CardPileMoveAction"}) {
+        EXPECT_TRUE(EngineActionAPIs::IsReceivableActionClass(name)) << name;
+    }
+    EXPECT_TRUE(Labels(*probe).empty());
     QVExceptionWorker::RestException();
 }
 

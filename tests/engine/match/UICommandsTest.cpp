@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/actions/CardActions.h"
+#include "engine/cards/CardBase.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
@@ -147,17 +149,54 @@ TEST_F(UICommandsTest, TheButtonThrottlesClicksTheStreamDoesNot) {
     EXPECT_EQ(Records().size(), 3u) << "every accepted or throttled click of the player is recorded";
 }
 
-TEST_F(UICommandsTest, AMissingOrWrongTargetFailsOnTheCallingThreadAndQueuesNothing) {
+// A command aimed at nothing, or at a component of another class, is reported (the error flag and a line
+// naming the command) on the calling thread instead of being thrown at it, and queues nothing.
+TEST_F(UICommandsTest, AMissingOrWrongTargetIsReportedAndQueuesNothing) {
     SetUpMatch();
     Instance()->GetActionManager()->DispatchThreadActions();
     Instance()->GetActionManager()->ExtractServerQueue();
-    EXPECT_THROW(mCommands->OnTurnEndClicked("NoSuchButton", false), QVException);
-    EXPECT_THROW(mCommands->OnTurnEndClicked("1002", false), QVException)
-        << "a seat is not a turn-end button";
+    QVExceptionWorker::RestException();
+    PalaceTest::LogLines lines;
+    EXPECT_NO_THROW(mCommands->OnTurnEndClicked("NoSuchButton", false));
+    EXPECT_NO_THROW(mCommands->OnTurnEndClicked("1002", false)) << "a seat is not a turn-end button";
+    EXPECT_TRUE(lines.Has({"UICommand OnTurnEndClicked NoSuchButton failed", "is not registered"}));
+    EXPECT_TRUE(lines.Has({"UICommand OnTurnEndClicked 1002 failed", "not a TurnEndButton"}));
+    EXPECT_TRUE(QVExceptionWorker::PeekException().mShowException);
     EXPECT_NO_THROW(mCommands->OnPlayerTargeted("1002", false, nullptr))
         << "without arguments it does nothing";
     Instance()->GetActionManager()->DispatchThreadActions();
     EXPECT_TRUE(Instance()->GetActionManager()->ExtractServerQueue().empty());
+    QVExceptionWorker::RestException();
+}
+
+// A click whose handler refuses it (the turn end while the hand holds four cards) is reported, not thrown
+// to the screen's thread, and whatever that thread had queued before is still handed to the shared queues.
+TEST_F(UICommandsTest, AClickThatFailsInItsHandlerIsReportedAndThePendingActionsStillGoOut) {
+    SetUpMatch(
+        {{"1002", 1, false, true, {{"DefaultCard", 4}}},
+         {"1001", 0, true, false, {{"KingCard", 1}, {"MaidCard", 2}, {"DukeCard", 3}, {"BaronCard", 5}}}});
+    Instance()->GetActionManager()->DispatchThreadActions();
+    Instance()->GetActionManager()->ExtractServerQueue();
+    QVExceptionWorker::RestException();
+    const std::string button = "1001_TurnEndButton";
+    ASSERT_NE(Instance()->GetKeyDictHandler()->GetRegisteredComponent(button, true), nullptr);
+    // As a present phase marks them: every card may be presented, so the turn may not end.
+    for (Cards::CardBase* card : SeatOf("1001")->GetCardDict()->Values()) {
+        card->SetIsDiscardable(true);
+    }
+
+    // Queued by this thread before the click, not yet handed over.
+    auto pending = std::make_shared<Actions::CardSelected>("Card_1", Instance());
+    pending->Init("1001");
+    pending->NeedServerBroadcast();
+    PalaceTest::LogLines lines;
+    EXPECT_NO_THROW(mCommands->OnTurnEndClicked(button, false));
+    EXPECT_TRUE(lines.Has({"UICommand OnTurnEndClicked " + button + " failed", "should not click TurnEnd"}));
+    EXPECT_TRUE(QVExceptionWorker::PeekException().mShowException);
+    const Actions::EngineActionList shared = Instance()->GetActionManager()->GetToServerActions();
+    ASSERT_EQ(shared.size(), 1u) << "the thread's pending action was dispatched";
+    EXPECT_EQ(shared.front(), pending);
+    QVExceptionWorker::RestException();
 }
 
 TEST_F(UICommandsTest, ACommandBeforeTheMatchIsSetUpIsRefused) {

@@ -130,6 +130,8 @@ TEST_F(ServerMatchTest, RefusedSetUps) {
     };
     const std::vector<Case> cases{{"non-decimal player ID", "abc", false},
                                   {"ID beyond 32 bits", "99999999999", false},
+                                  {"ID with a leading zero", "0100", false},
+                                  {"minus zero", "-0", false},
                                   {"missing CardDeckInfo", "100", true}};
     int serial = 0;
     for (const Case& refused : cases) {

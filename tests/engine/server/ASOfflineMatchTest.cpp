@@ -17,6 +17,7 @@
 #include "engine/match/InstanceManager.h"
 #include "engine/server/ASTurnRecord.h"
 #include "engine/turns/TurnPhaseBase.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/OfflineMatch.h"
 
 namespace GameplayEngine {
@@ -32,6 +33,20 @@ constexpr std::chrono::seconds MATCH_BOUND{300};
 // match takes a moment.
 void LookAheadOff() {
     SettingsReader::AddExtraSettings("AI_LOOK_AHEAD_COUNT,0\n");
+}
+
+// The seats' logs go to the console sink, where a capture sees them (the memory log of the default
+// options keeps them to itself).
+ASOfflineMatch::Options FullLogOptions() {
+    ASOfflineMatch::Options options;
+    options.mLoggerType = InstanceSettings::LoggerType::FULL_LOG;
+    return options;
+}
+
+// No seat discarded a face-down placeholder or asserted on one.
+void ExpectNoPlaceholderDiscards(const PalaceTest::LogCapture& log) {
+    EXPECT_EQ(log.Matching("Invalid TypeID!"), std::vector<std::string>());
+    EXPECT_EQ(log.Matching("Invalid DiscardACard"), std::vector<std::string>());
 }
 
 class ASOfflineMatchTest : public ::testing::Test {
@@ -63,11 +78,13 @@ class ASOfflineMatchSeats : public ASOfflineMatchTest, public ::testing::WithPar
 TEST_P(ASOfflineMatchSeats, EveryClientEndsInTheSettlementStage) {
     // An error an earlier test in this process left pending is not this match's.
     QVExceptionWorker::RestException();
-    ASOfflineMatch match;
+    PalaceTest::LogCapture log;
+    ASOfflineMatch match(FullLogOptions());
     const auto ids = PalaceTest::SeatIDs(GetParam());
     match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(GetParam()), 13), ids);
     ASSERT_TRUE(match.WaitForResult(MATCH_BOUND)) << match.Describe();
     EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException);
+    ExpectNoPlaceholderDiscards(log);
     for (const std::string& id : ids) {
         auto* manager = dynamic_cast<ClassicGameplayManager*>(match.GetInstance(id)->GetGameplayManager());
         ASSERT_NE(manager, nullptr) << id;
@@ -248,12 +265,17 @@ TEST_P(ASOfflineMatchShipped, MatchWithEveryClassicCardRunsToItsResultWithSkills
                                          "EunuchCard",    "MaidCard",  "PhysicianCard", "ConcubineCard",
                                          "DuskPoisonCard"};
     PalaceTest::HiddenCardWatch watch;
-    ASOfflineMatch match(watch.Options());
+    PalaceTest::LogCapture log;
+    ASOfflineMatch::Options options = watch.Options();
+    options.mLoggerType = InstanceSettings::LoggerType::FULL_LOG;
+    ASOfflineMatch match(options);
     const auto ids = PalaceTest::SeatIDs(row.mSeats);
     match.StartFromJson(
         ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(row.mSeats, 1, kinds), row.mSeed), ids);
     ASSERT_TRUE(match.WaitForResult(std::chrono::seconds(240))) << match.Describe();
     EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException) << match.Describe();
+    // Every seat discards real cards only: the Rectify result shows the cards it takes before they go.
+    ExpectNoPlaceholderDiscards(log);
     PalaceTest::ExpectOneAgreedResult(match);
     EXPECT_EQ(watch.Violations(), std::vector<std::string>());
     // Skills fired, and every seat heard of the others' uses (a sender is not told of its own actions).

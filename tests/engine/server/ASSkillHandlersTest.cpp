@@ -494,7 +494,7 @@ TEST_F(ASSkillHandlersTest, VSBeheadRequestIsRelayed) {
 TEST_F(ASSkillHandlersTest, VSInspectResultFreezesTheInspectedCardUntilItsOwnersTurnEnds) {
     StartServer(VSSeats(), true);
     const Json report =
-        Envelope("VSInspectResultAction", "VSInspectSkill",
+        Envelope("VSInspectResultAction", "VSInspectRandomSkill",
                  Json{{"InspectCard", "Card_3"}, {"InspectCardType", "KingCard"}, {"InspectCardLevel", 1}});
     Digest("200", report, "TO_OTHERS");
     EXPECT_TRUE(Card(3)->HasState(Cards::CardState::Frozen));
@@ -508,7 +508,7 @@ TEST_F(ASSkillHandlersTest, VSInspectResultFreezesTheInspectedCardUntilItsOwners
 
 TEST_F(ASSkillHandlersTest, VSInspectResultWithoutACardFreezesNothing) {
     StartServer(VSSeats(), true);
-    const Json report = Envelope("VSInspectResultAction", "VSInspectSkill", Json::object());
+    const Json report = Envelope("VSInspectResultAction", "VSInspectRandomSkill", Json::object());
     Digest("200", report, "TO_OTHERS");
     for (int index = 0; index < 4; ++index) {
         EXPECT_FALSE(Card(index)->HasState(Cards::CardState::Frozen));
@@ -520,7 +520,7 @@ TEST_F(ASSkillHandlersTest, VSInspectResultOfTheWrongClassIsFlaggedButStillAppli
     StartServer(VSSeats(), true);
     PalaceTest::LogCapture log;
     Digest("200",
-           Envelope("VSInspectResultAction", "VSInspectSkill",
+           Envelope("VSInspectResultAction", "VSInspectRandomSkill",
                     Json{{"InspectCard", "Card_3"}, {"InspectCardType", "MaidCard"}}),
            "TO_OTHERS");
     EXPECT_TRUE(Card(3)->HasState(Cards::CardState::Frozen));

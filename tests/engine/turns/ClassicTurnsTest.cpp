@@ -178,6 +178,27 @@ TEST(ClassicNormalTurnTest, TheSkipFlagOfAReconnectLeavesOutOnlyTheNextDraw) {
     EXPECT_EQ(next->GetCurrentPhase()->GetClassName(), "ChooseTradeOrDrawCardPhase");
 }
 
+// A reconnect's skip flag is spent by whichever Classic turn this client builds first, the countdown
+// stage's mirror included (it has no draw to leave out); left set, it would take the draw of a later turn
+// of the owner's own.
+TEST(ClassicNormalTurnTest, TheCountdownMirrorSpendsTheSkipFlagToo) {
+    ClassicTableOptions options = TwoClients();
+    options.mClientOwners = {0};
+    ClassicTable table(options);
+    ClassicClient& client = table.Client("100");
+    table.Deal("100", {{"DukeCard", 1}});
+    table.Deal("200", {{"BaronCard", 11}});
+    table.Run();
+    client.mManager->SetSkipFirstDrawCard(true);
+
+    auto mirror = std::make_shared<ClassicCountdownWaitTurn>(client.mOwner, client.Seat("200"),
+                                                             client.mInstance.get());
+    EXPECT_EQ(mirror->GetCurrentPhase()->GetClassName(), "WaitForChooseTradeOrPresentCardPhase");
+    EXPECT_FALSE(client.mManager->GetSkipFirstDrawCard());
+    auto next = std::make_shared<ClassicNormalTurn>(client.mOwner, client.mInstance.get());
+    EXPECT_EQ(next->GetCurrentPhase()->GetClassName(), "ChooseTradeOrDrawCardPhase");
+}
+
 // ---- the present chain ----
 
 TEST(ClassicPresentChainTest, AHandAboveThreeForcesExtraPresentsAndOnlyThenOffersTheTurnEnd) {

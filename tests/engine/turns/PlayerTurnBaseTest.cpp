@@ -342,5 +342,27 @@ TEST(PlayerTurnBaseTest, AnEndedTurnSendsItsEndOnceAndDropsLaterReports) {
         "TurnProcess OnAddCardAction: !mIsEnd(False) && isEligibleToProcess(False), CurrentPhase: None"));
 }
 
+// A skill or a pile that queues a phase after the turn has ended reaches nobody: the phase is dropped with
+// an error line naming it, instead of being kept by a turn that will never start it.
+TEST(PlayerTurnBaseTest, APhaseQueuedOnAnEndedTurnIsLoggedAndNeverStarts) {
+    TurnWorld world;
+    auto a = world.Phase("A", Events{ADD_CARD});
+    world.mTurn->QueueNewPhase(a, false);
+    world.mTurn->TurnStart();
+    world.Report(ADD_CARD);
+    world.DigestAll();
+    ASSERT_TRUE(world.mTurn->IsEnd());
+
+    PalaceTest::LogLineCapture log;
+    auto late = world.Phase("Late", Events{ADD_CARD});
+    world.mTurn->QueueNewPhase(late, true);
+    world.Report(ADD_CARD);
+    world.DigestAll();
+
+    EXPECT_EQ(world.mTurn->GetCurrentPhase(), nullptr);
+    EXPECT_EQ(world.mTrace.Count("Late.Start"), 0);
+    EXPECT_TRUE(log.Has({"QueueNewPhase RecordingPhase", "RecordingTurn", "has ended"}));
+}
+
 } // namespace
 } // namespace TurnTest

@@ -178,8 +178,8 @@ TEST_F(VSDialogsTest, TheCourtDiscardNeverOffersTheSettlingCourtScene) {
     ScenePileBase* court =
         mWorld.AddScene("Court", Scene({Entry("1001", {Maid(11)}), Entry("1002", {Maid(12)})}));
     ScenePileBase* temple = mWorld.AddScene("Temple", Scene({Entry("1001", {Maid(13)})}));
-    VSCourtSettlementCardDiscardDialog dialog("CourtSettlementSkill_VSCourtSettlementCardDiscardDialog",
-                                              Instance(), mSkill);
+    VSCourtSettlementCardDiscardDialog dialog("VSTestSkill_VSCourtSettlementCardDiscardDialog", Instance(),
+                                              mSkill);
     dialog.SetSourceScene(court);
 
     dialog.Activate(true);
@@ -192,8 +192,8 @@ TEST_F(VSDialogsTest, TheCourtDiscardNeverOffersTheSettlingCourtScene) {
 TEST_F(VSDialogsTest, TheCourtOKGivesUpTheOwnersChosenCard) {
     ScenePileBase* court = mWorld.AddScene("Court", Scene({Entry("1001", {Maid(11)})}));
     ScenePileBase* temple = mWorld.AddScene("Temple", Scene({Entry("1001", {Maid(13), PeopleFemale(14)})}));
-    VSCourtSettlementCardDiscardDialog dialog("CourtSettlementSkill_VSCourtSettlementCardDiscardDialog",
-                                              Instance(), mSkill);
+    VSCourtSettlementCardDiscardDialog dialog("VSTestSkill_VSCourtSettlementCardDiscardDialog", Instance(),
+                                              mSkill);
     dialog.SetSourceScene(court);
     dialog.Activate(true);
     Target(temple);

@@ -123,7 +123,7 @@ TEST(VSInspectPhasesTest, TheInspectorSeesTheCardUntilConfirmingAndItIsFrozen) {
                   {{}, {CardSpec{"VSPeopleMaleCard", 31}}});
     // On the inspector's client the card is face down.
     ASSERT_NE(dynamic_cast<Cards::DefaultCard*>(table.Card(ACTOR, 31)), nullptr);
-    table.StartSkill("VSInspectSkill", 11);
+    table.StartSkill("VSInspectRandomSkill", 11);
     table.Run(10);
     ASSERT_EQ(table.PhaseName(ACTOR), "SkillVSInspectConfirmedPhase");
     ASSERT_EQ(table.PhaseName(OTHER), "VSInspectWaitForConfirmedPhase");
@@ -132,7 +132,7 @@ TEST(VSInspectPhasesTest, TheInspectorSeesTheCardUntilConfirmingAndItIsFrozen) {
     EXPECT_EQ(seen->GetCardBaseInfo()->mCardType, "GameplayEngine.Cards.VSPeopleMaleCard");
     EXPECT_TRUE(table.Card(OTHER, 31)->HasState(Cards::CardState::Frozen));
     auto* dialog = table.Client(ACTOR)->GetKeyDictHandler()->GetComponent<InspectResultDialog>(
-        "VSInspectSkill_InspectResultDialog");
+        "VSInspectRandomSkill_InspectResultDialog");
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->GetTargetCard(), seen);
     ASSERT_NE(dynamic_cast<VSInspectConfirmBtn*>(dialog->GetConfirmButton()), nullptr);
@@ -149,7 +149,7 @@ TEST(VSInspectAISupportConcurrency, ComputerSupportConfirmsTheResultAtOnce) {
     VSTable table({SceneSpec{"Temple", {{"1001", {CardSpec{"VSPriestCard", 11}}}}}},
                   {{}, {CardSpec{"VSPeopleMaleCard", 31}}});
     table.SetAISupport(ACTOR);
-    table.StartSkill("VSInspectSkill", 11);
+    table.StartSkill("VSInspectRandomSkill", 11);
     ASSERT_TRUE(table.RunUntilBothRest());
     EXPECT_EQ(table.SentCount("VSInspectResultConfirmedAction", ACTOR), 1u);
     EXPECT_TRUE(ClassicCardBaseInfo::IsDefaultCard(table.Card(ACTOR, 31)->GetCardBaseInfo()));
@@ -157,11 +157,11 @@ TEST(VSInspectAISupportConcurrency, ComputerSupportConfirmsTheResultAtOnce) {
 
 TEST(VSInspectPhasesTest, AnEmptyHandLeavesTheResultWithoutACard) {
     VSTable table({SceneSpec{"Temple", {{"1001", {CardSpec{"VSPriestCard", 11}}}}}});
-    table.StartSkill("VSInspectSkill", 11);
+    table.StartSkill("VSInspectRandomSkill", 11);
     table.Run(10);
     ASSERT_EQ(table.PhaseName(ACTOR), "SkillVSInspectConfirmedPhase");
     auto* dialog = table.Client(ACTOR)->GetKeyDictHandler()->GetComponent<InspectResultDialog>(
-        "VSInspectSkill_InspectResultDialog");
+        "VSInspectRandomSkill_InspectResultDialog");
     EXPECT_EQ(dialog->GetTargetCard(), nullptr);
     dialog->GetConfirmButton()->OnClick();
     table.Run();
@@ -274,7 +274,7 @@ TEST(VSRevivePhasesTest, AValidDiscardedCardReturnsToTheOwnersHandOnBothClients)
 TEST(VSPileMoveSkipTest, ASkipWhileBothWaitForTheConfirmationEndsBothChainsAndHidesTheCardAgain) {
     VSTable table({SceneSpec{"Temple", {{"1001", {CardSpec{"VSPriestCard", 11}}}}}},
                   {{}, {CardSpec{"VSMaidCard", 31}}});
-    table.StartSkill("VSInspectSkill", 11);
+    table.StartSkill("VSInspectRandomSkill", 11);
     table.Run(10);
     ASSERT_EQ(table.PhaseName(ACTOR), "SkillVSInspectConfirmedPhase");
     ASSERT_EQ(table.PhaseName(OTHER), "VSInspectWaitForConfirmedPhase");
@@ -289,7 +289,7 @@ TEST(VSPileMoveSkipTest, ASkipWhileBothWaitForTheConfirmationEndsBothChainsAndHi
     }
     EXPECT_TRUE(ClassicCardBaseInfo::IsDefaultCard(table.Card(ACTOR, 31)->GetCardBaseInfo()));
     auto* dialog = table.Client(ACTOR)->GetKeyDictHandler()->GetComponent<InspectResultDialog>(
-        "VSInspectSkill_InspectResultDialog");
+        "VSInspectRandomSkill_InspectResultDialog");
     EXPECT_FALSE(dialog->GetShow());
 }
 
