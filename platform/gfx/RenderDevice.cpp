@@ -193,8 +193,8 @@ void RenderDevice::SetClip(const std::optional<PixelRect>& clip) {
 }
 
 void RenderDevice::FillRect(float x, float y, float w, float h, Color colour) {
-    if (mImpl->mRenderer == nullptr || colour.a <= 0.0f) {
-        return;
+    if (mImpl->mRenderer == nullptr || colour.a <= 0.0f || w < 0.5f || h < 0.5f) {
+        return; // an empty rectangle (an empty progress bar) draws nothing, not a one-pixel line
     }
     SDL_SetRenderDrawColor(mImpl->mRenderer, Color::ToByte(colour.r), Color::ToByte(colour.g),
                            Color::ToByte(colour.b), Color::ToByte(colour.a));

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Runtime.h"
+#include "platform/gfx/RenderDevice.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UISystem.h"
@@ -41,7 +42,17 @@ void UISprite::Draw(DrawContext& context) {
     if (texture != 0) {
         DrawTexture(context, texture, mRegion, tint, flipX, flipY);
     } else if (mFillWhenMissing) {
-        DrawTexture(context, context.mSystem->WhiteTexture(), std::nullopt, tint);
+        if (std::fabs(Object().WorldRotation()) < 0.01f) {
+            // A plain rectangle: filled directly, which the clip cuts exactly (a stretched tiny
+            // texture loses its whole source when a clip cuts a small part out of it).
+            const UIRect r = WorldRect();
+            const Gfx::RenderDevice& d = *context.mDevice;
+            const float x0 = d.ToPixelX(r.mLeft);
+            const float y0 = d.ToPixelY(r.mTop);
+            context.mDevice->FillRect(x0, y0, d.ToPixelX(r.mRight) - x0, d.ToPixelY(r.mBottom) - y0, tint);
+        } else {
+            DrawTexture(context, context.mSystem->WhiteTexture(), std::nullopt, tint);
+        }
     }
 }
 

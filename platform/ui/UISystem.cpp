@@ -422,7 +422,7 @@ UISystem::Texture UISystem::PictureTexture(std::string_view assetPath) {
 
 int UISystem::WhiteTexture() {
     if (mWhite == 0 && mDevice != nullptr && mDevice->IsOpen()) {
-        mWhite = mDevice->CreateTexture(Gfx::PixelImage(1, 1, Gfx::Color::White()));
+        mWhite = mDevice->CreateTexture(Gfx::PixelImage(16, 16, Gfx::Color::White()));
     }
     return mWhite;
 }

@@ -87,7 +87,7 @@ public:
     Texture PictureTexture(std::string_view assetPath);
     int CreateTexture(const Gfx::PixelImage& image);
     void DestroyTexture(int texture);
-    // A 1 × 1 white texture: solid rectangles are drawn with it, so they turn and fade like pictures.
+    // A small white texture: turned solid rectangles are drawn with it, so they turn like pictures.
     int WhiteTexture();
 
     // ---- application

@@ -94,3 +94,13 @@ TEST_F(RenderDeviceTest, InjectedSdlEventsReachTheButtonThroughTheHitTest) {
     runtime.Step(0.016);
     EXPECT_TRUE(runtime.QuitRequested());
 }
+
+TEST_F(RenderDeviceTest, AResizedWindowKeepsTheUiTenEightyUnitsHigh) {
+    mDevice.Resize(960, 540);
+    mDevice.BeginFrame(Color::Black());
+    const PixelImage frame = mDevice.CaptureFrame();
+    EXPECT_EQ(frame.Width(), 960);
+    EXPECT_EQ(frame.Height(), 540);
+    EXPECT_FLOAT_EQ(mDevice.PixelsPerUnit(), 0.5f);
+    EXPECT_FLOAT_EQ(mDevice.ToUnitY(0), 540.0f);
+}

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/gfx/RenderDevice.h"
 #include "platform/ui/UIButton.h"
 #include "tests/platform/ui/UITestFixture.h"
 
@@ -157,4 +158,52 @@ TEST_F(UISystemButtonTest, FocusLossAndMinimisingPauseAndResume) {
     e.mType = Gfx::InputEvent::Type::Quit;
     mUI.HandleEvent(e);
     EXPECT_TRUE(mRuntime.QuitRequested());
+}
+
+// Drawing follows the same order as touches: panel depth, then widget depth; clips cut, alphas multiply.
+TEST(UISystemDrawing, PanelsByDepthThenWidgetsByDepthWithClipAndAlpha) {
+    Gfx::RenderDevice device;
+    Gfx::RenderDevice::Options options;
+    options.mWidth = 1080; // one pixel per unit: UI (0, 0) is pixel (540, 540)
+    options.mHeight = 1080;
+    ASSERT_TRUE(device.Open(options));
+    {
+        Runtime runtime;
+        UISystem ui(runtime, &device);
+        ui.mClearColor = Gfx::Color::Black();
+        auto box = [&](SceneObject* parent, float x, float w, int depth, Gfx::Color c) {
+            SceneObject* o = parent->CreateChild("Box");
+            o->SetLocalPosition(Vec3{x, 0, 0});
+            auto* s = o->AddComponent<UISprite>();
+            s->SetSize(w, 100);
+            s->mDepth = depth;
+            s->mColor = c;
+            return o;
+        };
+        SceneObject* front = runtime.CreateObject("Front");
+        front->AddComponent<UIPanel>()->mDepth = 2;
+        SceneObject* back = runtime.CreateObject("Back");
+        back->AddComponent<UIPanel>()->mDepth = 1;
+        box(front, 0, 100, 0, Gfx::Color{0, 1, 0, 1});  // green, shallow widget in the deeper panel
+        box(back, 0, 300, 99, Gfx::Color{1, 0, 0, 1});  // red, deep widget in the shallower panel
+        box(back, 0, 300, 100, Gfx::Color{0, 0, 1, 1}); // blue over red in the same panel
+        SceneObject* faded = runtime.CreateObject("Faded");
+        auto* panel = faded->AddComponent<UIPanel>();
+        panel->mDepth = 3;
+        panel->mAlpha = 0.5f;
+        panel->SetClipRegion(-300, 0, 100, 100);
+        SceneObject* holder = faded->CreateChild("Holder");
+        holder->AddComponent<UIWidget>()->mColor.a = 0.5f; // fades what lies below it
+        box(holder, -300, 400, 0, Gfx::Color{1, 1, 1, 1});
+        runtime.Step(0.016);
+        const Gfx::PixelImage frame = ui.Capture();
+        EXPECT_EQ(frame.At(540, 540)[1], 255);  // green on top
+        EXPECT_EQ(frame.At(660, 540)[2], 255);  // blue over red
+        EXPECT_EQ(frame.At(660, 540)[0], 0);
+        const uint8_t* grey = frame.At(240, 540); // white at 0.25 over black, inside the clip
+        EXPECT_NEAR(grey[0], 64, 2);
+        EXPECT_EQ(frame.At(340, 540)[0], 0);    // the same sprite, outside the clip
+        EXPECT_FLOAT_EQ(holder->FindChild("Box")->GetComponent<UISprite>()->FinalAlpha(), 0.25f);
+    }
+    device.Close();
 }
