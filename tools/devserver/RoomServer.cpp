@@ -627,8 +627,10 @@ struct RoomServer::Impl {
             bool winner = false;
             const std::string uid = room.mSeats[static_cast<size_t>(seat)].mUID;
             for (const Json& entry : envelope["Content"].value("PlayerList", Json::array())) {
-                if (entry.is_object() && entry.value("playerID", std::string()) == uid) {
-                    winner = entry.value("isWinner", 0) == 1;
+                if (entry.is_object() && entry.contains("playerID") &&
+                    (entry["playerID"].is_string() ? entry["playerID"].get<std::string>()
+                                                   : entry["playerID"].dump()) == uid) {
+                    winner = entry.contains("isWinner") && entry["isWinner"] == 1;
                 }
             }
             envelope["Content"]["SelfAddScore"] = winner ? 30 : -10;
@@ -744,7 +746,18 @@ int RoomServer::Start() {
     mImpl->mAcceptor.listen();
     mImpl->mPort = mImpl->mAcceptor.local_endpoint().port();
     mImpl->Accept();
-    mImpl->mThread = std::thread([this] { mImpl->mIo.run(); });
+    mImpl->mThread = std::thread([this] {
+        // A handler that fails on input it did not expect must not end the room server: the failure is
+        // dropped and the loop goes on.
+        while (true) {
+            try {
+                mImpl->mIo.run();
+                return;
+            } catch (const std::exception&) {
+                continue;
+            }
+        }
+    });
     return mImpl->mPort;
 }
 
