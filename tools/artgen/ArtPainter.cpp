@@ -163,8 +163,19 @@ void FillShape(PixelImage& img, double cx, double cy, double rx, double ry, cons
     const int x1 = std::min(img.Width() - 1, static_cast<int>(cx + rx) + 1);
     const int y0 = std::max(0, static_cast<int>(cy - ry) - 1);
     const int y1 = std::min(img.Height() - 1, static_cast<int>(cy + ry) + 1);
+    auto inside = [&](double px, double py) { return shape((px - cx) / rx, -(py - cy) / ry); };
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
+            // A pixel whose corners and centre agree is wholly in or out (the shapes have no parts
+            // thinner than a pixel); only edge pixels take the 16 samples.
+            const bool c0 = inside(x, y);
+            if (c0 == inside(x + 1.0, y) && c0 == inside(x, y + 1.0) && c0 == inside(x + 1.0, y + 1.0) &&
+                c0 == inside(x + 0.5, y + 0.5)) {
+                if (c0) {
+                    img.Blend(x, y, c);
+                }
+                continue;
+            }
             int hits = 0;
             for (int sy = 0; sy < 4; ++sy) {
                 for (int sx = 0; sx < 4; ++sx) {

@@ -33,29 +33,38 @@ std::map<std::string, std::vector<uint8_t>> ReadTree(const fs::path& root) {
     return files;
 }
 
+int RunArtTool(const fs::path& out, const fs::path& manifest = PALACE_ART_MANIFEST) {
+    const std::string command = std::string("\"") + PALACE_ARTGEN + "\" --manifest \"" + manifest.string() +
+                                "\" --tables \"" PALACE_DATA_DIR "\" --out \"" + out.string() + "\" > /dev/null";
+    return std::system(command.c_str());
+}
+
+// The tool runs twice for the whole suite (it draws every picture of the manifest each time).
 class PlaceholderArt : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mRoot = fs::temp_directory_path() / ("palace-art-" + std::to_string(::getpid()));
-        fs::remove_all(mRoot);
-        fs::create_directories(mRoot);
+    static void SetUpTestSuite() {
+        sRoot = fs::temp_directory_path() / ("palace-art-" + std::to_string(::getpid()));
+        fs::remove_all(sRoot);
+        fs::create_directories(sRoot);
+        sFirst = RunArtTool(sRoot / "one");
+        sSecond = RunArtTool(sRoot / "two");
     }
-    void TearDown() override { fs::remove_all(mRoot); }
-    int Run(const fs::path& out, const fs::path& manifest = PALACE_ART_MANIFEST) {
-        const std::string command = std::string("\"") + PALACE_ARTGEN + "\" --manifest \"" + manifest.string() +
-                                    "\" --tables \"" PALACE_DATA_DIR "\" --out \"" + out.string() + "\" > /dev/null";
-        return std::system(command.c_str());
-    }
-    fs::path mRoot;
+    static void TearDownTestSuite() { fs::remove_all(sRoot); }
+    static fs::path sRoot;
+    static int sFirst;
+    static int sSecond;
 };
+fs::path PlaceholderArt::sRoot;
+int PlaceholderArt::sFirst = -1;
+int PlaceholderArt::sSecond = -1;
 
 } // namespace
 
 TEST_F(PlaceholderArt, TwoRunsWriteTheSameBytes) {
-    ASSERT_EQ(Run(mRoot / "one"), 0);
-    ASSERT_EQ(Run(mRoot / "two"), 0);
-    const auto one = ReadTree(mRoot / "one");
-    const auto two = ReadTree(mRoot / "two");
+    ASSERT_EQ(sFirst, 0);
+    ASSERT_EQ(sSecond, 0);
+    const auto one = ReadTree(sRoot / "one");
+    const auto two = ReadTree(sRoot / "two");
     ASSERT_GT(one.size(), 300u);
     ASSERT_EQ(one.size(), two.size());
     for (const auto& [path, bytes] : one) {
@@ -81,9 +90,9 @@ TEST_F(PlaceholderArt, TwoRunsWriteTheSameBytes) {
 }
 
 TEST_F(PlaceholderArt, CardsOfDifferentClassCategoryAndRarityLookDifferent) {
-    ASSERT_EQ(Run(mRoot / "art"), 0);
+    ASSERT_EQ(sFirst, 0);
     auto load = [&](const std::string& path) {
-        auto image = Platform::Gfx::PixelImage::Decode(ReadFile(mRoot / "art" / path));
+        auto image = Platform::Gfx::PixelImage::Decode(ReadFile(sRoot / "one" / path));
         EXPECT_TRUE(image.has_value()) << path;
         return image.value_or(Platform::Gfx::PixelImage());
     };
@@ -106,12 +115,12 @@ TEST_F(PlaceholderArt, CardsOfDifferentClassCategoryAndRarityLookDifferent) {
 }
 
 TEST_F(PlaceholderArt, ABrokenManifestLineFailsTheRunAndUnsafePathsAreRefused) {
-    const fs::path manifest = mRoot / "bad.txt";
+    const fs::path manifest = sRoot / "bad.txt";
     std::ofstream(manifest) << "picture Texture/ok style=tile label=ok\n"
                                "picture ../outside style=tile\n"
                                "picture Texture/{NoSuchColumn} style=tile from=csv/SceneInfo.csv\n"
                                "teapot Texture/x\n";
-    EXPECT_NE(Run(mRoot / "out", manifest), 0);
-    EXPECT_TRUE(fs::exists(mRoot / "out" / "Texture/ok.png"));
-    EXPECT_FALSE(fs::exists(mRoot / "outside.png"));
+    EXPECT_NE(RunArtTool(sRoot / "out", manifest), 0);
+    EXPECT_TRUE(fs::exists(sRoot / "out" / "Texture/ok.png"));
+    EXPECT_FALSE(fs::exists(sRoot / "outside.png"));
 }
