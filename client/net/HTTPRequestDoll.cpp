@@ -1,0 +1,113 @@
+#include "client/net/HTTPRequestDoll.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/foundation/QVLogger.h"
+#include "platform/core/Runtime.h"
+#include "platform/net/HttpClient.h"
+
+namespace PalaceClient {
+
+using GameplayEngine::QVLogger;
+using Platform::Net::RequestState;
+
+namespace {
+
+std::unique_ptr<HTTPRequestDoll>& Slot() {
+    static std::unique_ptr<HTTPRequestDoll> sender;
+    return sender;
+}
+
+Platform::Net::HttpClientOptions DefaultOptions() {
+    Platform::Net::HttpClientOptions options;
+    if (Platform::Runtime* runtime = Platform::Runtime::Current()) {
+        options.PostToMainThread = [queue = runtime->QueueHandle()](std::function<void()> work) {
+            queue->Post(std::move(work));
+        };
+    }
+    return options;
+}
+
+} // namespace
+
+HTTPRequestDoll::HTTPRequestDoll() : mClient(std::make_unique<Platform::Net::HttpClient>(DefaultOptions())) {}
+
+HTTPRequestDoll::~HTTPRequestDoll() = default;
+
+HTTPRequestDoll& HTTPRequestDoll::Instance() {
+    std::unique_ptr<HTTPRequestDoll>& slot = Slot();
+    if (!slot)
+        slot.reset(new HTTPRequestDoll());
+    return *slot;
+}
+
+void HTTPRequestDoll::ResetInstance() {
+    Slot().reset();
+}
+
+void HTTPRequestDoll::Configure(const Platform::Net::HttpClientOptions& options) {
+    Platform::Net::HttpClientOptions withPoster = options;
+    if (!withPoster.PostToMainThread)
+        withPoster.PostToMainThread = DefaultOptions().PostToMainThread;
+    mCurrentTaskList.clear();
+    mClient = std::make_unique<Platform::Net::HttpClient>(withPoster);
+}
+
+Platform::Net::HttpClient& HTTPRequestDoll::Client() {
+    return *mClient;
+}
+
+void HTTPRequestDoll::Send(const std::shared_ptr<Platform::Net::HttpRequest>& request) {
+    // Finished requests no longer matter to the busy test or the abort, so the list keeps only the rest.
+    std::erase_if(mCurrentTaskList, [](const auto& listed) { return listed->IsDone(); });
+    mCurrentTaskList.push_back(request);
+    try {
+        if (mClient->Send(request)) {
+            QVLogger::Info("Successfully sent request: " + request->Url());
+        } else {
+            QVLogger::Info("Fail to send request: " + request->Url());
+            QVLogger::Error(request->ErrorText());
+        }
+    } catch (const std::exception& error) {
+        QVLogger::Info("Fail to send request: " + request->Url());
+        QVLogger::Error(error.what());
+        mRefused.insert(request.get());
+    }
+}
+
+bool HTTPRequestDoll::WasRefused(const Platform::Net::HttpRequest& request) const {
+    return mRefused.count(&request) != 0 && !request.IsDone();
+}
+
+Platform::Routine HTTPRequestDoll::CallVioletToExecute(std::shared_ptr<Platform::Net::HttpRequest> request) {
+    Instance().Send(request);
+    // A hand-over that raised leaves the request where it was; it is over all the same.
+    co_await Platform::WaitUntil{[request] { return request->IsDone() || Instance().WasRefused(*request); }};
+}
+
+bool HTTPRequestDoll::IsVioletBusyOnHttpRequest() const {
+    return std::any_of(mCurrentTaskList.begin(), mCurrentTaskList.end(),
+                       [](const auto& request) { return request->State() == RequestState::Processing; });
+}
+
+void HTTPRequestDoll::AbortCurrentTask() {
+    if (mRoomWaitPoll && mRoomWaitPoll->IsPolling()) {
+        // The poll clears its flags and calls this abort again; the walk below then finds nothing left.
+        mRoomWaitPoll->StopPooling();
+    }
+    for (const auto& request : mCurrentTaskList) {
+        if (request->State() == RequestState::Finished)
+            continue;
+        try {
+            mClient->Abort(request);
+        } catch (const std::exception& error) {
+            QVLogger::Error("Unexpected error occurs when trying to abort the request");
+            QVLogger::Error(error.what());
+        }
+    }
+    mCurrentTaskList = {};
+    mRefused.clear();
+}
+
+} // namespace PalaceClient

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/scene/Routine.h"
+
+namespace Platform::Net {
+class HttpClient;
+class HttpRequest;
+struct HttpClientOptions;
+} // namespace Platform::Net
+
+namespace PalaceClient {
+
+// The room wait poll as the sender sees it: whether it runs, and how to stop it (the poll stops itself
+// and then calls AbortCurrentTask again). Its own issue replaces the stand-in.
+class IRoomWaitPoll {
+public:
+    virtual ~IRoomWaitPoll() = default;
+    virtual bool IsPolling() const = 0;
+    virtual void StopPooling() = 0;
+};
+
+// The one sender of REST requests. It hands a request to the HTTP client, keeps the requests in flight
+// so that the loading dialog can ask whether the client waits for the server and abort them all, and
+// resumes its caller when the request has ended. It never judges the answer. Main thread only.
+class HTTPRequestDoll {
+public:
+    static HTTPRequestDoll& Instance();
+    // Drops the sender and its HTTP client (tests, app shutdown).
+    static void ResetInstance();
+
+    // Replaces the HTTP client (extra trusted certificate, main-thread poster). Requests in flight on the
+    // old client end Aborted.
+    void Configure(const Platform::Net::HttpClientOptions& options);
+    Platform::Net::HttpClient& Client();
+
+    // A routine that sends the request and resumes when it has ended. A request the HTTP client refuses
+    // is logged and ends at once in state Error, so the caller's verdict is an Error verdict.
+    Platform::Routine CallVioletToExecute(std::shared_ptr<Platform::Net::HttpRequest> request);
+    // Sends without waiting (fire and forget calls such as the progress setter).
+    void Send(const std::shared_ptr<Platform::Net::HttpRequest>& request);
+    bool IsVioletBusyOnHttpRequest() const;
+    // Whether handing the request over raised (it then never reaches a final state of its own).
+    bool WasRefused(const Platform::Net::HttpRequest& request) const;
+    void AbortCurrentTask();
+
+    void SetRoomWaitPoll(IRoomWaitPoll* poll) { mRoomWaitPoll = poll; }
+    const std::vector<std::shared_ptr<Platform::Net::HttpRequest>>& CurrentTaskList() const {
+        return mCurrentTaskList;
+    }
+
+private:
+    HTTPRequestDoll();
+    ~HTTPRequestDoll();
+    friend struct std::default_delete<HTTPRequestDoll>;
+
+    std::unique_ptr<Platform::Net::HttpClient> mClient;
+    std::vector<std::shared_ptr<Platform::Net::HttpRequest>> mCurrentTaskList;
+    IRoomWaitPoll* mRoomWaitPoll = nullptr;
+    std::set<const Platform::Net::HttpRequest*> mRefused;
+};
+
+} // namespace PalaceClient

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "client/foundation/ClientCallsOut.h"
+#include "client/foundation/ClientEnvironment.h"
+#include "platform/assets/AssetStore.h"
+#include "platform/core/Runtime.h"
+#include "platform/storage/SettingsStore.h"
+
+namespace PalaceClientTests {
+
+// A temporary folder removed at the end of the test.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const std::filesystem::path& Path() const { return mPath; }
+    // Writes a file under the folder (creating its folders).
+    void Write(const std::string& relative, const std::string& text) const;
+
+private:
+    std::filesystem::path mPath;
+};
+
+// Every client test: a runtime, a temporary persistent folder with stored settings, a data folder
+// (the shipped one, or a temporary one the test fills), configuration settings from a map, a
+// recording stand-in for the calls out, and fresh client singletons.
+class ClientFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Points the built-in assets at a temporary data folder instead of the shipped one.
+    void UseOwnDataFolder();
+    // Installs the environment again after a change of mSettings or mDeviceLanguage.
+    void Reinstall();
+    void WriteData(const std::string& relative, const std::string& text) { mData.Write(relative, text); }
+    // Steps frames until the condition holds (at most `frames` frames); true when it held.
+    template <class Condition>
+    bool StepUntil(Condition condition, int frames = 2000) {
+        for (int i = 0; i < frames; ++i) {
+            if (condition())
+                return true;
+            mRuntime->Step(1.0 / 60);
+            if (i % 20 == 19)
+                std::this_thread::yield();
+        }
+        return condition();
+    }
+
+    TempFolder mPersistent;
+    TempFolder mData;
+    std::unique_ptr<Platform::Runtime> mRuntime;
+    std::unique_ptr<Platform::SettingsStore> mStored;
+    Platform::AssetStore* mAssets = nullptr;
+    std::map<std::string, std::string> mSettings;
+    int mDeviceLanguage = 0;
+    PalaceClient::RecordingCallsOut mCallsOut;
+};
+
+} // namespace PalaceClientTests
