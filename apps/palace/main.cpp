@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -36,19 +37,26 @@ struct AppOptions {
     std::string mLanguage;      // empty: the device language
     std::string mScene;         // empty: the first scene; else a scene by name ("gallery")
     std::string mScreenshot;    // empty: none; else the PNG file of the last frame (frame 3 without --frames)
+    std::pair<int, int> mWindowSize{1280, 720}; // the window's first size in pixels; it may be resized
     // Further options go here and in AddOptions.
 };
 
 void AddOptions(CLI::App& cli, AppOptions& options) {
     cli.add_flag("--headless", options.mHeadless, "Run without a window");
-    cli.add_option("--frames", options.mFrames, "Run this many frames, then quit")->check(CLI::NonNegativeNumber);
+    cli.add_option("--frames", options.mFrames, "Run this many frames, then quit")
+        ->check(CLI::NonNegativeNumber);
     cli.add_flag("--dump-tree", options.mDumpTree, "Print the scene object tree after the last frame");
-    cli.add_option("--fps", options.mFrameRate, "Target frame rate (0: unpaced)")->check(CLI::NonNegativeNumber);
+    cli.add_option("--fps", options.mFrameRate, "Target frame rate (0: unpaced)")
+        ->check(CLI::NonNegativeNumber);
     cli.add_option("--data-dir", options.mDataDir, "Folder of the built-in assets");
     cli.add_option("--persistent-dir", options.mPersistentDir, "Folder for stored settings and logs");
-    cli.add_option("--language", options.mLanguage, "Language tag overriding the device's (en, zh-CN, zh-TW)");
+    cli.add_option("--language", options.mLanguage,
+                   "Language tag overriding the device's (en, zh-CN, zh-TW)");
     cli.add_option("--scene", options.mScene, "Start in this scene (by name, e.g. gallery)");
     cli.add_option("--screenshot", options.mScreenshot, "Write the last frame as a PNG file, then quit");
+    cli.add_option("--window-size", options.mWindowSize,
+                   "The window's first size in pixels (default 1280 720)")
+        ->check(CLI::Range(160, 8192));
 }
 
 // What shows the frames: a window, or nothing when headless. Installed as frame hooks.
@@ -66,6 +74,8 @@ public:
     bool Open(Platform::Runtime& runtime, const AppOptions& options) override {
         Platform::UI::WindowFrontEnd::Options window;
         window.mScreenshotPath = options.mScreenshot;
+        window.mWidth = options.mWindowSize.first;
+        window.mHeight = options.mWindowSize.second;
         window.mScreenshotFrame = options.mFrames > 0 ? options.mFrames : 3;
         std::string error;
         if (!mWindow.Open(runtime, window, &error)) {
@@ -75,7 +85,8 @@ public:
         return true;
     }
     void Close() override {
-        if (!mWindow.ScreenshotError().empty()) std::fprintf(stderr, "palace: %s\n", mWindow.ScreenshotError().c_str());
+        if (!mWindow.ScreenshotError().empty())
+            std::fprintf(stderr, "palace: %s\n", mWindow.ScreenshotError().c_str());
         mWindow.Close();
     }
 
@@ -85,13 +96,16 @@ private:
 
 std::unique_ptr<FrontEnd> MakeFrontEnd(const AppOptions& options) {
     // A screenshot needs the renderer even without a window a person sees (the dummy video driver).
-    if (options.mHeadless && options.mScreenshot.empty()) return nullptr;
+    if (options.mHeadless && options.mScreenshot.empty())
+        return nullptr;
     return std::make_unique<WindowFrontEnd>();
 }
 
 std::atomic<bool> gInterrupted{false};
 
-void OnSignal(int) { gInterrupted.store(true); }
+void OnSignal(int) {
+    gInterrupted.store(true);
+}
 
 } // namespace
 
@@ -105,24 +119,30 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnSignal);
 
     Platform::DeviceInfo::Options deviceOptions;
-    if (!options.mPersistentDir.empty()) deviceOptions.mPersistentDataFolder = options.mPersistentDir;
-    if (!options.mLanguage.empty()) deviceOptions.mLanguageOverride = options.mLanguage;
+    if (!options.mPersistentDir.empty())
+        deviceOptions.mPersistentDataFolder = options.mPersistentDir;
+    if (!options.mLanguage.empty())
+        deviceOptions.mLanguageOverride = options.mLanguage;
     Platform::DeviceInfo device(deviceOptions);
-    Platform::SettingsStore settings(device.PersistentDataFolder() / Platform::SettingsStore::DEFAULT_FILE_NAME);
+    Platform::SettingsStore settings(device.PersistentDataFolder() /
+                                     Platform::SettingsStore::DEFAULT_FILE_NAME);
 
     Platform::Runtime runtime;
     runtime.Errors().SetHook([](const Platform::ErrorReport& report) {
         std::fprintf(stderr, "error: %s\n", report.Describe().c_str());
     });
-    runtime.Assets().SetDataFolder(options.mDataDir.empty() ? Platform::AssetStore::ResolveDataFolder(PALACE_DATA_DIR)
-                                                            : std::filesystem::path(options.mDataDir));
+    runtime.Assets().SetDataFolder(options.mDataDir.empty()
+                                       ? Platform::AssetStore::ResolveDataFolder(PALACE_DATA_DIR)
+                                       : std::filesystem::path(options.mDataDir));
     runtime.Clock().SetTargetFrameRate(options.mFrameRate);
     runtime.AddFrameHook(Platform::FramePhase::BeginFrame, [&runtime] {
-        if (gInterrupted.load()) runtime.Quit();
+        if (gInterrupted.load())
+            runtime.Quit();
     });
     runtime.AddFrameHook(Platform::FramePhase::EndFrame, [&settings] {
         std::string error;
-        if (settings.Dirty() && !settings.Save(&error)) Platform::PlatformLog(Platform::LogLevel::Error, error);
+        if (settings.Dirty() && !settings.Save(&error))
+            Platform::PlatformLog(Platform::LogLevel::Error, error);
     });
 
     std::unique_ptr<FrontEnd> frontEnd = MakeFrontEnd(options);
@@ -148,12 +168,15 @@ int main(int argc, char** argv) {
 
     if (options.mDumpTree) {
         const auto& scene = runtime.Scenes().ActiveScene();
-        std::cout << "scene " << scene.mBuildIndex << " \"" << scene.mName << "\" after " << ran << " frames ("
-                  << runtime.Clock().RealTime() << " s real, " << runtime.Clock().Time() << " s game)\n"
+        std::cout << "scene " << scene.mBuildIndex << " \"" << scene.mName << "\" after " << ran
+                  << " frames (" << runtime.Clock().RealTime() << " s real, " << runtime.Clock().Time()
+                  << " s game)\n"
                   << runtime.DumpTree();
     }
-    if (frontEnd) frontEnd->Close();
+    if (frontEnd)
+        frontEnd->Close();
     std::string error;
-    if (!settings.Save(&error)) std::fprintf(stderr, "palace: stored settings not saved: %s\n", error.c_str());
+    if (!settings.Save(&error))
+        std::fprintf(stderr, "palace: stored settings not saved: %s\n", error.c_str());
     return 0;
 }
