@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "engine/foundation/QVLogger.h"
 #include "platform/core/Runtime.h"
@@ -80,10 +81,19 @@ bool HTTPRequestDoll::WasRefused(const Platform::Net::HttpRequest& request) cons
     return mRefused.count(&request) != 0 && !request.IsDone();
 }
 
+namespace {
+// Whether a sent request's wait is over. A free function rather than a lambda: the wait's condition is
+// kept by the routine frame, and GCC 12 mishandles lambda temporaries inside co_await expressions.
+bool RequestEnded(const std::shared_ptr<Platform::Net::HttpRequest>& request) {
+    return request->IsDone() || HTTPRequestDoll::Instance().WasRefused(*request);
+}
+} // namespace
+
 Platform::Routine HTTPRequestDoll::CallVioletToExecute(std::shared_ptr<Platform::Net::HttpRequest> request) {
     Instance().Send(request);
     // A hand-over that raised leaves the request where it was; it is over all the same.
-    co_await Platform::WaitUntil{[request] { return request->IsDone() || Instance().WasRefused(*request); }};
+    Platform::WaitUntil ended{std::bind(&RequestEnded, request)};
+    co_await ended;
 }
 
 bool HTTPRequestDoll::IsVioletBusyOnHttpRequest() const {

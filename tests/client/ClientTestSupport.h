@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -42,17 +43,25 @@ protected:
     // Installs the environment again after a change of mSettings or mDeviceLanguage.
     void Reinstall();
     void WriteData(const std::string& relative, const std::string& text) { mData.Write(relative, text); }
-    // Steps frames until the condition holds (at most `frames` frames); true when it held.
+    // Steps frames until the condition holds; true when it held. Network answers arrive on other
+    // threads, so between frames the test thread gives them a moment; the bound only stops a hung test.
     template <class Condition>
-    bool StepUntil(Condition condition, int frames = 2000) {
+    bool StepUntil(Condition condition, int frames = 5000) {
         for (int i = 0; i < frames; ++i) {
             if (condition())
                 return true;
             mRuntime->Step(1.0 / 60);
-            if (i % 20 == 19)
-                std::this_thread::yield();
+            if (!condition())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         return condition();
+    }
+    // Steps a number of frames, giving other threads a moment between them.
+    void StepFrames(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            mRuntime->Step(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     TempFolder mPersistent;
