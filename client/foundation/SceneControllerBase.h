@@ -1,0 +1,160 @@
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/scene/Component.h"
+
+namespace PalaceClient {
+
+// What the scene controllers call in subsystems that come later (metrics, the team-chat reporter,
+// the socket client, the offline battle's script folder). Until those exist, the app and the tests
+// install a SceneServices whose default members only record the calls.
+struct SceneServices {
+    // MetricsSyncCtr.InsertMetricsUpdate: one more use of the named counter.
+    std::function<void(const std::string& counter)> mInsertMetricsUpdate;
+    // Slackctr.SendExceptionMsg and Slackctr.UploadLog.
+    std::function<void(const std::string& message)> mSendExceptionMsg;
+    std::function<void(const std::string& comment, bool screenshot)> mUploadLog;
+    // QVSocketCtr: dry-run mode and marked connected, so a table scene runs without a room server.
+    std::function<void()> mSocketDryRun;
+    // WordParser.getVSAIMatchPath: the script folder of a VS match against the computer.
+    std::function<std::string()> mVSAIMatchPath;
+    // TBFlowManager.GetGameMode of a script folder: 0 Classic, 1 VS, 2 other.
+    std::function<int(const std::string& path)> mGameModeOf;
+
+    // What the default members recorded, in order ("metrics:VSModeCnt", "upload:...", ...).
+    std::vector<std::string> mCalls;
+
+    static SceneServices& Current();
+    // Replaces the services with recording ones (tests, and the app until the later subsystems exist).
+    static void ResetToRecording();
+};
+
+// A notice the controller asked its notice dialog to show: text keys and the two optional handlers.
+struct NoticeRequest {
+    std::string mMessage;
+    std::string mLeftText;
+    std::function<void()> mLeftHandler;
+    std::string mRightText;
+    std::function<void()> mRightHandler;
+};
+
+// The three operations every scene controller has: when its scene starts, every frame, and when it
+// is destroyed.
+class SceneControllerAbstract : public Platform::Component {
+protected:
+    virtual void StartController() = 0;
+    virtual void UpdateController() = 0;
+    virtual void DestroyController() = 0;
+    void Start() override { StartController(); }
+    void Update() override { UpdateController(); }
+    void OnDestroy() override { DestroyController(); }
+};
+
+// The base of every scene's controller: the same life cycle, the pending engine exception shown in
+// an error dialog and uploaded once, the scene's music, and the scene switches.
+class SceneControllerBase : public SceneControllerAbstract {
+public:
+    static constexpr const char* STR_GO_TO_SHOP = "GO_TO_SHOP";
+    static constexpr const char* STR_NOT_ENOUGH_ITEM_ERROR = "ERROR_NOT_ENOUGH_ITEM";
+    static constexpr const char* STR_OKAY_I_KNOW = "OKAY_I_KNOW";
+    static constexpr std::size_t EXCEPTION_TEXT_LIMIT = 200;
+
+    // Scene build indices.
+    enum BuildIndex : int {
+        LOGIN = 0,
+        ROOM = 1,
+        CARD_DRAWING = 2,
+        PACKAGE = 3,
+        VS_TABLE = 4,
+        LEADERBOARD = 5,
+        FRIENDS = 6,
+        TASKS = 7,
+        CLASSIC_TABLE = 9,
+        ROOM_LIST = 10,
+        STORY = 11,
+        THANKS = 13,
+        SETTINGS = 14,
+        MAIN_MENU = 16,
+        MATCH_HISTORY = 17,
+        CARD_GROUP = 18,
+        CHARACTER_CHAT = 19
+    };
+
+    // The switches: each counts its usage metric, reports its achievement, sets its client-data
+    // fields and asks for the scene.
+    static void SwitchToLoginScene();
+    static void SwitchToMainSceneS();
+    static void SwitchToRoomScene();
+    static void SwitchToLeaderBoardScene();
+    static void SwitchToFriendScene();
+    static void SwitchToTaskScene();
+    static void SwitchToRoomListScene();
+    static void SwitchToRelaxQuickMatchScene();
+    static void SwitchToVSMatchScene();
+    static void SwitchToGuideScene();
+    static void SwitchToThanksScene();
+    static void SwitchToSettingsScene();
+    static void SwitchToHistoryScene();
+    static void SwitchToCardGroupScene();
+    static void SwitchToPackgeScene();
+    static void SwitchToCardDrawingScene();
+    static void SwitchToChatScene(int cardTypeId);
+    static void SwitchToTableScene(int gameMode);
+    static void OnConnectionErrorAbort();
+    static void OnGuideBattleStart(const std::string& path);
+    // "yyyyMMddHHmmss-0-0" of a local time, with the 24-hour hour.
+    static std::string GuideMatchId(const std::tm& local);
+
+    virtual void SwitchToMainScene() { SwitchToMainSceneS(); }
+    void OnShowRelaxModeGuide();
+    virtual void Initialize();
+    virtual void CheckForDevOnlyFeatures();
+    virtual void StartBackgroundMusic();
+    virtual void OnLoadingStart(bool isBackgroundClear, bool isDisplayingRandomTips);
+    virtual void OnLoadingFinish();
+    virtual void OnDisplayingNotice(const std::string& message, const std::string& leftText,
+                                    std::function<void()> leftHandler, const std::string& rightText,
+                                    std::function<void()> rightHandler);
+    virtual void CheckLoginStatus();
+    virtual void DisplayErrorMessageDialog(const std::string& errorMessage);
+    void FeatureNotAvailableNow();
+    void HideExceptionDialog();
+    void OnPlayerChoosesToUploadLog();
+    void OnPlayerSendMessageViaSlack(const std::string& message, bool sendScreenshot);
+
+    const std::string& LastExceptionText() const { return mLastExceptionStr; }
+    bool ExceptionUploaded() const { return isExceptionUploaded; }
+    // The notices asked for, newest last (the notice dialog shows the newest).
+    const std::vector<NoticeRequest>& Notices() const { return mNotices; }
+    int LoadingPhases() const { return mLoadingPhases; }
+    bool LoadingShown() const { return mLoadingShown; }
+    std::string BGMName;
+
+protected:
+    virtual void StartInternal() = 0;
+    virtual void OnUpdateInternal() = 0;
+    virtual void OnDestroyInternal() = 0;
+    // The controller's class name, for the life-cycle lines.
+    virtual std::string ControllerName() const { return "SceneControllerBase"; }
+
+    void StartController() final;
+    void UpdateController() final;
+    void DestroyController() final;
+
+private:
+    void QVExceptionChecker();
+    static void RequestScene(int buildIndex);
+    static void CountAndReport(const char* counter, const char* achievement);
+
+    std::string mLastExceptionStr;
+    bool isExceptionUploaded = true;
+    std::vector<NoticeRequest> mNotices;
+    int mLoadingPhases = 0;
+    bool mLoadingShown = false;
+};
+
+} // namespace PalaceClient
