@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/palace/PlaceholderScene.h"
+#include "client/foundation/ClientStartUp.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -37,6 +39,8 @@ struct AppOptions {
     std::string mLanguage;      // empty: the device language
     std::string mScene;         // empty: the first scene; else a scene by name ("gallery")
     std::string mScreenshot;    // empty: none; else the PNG file of the last frame (frame 3 without --frames)
+    std::string mServerAddresses; // empty: $PALACE_SERVER_ADDRESSES; else palace-devserver's addresses.json
+    bool mNoClient = false;       // skip the client's start-up (tables, hot patch)
     std::pair<int, int> mWindowSize{1280, 720}; // the window's first size in pixels; it may be resized
     // Further options go here and in AddOptions.
 };
@@ -54,6 +58,10 @@ void AddOptions(CLI::App& cli, AppOptions& options) {
                    "Language tag overriding the device's (en, zh-CN, zh-TW)");
     cli.add_option("--scene", options.mScene, "Start in this scene (by name, e.g. gallery)");
     cli.add_option("--screenshot", options.mScreenshot, "Write the last frame as a PNG file, then quit");
+    cli.add_option(
+        "--server-addresses", options.mServerAddresses,
+        "The stand-ins' addresses.json (palace-devserver --out); the hot patch is checked against them");
+    cli.add_flag("--no-client", options.mNoClient, "Skip the client's start-up (text tables and hot patch)");
     cli.add_option("--window-size", options.mWindowSize,
                    "The window's first size in pixels (default 1280 720)")
         ->check(CLI::Range(160, 8192));
@@ -162,6 +170,21 @@ int main(int argc, char** argv) {
     } else if (!runtime.Scenes().LoadScene(options.mScene)) {
         std::fprintf(stderr, "palace: no scene named %s\n", options.mScene.c_str());
         return 1;
+    }
+
+    // The client's start-up: the first table stage, the hot-patch check and the full table load, printed.
+    if (!options.mNoClient) {
+        PalaceClient::ClientStartUp::Options startUp;
+        startUp.mServerAddresses = options.mServerAddresses;
+        if (startUp.mServerAddresses.empty()) {
+            if (const char* fromEnvironment = std::getenv("PALACE_SERVER_ADDRESSES"))
+                startUp.mServerAddresses = fromEnvironment;
+        }
+        // Only a run without a frame count ends when the start-up has ended.
+        startUp.mQuitWhenDone = options.mFrames < 0 && options.mHeadless;
+        startUp.mPrint = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+        if (!PalaceClient::ClientStartUp::Begin(runtime, device, settings, startUp))
+            return 1;
     }
 
     const std::int64_t ran = runtime.Run(options.mFrames);
