@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVPaths.h"
+#include "engine/foundation/QVThread.h"
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/foundation/SceneInfoReader.h"
 #include "engine/foundation/SettingsReader.h"
@@ -148,7 +150,25 @@ void SetUpEngine(const Options& options, const std::string& dataFolder) {
         options.mWorkFolder.empty()
             ? (fs::temp_directory_path() / ("palace-testbed-" + std::to_string(::getpid()))).string()
             : options.mWorkFolder;
-    fs::create_directories(work);
+    std::error_code error;
+    fs::create_directories(work, error);
+    if (error || !fs::is_directory(work)) {
+        throw Failure{"the work folder " + work + " cannot be made: " +
+                          (error ? error.message() : std::string("it is not a folder")),
+                      2};
+    }
+    {
+        // Every log, replay log and turn dump goes here: a folder that takes no file is refused now, not
+        // after a match played without its log.
+        const fs::path probe = fs::path(work) / (".palace-testbed-probe-" + std::to_string(::getpid()));
+        std::ofstream file(probe, std::ios::binary);
+        const bool written = file && (file << "probe").good();
+        file.close();
+        fs::remove(probe, error);
+        if (!written) {
+            throw Failure{"the work folder " + work + " is not writable", 2};
+        }
+    }
     QVPaths::SetPersistentDataPath(work);
     const bool fullLog = options.mOutput == "log";
     gLogPath = work + "/log.txt";
@@ -210,6 +230,18 @@ void PrintResults(const std::map<std::string, std::pair<bool, int>>& results) {
     Print(winners.empty() ? "Winner: none" : "Winner: " + winners);
 }
 
+// The failure of an engine thread that died since the run began, as the message of a failed run; empty
+// while none has.
+std::uint64_t gThreadFailuresBefore = 0;
+
+std::string DeadThreadMessage() {
+    if (QVThread::GetEscapedFailureCount() <= gThreadFailuresBefore) {
+        return {};
+    }
+    const QVThread::ThreadFailure failure = QVThread::GetLastEscapedFailure();
+    return "the engine thread " + failure.mThreadName + " died: " + failure.mText;
+}
+
 void CheckNoEngineError() {
     const QVExceptionWorker::PendingException pending = QVExceptionWorker::PeekException();
     if (pending.mShowException) {
@@ -239,8 +271,24 @@ int PlayOfflineMatch(const Options& options, const nlohmann::ordered_json& setUp
     matchOptions.mRecordDeliveries = false;
     ASOfflineMatch match(matchOptions);
     match.StartFromJson(setUp, ids);
-    const bool finished = match.WaitForResult(std::chrono::seconds(options.mTimeoutSeconds));
+    // Waited for in short steps, so that a thread of the match that dies ends the run at once: the match
+    // would only wait for its move until the time-out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.mTimeoutSeconds);
+    bool finished = false;
+    std::string died;
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+        finished = match.WaitForResult(std::chrono::milliseconds(200));
+        died = DeadThreadMessage();
+        if (!died.empty() || (!finished && !match.IsServerRunning())) {
+            break;
+        }
+    }
     ClassicRules::SetTipObserver(nullptr);
+    if (!died.empty()) {
+        const std::string state = match.Describe();
+        match.Stop();
+        throw Failure{died + "\n" + state, 3};
+    }
     if (!finished) {
         const std::string state = match.Describe();
         match.Stop();
@@ -335,7 +383,14 @@ int RunScriptFolder(const Options& options, const std::string& givenFolder, bool
     }
     const fs::path extra = fs::path(folder) / "ExtraSettings.csv";
     if (fs::is_regular_file(extra, error)) {
-        SettingsReader::AddExtraSettings(ReadText(extra), extra.string());
+        const std::string text = ReadText(extra);
+        try {
+            TBFlowManager::CheckExtraSettings(text, extra.string(), folder);
+            SettingsReader::AddExtraSettings(text, extra.string());
+        } catch (const QVException& refused) {
+            QVExceptionWorker::RestException();
+            throw Failure{refused.what(), 2};
+        }
     }
     SettingsReader::AddExtraSettings("REPLAY_SPEED," + std::to_string(options.mSpeed) + "\n",
                                      "palace-testbed");
@@ -346,17 +401,30 @@ int RunScriptFolder(const Options& options, const std::string& givenFolder, bool
     }
     WatchTips(options, TBFlowManager::HUMAN_INSTANCE_ID);
 
-    std::shared_ptr<HumanGameplayInstance> instance = TBFlowManager::Start(folder, false);
+    std::shared_ptr<HumanGameplayInstance> instance;
+    try {
+        instance = TBFlowManager::Start(folder, false, replay);
+    } catch (const QVException& refused) {
+        // A folder refused before its match started: the whole message names the file and line.
+        QVExceptionWorker::RestException();
+        TBFlowManager::Destory();
+        throw Failure{refused.what(), 2};
+    }
     std::map<std::string, std::pair<bool, int>> results;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.mTimeoutSeconds);
+    std::string died;
     while (TBFakeMessageDigest::IsRunning() && std::chrono::steady_clock::now() < deadline) {
         if (results.empty() && ResultShown(*instance)) {
             results = ResultsOf(*instance);
         }
+        died = DeadThreadMessage();
+        if (!died.empty()) {
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const bool timedOut = TBFakeMessageDigest::IsRunning();
-    if (timedOut) {
+    const bool timedOut = TBFakeMessageDigest::IsRunning() && died.empty();
+    if (TBFakeMessageDigest::IsRunning()) {
         TBFlowManager::End(false);
     } else {
         TBFakeMessageDigest::WaitForComplete();
@@ -366,6 +434,13 @@ int RunScriptFolder(const Options& options, const std::string& givenFolder, bool
     if (!failure.empty()) {
         TBFlowManager::Destory();
         throw Failure{"the script failed: " + failure, 1};
+    }
+    if (died.empty()) {
+        died = DeadThreadMessage();
+    }
+    if (!died.empty()) {
+        TBFlowManager::Destory();
+        throw Failure{died, 3};
     }
     if (timedOut) {
         throw Failure{"the run did not end within " + std::to_string(options.mTimeoutSeconds) + " s", 1};
@@ -401,6 +476,7 @@ std::string ReplayFolder(const Options& options) {
 int Run(const Options& given) {
     const std::string dataFolder = ResolveDataFolder(given);
     SetUpEngine(given, dataFolder);
+    gThreadFailuresBefore = QVThread::GetEscapedFailureCount();
     const bool scripted = !given.mTestbed.empty() || !given.mReplay.empty();
     const bool vs = given.mMode == "vs" && !scripted;
     Options options = given;
@@ -420,6 +496,10 @@ int Run(const Options& given) {
     if (!options.mReplay.empty()) {
         return RunScriptFolder(options, ReplayFolder(options), true);
     }
+    // The seed fixes the deal as well, so a run can be repeated; the seats receive only their own draws'
+    // seed, never this one.
+    SettingsReader::AddExtraSettings("OVERRIDE_DECK_SEED," + std::to_string(options.mSeed) + "\n",
+                                     "palace-testbed");
     if (vs) {
         return RunVSMatch(options);
     }

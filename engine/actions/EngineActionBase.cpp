@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/actions/EngineActionQueueManager.h"
+#include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/QVDataReader.h"
 #include "engine/foundation/QVException.h"
 
@@ -104,6 +105,10 @@ std::string EngineActionBase::ToJson() const {
 }
 
 void EngineActionBase::InitFromJson(const std::string& text) {
+    if (JsonLimits::LineBeyondDepth(text, JsonLimits::MaxDepth())) {
+        RefuseContent("the envelope text is nested deeper than " + std::to_string(JsonLimits::MaxDepth()) +
+                      " levels");
+    }
     ordered_json envelope = ordered_json::parse(text, nullptr, false);
     if (envelope.is_discarded()) {
         RefuseContent("the envelope text is not JSON");

@@ -19,6 +19,18 @@ namespace GameplayEngine {
 namespace {
 
 thread_local std::stop_token tCurrentStopToken;
+thread_local std::string tThreadName;
+
+struct EscapedFailures {
+    std::mutex mLock;
+    std::atomic<std::uint64_t> mCount{0};
+    QVThread::ThreadFailure mLast;
+};
+
+EscapedFailures& Failures() {
+    static EscapedFailures failures;
+    return failures;
+}
 thread_local int32_t tManagedThreadID = 0;
 std::atomic<int32_t> sNextManagedThreadID{1};
 
@@ -59,6 +71,16 @@ void ReportEscapedException(const std::string& text) noexcept {
         (void)report;
     } catch (...) {
     }
+    try {
+        EscapedFailures& failures = Failures();
+        {
+            std::lock_guard<std::mutex> guard(failures.mLock);
+            failures.mLast = QVThread::ThreadFailure{tThreadName.empty() ? std::string("unnamed thread") : tThreadName,
+                                                     text};
+        }
+        failures.mCount.fetch_add(1);
+    } catch (...) {
+    }
 }
 
 void SetThreadName(const std::string& name) {
@@ -80,6 +102,7 @@ IGameplayInstance& RequireInstance(IGameplayInstance* instance, const char* oper
 std::jthread QVThread::ThreadSafeCreate(std::function<void()> action, const std::string& name) {
     return std::jthread([action = std::move(action), name](std::stop_token token) {
         tCurrentStopToken = std::move(token);
+        tThreadName = name;
         SetThreadName(name);
         SafeExecute(action);
     });
@@ -97,6 +120,23 @@ void QVThread::SafeExecute(const std::function<void()>& action) {
     } catch (...) {
         ReportEscapedException(CurrentExceptionTypeName());
     }
+}
+
+std::uint64_t QVThread::GetEscapedFailureCount() {
+    return Failures().mCount.load();
+}
+
+QVThread::ThreadFailure QVThread::GetLastEscapedFailure() {
+    EscapedFailures& failures = Failures();
+    std::lock_guard<std::mutex> guard(failures.mLock);
+    return failures.mLast;
+}
+
+void QVThread::ResetEscapedFailures() {
+    EscapedFailures& failures = Failures();
+    std::lock_guard<std::mutex> guard(failures.mLock);
+    failures.mLast = ThreadFailure{};
+    failures.mCount.store(0);
 }
 
 std::stop_token QVThread::CurrentStopToken() {

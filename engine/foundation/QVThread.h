@@ -84,6 +84,18 @@ public:
     static void SleepInTicks(int64_t ticks, IGameplayInstance* instance);
     static void SleepInRealtimeMS(int32_t milliseconds, IGameplayInstance* instance);
 
+    // The threads whose body ended with an exception other than a stop: how many since the process began
+    // (or the last reset), and the name and report of the latest. A host that runs a match watches the
+    // count, so a dead engine, server or support thread ends its run at once instead of leaving the match
+    // to wait for a move that never comes.
+    struct ThreadFailure {
+        std::string mThreadName;
+        std::string mText;
+    };
+    static std::uint64_t GetEscapedFailureCount();
+    static ThreadFailure GetLastEscapedFailure();
+    static void ResetEscapedFailures();
+
     // A list of named jobs that nothing in the client uses: ExcuteJob starts a wrapped thread and
     // keeps it; WaitAndClearActiveJobs joins every kept thread and empties the list.
     static void ExcuteJob(std::function<void()> action, const std::string& name);

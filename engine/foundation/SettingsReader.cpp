@@ -82,6 +82,22 @@ void SettingsReader::UpdateSettingsDict(SettingsDict& table, std::optional<std::
 }
 
 void SettingsReader::AddExtraSettings(std::optional<std::string_view> text, std::string_view sourceName) {
+    // A key given twice in one extra file is a slip in a hand-written test-bed or guide folder (which row
+    // did its author mean?), so it is refused before anything is added.
+    if (text.has_value()) {
+        std::unordered_map<std::string, int> firstLine;
+        for (const CsvRow& row : CsvReader::ReadRows(*text, sourceName)) {
+            if (IsCommentKey(row) || row.Size() < 1) {
+                continue;
+            }
+            const auto [it, added] = firstLine.emplace(row[0].GetRawText(), row.mLineNumber);
+            if (!added) {
+                CsvReader::FailRow(sourceName, row,
+                                   "the key " + row[0].GetRawText() + " occurs twice (first on line " +
+                                       std::to_string(it->second) + ")");
+            }
+        }
+    }
     std::lock_guard<std::mutex> lock(WriteLock());
     auto table = std::make_unique<SettingsDict>(ExtraSlot().Get());
     UpdateSettingsDict(*table, text, sourceName);

@@ -33,7 +33,8 @@ public:
     static void UpdateSettingsDict(SettingsDict& table, std::optional<std::string_view> text,
                                    std::string_view sourceName);
 
-    // Merges a text into the extra table.
+    // Merges a text into the extra table. A key that occurs twice in the text fails the load with its
+    // source and line, and nothing is added.
     static void AddExtraSettings(std::optional<std::string_view> text,
                                  std::string_view sourceName = "ExtraSettings.csv");
     // Empties the extra table.

@@ -61,7 +61,12 @@ int64_t TBFakeMessageDigest::GetSleepInterval(const TBCommandList& list, std::si
         list[k - 1]->Timestamp() == TBCommand::INVALID_TIMESTAMP_VALUE) {
         return DEFAULT_GAP_TICKS;
     }
-    const int64_t gap = list[k]->Timestamp() - list[k - 1]->Timestamp();
+    // Timestamps of a list built in code are not checked like a file's: a difference that does not fit
+    // 64 bits is no sleep, never an overflow.
+    int64_t gap = 0;
+    if (__builtin_sub_overflow(list[k]->Timestamp(), list[k - 1]->Timestamp(), &gap)) {
+        return 0;
+    }
     return gap > 0 ? gap : 0;
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/actions/EngineActionBase.h"
 #include "engine/actions/EngineActionQueueManager.h"
+#include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/Constants.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/ILoadCtr.h"
@@ -222,7 +223,7 @@ bool StoryJsonParser::HasWorker() const {
 }
 
 int StoryJsonParser::AddTriggersFromText(const std::string& text) {
-    const ordered_json triggers = ordered_json::parse(text);
+    const ordered_json triggers = JsonLimits::Parse(text, "AIAutoTurns_" + mBaseGame->GetID() + ".txt");
     if (!triggers.is_array()) {
         throw QVException("A trigger file must hold a JSON array");
     }

@@ -39,6 +39,31 @@ public:
     // The commands of a text; `source` names it in error messages.
     static TBCommandList ParseCommandText(const std::string& text, const std::string& source);
 
+    // What a checked read learned about a script besides its commands.
+    struct ScriptSummary {
+        // Where the first "Call" record is ("" when there is none), and whether an "Action" record of
+        // the match's set-up (MatchInitAction or ReconnectAction) comes before it (true without a Call).
+        std::string mFirstCallWhere;
+        bool mSetUpBeforeFirstCall = false;
+        bool mHasSetUp = false;
+    };
+    // The largest tick a record's "Timestamp" may carry (about a thousand years of play), so that the
+    // runner's differences of two timestamps can never overflow.
+    static constexpr int64_t MAX_TIMESTAMP = int64_t{1} << 40;
+
+    // The commands of a test-bed or replay file, every record checked at load so that a broken script
+    // fails before its match starts, naming the file and the line: the record's type and timestamp (a
+    // tick from 0 to MAX_TIMESTAMP), a "Call" naming a known operation with a text target and an array of
+    // arguments, an "Action" naming a registered action class with a target, cards of known classes with
+    // indices from 0 (also "Card_<n>" targets and arguments), player IDs that are decimal numbers, and
+    // waits of a known action or a time from 0 to an hour. A replay holds only "Call" and "Action"
+    // records; anything else is refused. A file that yields no command at all (empty, garbage, or records
+    // of unknown types only) is refused too.
+    static TBCommandList ReadCheckedCommandList(const std::string& path, bool replay,
+                                                ScriptSummary* summary = nullptr);
+    static TBCommandList ParseCheckedCommandText(const std::string& text, const std::string& source, bool replay,
+                                                 ScriptSummary* summary = nullptr);
+
     // Makes the command of one record and appends it to the list; the index is the record's position. A
     // record of an unknown type appends nothing. Raises QVException for a malformed record.
     static void AddInfoToCmdList(TBCommandList& list, const nlohmann::ordered_json& record, int index,

@@ -33,7 +33,9 @@ public:
     // Starts a test or replay: the human instance "100" of the folder's rule set, its game-speed button,
     // the computer players and the server (or the folder's match-init envelope), then the runner on the
     // folder's command list; with waitForComplete, waits for the runner to end. Returns the instance.
-    static std::shared_ptr<HumanGameplayInstance> Start(const std::string& testCase, bool waitForComplete);
+    // The folder is checked first (CheckTestbedFolder); a replay's list holds only Call and Action records.
+    static std::shared_ptr<HumanGameplayInstance> Start(const std::string& testCase, bool waitForComplete,
+                                                        bool replay = false);
     // Starts the story parser of the main instance, the computer players of AI_COUNT / AI_ID_<i> with
     // theirs, and the local game server from the folder ("ASMatchInit.txt", "PlayerCardCollection.json").
     // An empty folder is the script folder of the settings.
@@ -72,6 +74,23 @@ public:
     static void LoadDataFolder(const std::string& dataFolder, bool classicSkills = true);
     // A Classic card table with every skill cell emptied.
     static std::string ClassicCardTableWithoutSkills(const std::string& table);
+
+    // A test-bed folder's extra settings, checked before any is added: every number the test bed reads
+    // (AI_COUNT 0 to 3, REPLAY_SPEED 1 to 5000, SIMULATE_NETWORK_DELAY, the switches, the look-ahead count,
+    // the seed overrides) must be a whole number in its range, every AI_ID_<i> below AI_COUNT a decimal
+    // player ID that fits 32 bits, given once and not the human's "100", and STORY_FOLDER a folder inside
+    // the test-bed folder. A key given twice is refused as well. The first fault raises QVException with
+    // the source, the line and the value.
+    static void CheckExtraSettings(const std::string& text, const std::string& source,
+                                   const std::string& testbedFolder);
+    // A test-bed or replay folder checked before anything starts: the command list reads without a fault
+    // (TBCommmandParser::ReadCheckedCommandList; a replay's only Call and Action records), something sets
+    // the match up before the first click (computer players and a server, "MatchInit.json", or a set-up
+    // record), the server's set-up (when computer players are started) has every player and
+    // number in range and seats the human and each computer player, and "MatchInit.json" and the
+    // computer players' trigger files are JSON within the depth limit. The first fault raises QVException
+    // naming the file and line.
+    static void CheckTestbedFolder(const std::string& testCase, bool replay = false);
 
     // The game-speed button of the started test or replay (a component of the human instance), or null.
     static GameSpeedButton* GetGameSpeedButton();

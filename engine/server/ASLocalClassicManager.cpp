@@ -4,6 +4,7 @@
 
 #include "engine/actions/EngineActionAPIs.h"
 #include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/match/InstanceManager.h"
@@ -37,11 +38,13 @@ ASLocalClassicManager::InitFromJson(const std::string& serverID, const nlohmann:
         if (!envelope.is_object()) {
             throw QVException("The server set-up of " + serverID + " is not a JSON object");
         }
+        // A set-up built in the process may still carry outside JSON; it is judged without recursion.
+        JsonLimits::RequireWithinDepth(envelope, "The server set-up of " + serverID);
         if (playerCardCollectionJson) {
             try {
                 envelope["PlayerCardCollectionList"] =
-                    nlohmann::ordered_json::parse(*playerCardCollectionJson);
-            } catch (const nlohmann::json::exception& error) {
+                    JsonLimits::Parse(*playerCardCollectionJson, "the player card collection");
+            } catch (const QVException& error) {
                 throw QVException(std::string("The player card collection is not valid JSON: ") +
                                   error.what());
             }
@@ -80,12 +83,7 @@ std::shared_ptr<ASInstance> ASLocalClassicManager::InitFromScriptFolder(
     InstanceSettings::LoggerType loggerKind, ASInstanceSettings::DeliveryObserver deliveryObserver) {
     const std::string path = scriptFolder + "/ASMatchInit.txt";
     const std::string text = ILoadCtr::LoadRequiredTextFile(path);
-    nlohmann::ordered_json rawInitJson;
-    try {
-        rawInitJson = nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::json::exception& error) {
-        throw QVException(path + " is not valid JSON: " + error.what());
-    }
+    const nlohmann::ordered_json rawInitJson = JsonLimits::Parse(text, path);
     // The test bed's server holds every pass by a simulated network delay (100 ms unless the setting
     // SIMULATE_NETWORK_DELAY says otherwise; 0 for quick runs).
     ASInstanceSettings settings(clientInstanceDict, SettingsReader::GetInt("SIMULATE_NETWORK_DELAY", 100),

@@ -1,10 +1,14 @@
 #include "engine/server/ASMatchInitAction.h"
 
+#include <algorithm>
+#include <map>
 #include <random>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/foundation/ClassicCardBaseInfo.h"
+#include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/FastRandom.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVException.h"
@@ -56,6 +60,195 @@ int32_t FreshSeed() {
     return static_cast<int32_t>(device());
 }
 
+// The generator of the deal. The seats receive "RandSeed" for their own draws, so the deal must not come
+// from it: a seat that knows the shuffle could rebuild every deck. A fresh 128-bit state is out of reach
+// of a search; the override fixes it for a reproducible run and is never sent to a seat.
+std::shared_ptr<FastRandom> MakeDealRandom() {
+    if (SettingsReader::GetTargetDict(ASMatchInitAction::OVERRIDE_DECK_SEED) != nullptr) {
+        const int32_t seed = SettingsReader::GetInt(ASMatchInitAction::OVERRIDE_DECK_SEED, 0);
+        // Mixed so that a deck seed equal to a match seed still deals apart from the seats' draws.
+        std::uint32_t mixed = static_cast<std::uint32_t>(seed) ^ 0x9E3779B9u;
+        mixed = (mixed ^ (mixed >> 16)) * 0x85EBCA6Bu;
+        mixed = (mixed ^ (mixed >> 13)) * 0xC2B2AE35u;
+        mixed ^= mixed >> 16;
+        return std::make_shared<FastRandom>(mixed, FastRandom::Y ^ static_cast<std::uint32_t>(seed),
+                                            FastRandom::Z, FastRandom::W);
+    }
+    std::random_device device;
+    std::uint32_t words[4] = {device(), device(), device(), device()};
+    if ((words[0] | words[1] | words[2] | words[3]) == 0) {
+        // The one state xorshift never leaves.
+        words[0] = 1;
+    }
+    return std::make_shared<FastRandom>(words[0], words[1], words[2], words[3]);
+}
+
+// A whole number that fits 32 bits, as a set-up number must be.
+std::optional<int32_t> Int32Of(const Json& value) {
+    if (!value.is_number_integer()) {
+        return std::nullopt;
+    }
+    if (value.is_number_unsigned()) {
+        const uint64_t number = value.get<uint64_t>();
+        return number <= static_cast<uint64_t>(INT32_MAX) ? std::optional<int32_t>(static_cast<int32_t>(number))
+                                                          : std::nullopt;
+    }
+    const int64_t number = value.get<int64_t>();
+    if (number < INT32_MIN || number > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(number);
+}
+
+using Fault = ASMatchInitAction::SetUpFault;
+
+std::optional<Fault> CheckNumber(const Json& object, const std::string& pointer, const char* key, int32_t low,
+                                 int32_t high, bool required, int32_t* out = nullptr) {
+    auto found = object.find(key);
+    if (found == object.end()) {
+        if (required) {
+            return Fault{pointer, std::string("\"") + key + "\" is missing"};
+        }
+        return std::nullopt;
+    }
+    const std::optional<int32_t> value = Int32Of(*found);
+    const std::string where = pointer + "/" + key;
+    if (!value) {
+        return Fault{where, std::string("\"") + key + "\" must be a whole number that fits 32 bits, got " +
+                                found->dump()};
+    }
+    if (*value < low || *value > high) {
+        return Fault{where, std::string("\"") + key + "\" must lie from " + std::to_string(low) + " to " +
+                                std::to_string(high) + ", got " + std::to_string(*value)};
+    }
+    if (out != nullptr) {
+        *out = *value;
+    }
+    return std::nullopt;
+}
+
+// A card of the card table: a known class at a level the table holds.
+std::optional<Fault> CheckCard(const Json& element, const std::string& pointer, std::string& key) {
+    auto type = element.find("Type");
+    if (type == element.end() || !type->is_string()) {
+        return Fault{pointer + "/Type", "\"Type\" must be the text of a card class, got " +
+                                            (type == element.end() ? std::string("nothing") : type->dump())};
+    }
+    if (!ClassicCardInfoReader::GetCardTypeFromName(type->get<std::string>()).has_value()) {
+        return Fault{pointer + "/Type", "the card class \"" + type->get<std::string>() +
+                                            "\" is not in the card table"};
+    }
+    int32_t level = 1;
+    if (auto fault = CheckNumber(element, pointer, "Level", 1, INT32_MAX, true, &level)) {
+        return fault;
+    }
+    if (ClassicCardInfoReader::GetCardInfo(type->get<std::string>(), level) == ClassicCardBaseInfo::DEFAULT_CARD()) {
+        return Fault{pointer + "/Level", "the card table has no " + type->get<std::string>() + " at level " +
+                                             std::to_string(level)};
+    }
+    key = type->get<std::string>() + "_" + std::to_string(level);
+    return std::nullopt;
+}
+
+std::optional<Fault> CheckDeck(const Json& entry, const std::string& pointer, int32_t startHandCount) {
+    auto deck = entry.find("CardDeckInfo");
+    if (deck == entry.end() || !deck->is_array()) {
+        return Fault{pointer + "/CardDeckInfo", "\"CardDeckInfo\" must be an array of deck entries"};
+    }
+    std::map<std::string, int64_t> held;
+    int64_t total = 0;
+    bool placeholderSkipped = false;
+    for (size_t i = 0; i < deck->size(); ++i) {
+        const std::string where = pointer + "/CardDeckInfo/" + std::to_string(i);
+        const Json& element = (*deck)[i];
+        if (!element.is_object()) {
+            return Fault{where, "a deck entry must be an object, got " + element.dump()};
+        }
+        if (element.contains("PLAYER_CARD_COLLECTION") && !placeholderSkipped) {
+            placeholderSkipped = true;
+            continue;
+        }
+        std::string key;
+        if (auto fault = CheckCard(element, where, key)) {
+            return fault;
+        }
+        int32_t count = 0;
+        if (auto fault = CheckNumber(element, where, "Count", 0, ASMatchInitAction::MAX_DECK_ENTRY_COUNT, true,
+                                     &count)) {
+            return fault;
+        }
+        held[key] += count;
+        total += count;
+    }
+    if (total > ASMatchInitAction::MAX_SET_UP_CARDS) {
+        return Fault{pointer + "/CardDeckInfo", "the deck holds " + std::to_string(total) +
+                                                    " cards, more than " +
+                                                    std::to_string(ASMatchInitAction::MAX_SET_UP_CARDS)};
+    }
+    if (startHandCount > total) {
+        return Fault{pointer + "/StartHandCount", "\"StartHandCount\" " + std::to_string(startHandCount) +
+                                                      " is more than the deck's " + std::to_string(total) +
+                                                      " cards"};
+    }
+    auto order = entry.find("CardDeckOrder");
+    if (order == entry.end() || !order->is_array()) {
+        return Fault{pointer + "/CardDeckOrder", "\"CardDeckOrder\" must be an array of fixed positions"};
+    }
+    std::set<int32_t> slots;
+    for (size_t i = 0; i < order->size(); ++i) {
+        const std::string where = pointer + "/CardDeckOrder/" + std::to_string(i);
+        const Json& element = (*order)[i];
+        if (!element.is_object()) {
+            return Fault{where, "a deck position must be an object, got " + element.dump()};
+        }
+        std::string key;
+        if (auto fault = CheckCard(element, where, key)) {
+            return fault;
+        }
+        int32_t slot = 0;
+        if (auto fault = CheckNumber(element, where, "Slot", 0, static_cast<int32_t>(std::max<int64_t>(total - 1, 0)),
+                                     true, &slot)) {
+            return fault;
+        }
+        if (held[key]-- <= 0) {
+            return Fault{where, "the deck holds no more " + key + " to put at slot " + std::to_string(slot)};
+        }
+        if (!slots.insert(slot).second) {
+            return Fault{where + "/Slot", "slot " + std::to_string(slot) + " is fixed twice"};
+        }
+    }
+    return std::nullopt;
+}
+
+// The cards a match set-up deals, counted before any is made so that the numbering can be a random
+// order of all of them. A malformed entry counts nothing here; building the deck refuses it.
+int32_t CountSetUpCards(const Json& players) {
+    int64_t total = 0;
+    if (!players.is_array()) {
+        return 0;
+    }
+    for (const Json& entry : players) {
+        if (!entry.is_object() || !entry.contains("CardDeckInfo") || !entry["CardDeckInfo"].is_array()) {
+            continue;
+        }
+        bool placeholderSkipped = false;
+        for (const Json& element : entry["CardDeckInfo"]) {
+            if (!element.is_object()) {
+                continue;
+            }
+            if (element.contains("PLAYER_CARD_COLLECTION") && !placeholderSkipped) {
+                placeholderSkipped = true;
+                continue;
+            }
+            auto count = element.find("Count");
+            if (count != element.end() && count->is_number_integer() && count->get<int64_t>() > 0) {
+                total += count->get<int64_t>();
+            }
+        }
+    }
+    return static_cast<int32_t>(std::min<int64_t>(total, ASMatchInitAction::MAX_SET_UP_CARDS));
+}
+
 } // namespace
 
 ASMatchInitAction::ASMatchInitAction(const std::string& targetID, IGameplayInstance* instance)
@@ -86,6 +279,7 @@ void ASMatchInitAction::CopyFieldsTo(ASMatchInitAction& copy) const {
     copy.mIsVSMode = mIsVSMode;
     copy.mCardIndexCounter = mCardIndexCounter;
     copy.mLocalRand = mLocalRand;
+    copy.mCardIndexOrder = mCardIndexOrder;
 }
 
 std::shared_ptr<ASMatchInitAction> ASMatchInitAction::Clone() const {
@@ -124,7 +318,7 @@ void ASMatchInitAction::ReadSetUp(const Json& envelope) {
         manager->mHideCardSwitch = mHideCardSwitch == 1;
         manager->mRandSeed = mRandSeed;
     }
-    mLocalRand = std::make_shared<FastRandom>(mRandSeed);
+    mLocalRand = MakeDealRandom();
     if (mHideCardSwitch == 1) {
         server->GetLogger()->Error(
             "Warning: HideCardSwitch 1 is not served by the local game server; the match is set up with 0");
@@ -132,7 +326,20 @@ void ASMatchInitAction::ReadSetUp(const Json& envelope) {
 
     const Json* collections =
         envelope.contains("PlayerCardCollectionList") ? &envelope["PlayerCardCollectionList"] : nullptr;
+    const bool reconnect = dynamic_cast<const ASReconnectAction*>(this) != nullptr;
+    if (std::optional<SetUpFault> fault = CheckSetUpContent(content, reconnect)) {
+        RefuseContent("Content" + fault->mPointer + ": " + fault->mMessage);
+    }
     const Json& players = ReadArray(content, "PlayerList");
+    // The order of all indices is drawn before any deck is shuffled; a reconnect record numbers nothing.
+    mCardIndexOrder.resize(static_cast<size_t>(CountSetUpCards(players)));
+    for (size_t i = 0; i < mCardIndexOrder.size(); ++i) {
+        mCardIndexOrder[i] = static_cast<int32_t>(i);
+    }
+    for (size_t n = mCardIndexOrder.size(); n > 1; --n) {
+        const size_t k = static_cast<size_t>(mLocalRand->Next(static_cast<int32_t>(n)));
+        std::swap(mCardIndexOrder[k], mCardIndexOrder[n - 1]);
+    }
     for (size_t i = 0; i < players.size(); ++i) {
         const Json& entry = AsObject(players[i], "PlayerList[" + std::to_string(i) + "]");
         const int startHandCount = ReadInt(entry, "StartHandCount");
@@ -190,7 +397,7 @@ void ASMatchInitAction::ConstructPlayerDetailedInfo(ASPlayerBase& player, const 
         CardDeckInfo record(element);
         player.mCardDeckInfo.push_back(record);
         for (int copy = 0; copy < record.mCount; ++copy) {
-            element["Index"] = mCardIndexCounter++;
+            element["Index"] = NextCardIndex();
             ASCardBase* card =
                 player.AdoptCard(ASCardBase::CreateASCardFromJsonData(element, &player, server));
             player.GetRemainingCardDeck().AddCard(card);
@@ -198,6 +405,85 @@ void ASMatchInitAction::ConstructPlayerDetailedInfo(ASPlayerBase& player, const 
     }
     const Json& order = ReadArray(playerEntry, "CardDeckOrder");
     player.GetRemainingCardDeck().ShuffleDeck(order, *mLocalRand);
+}
+
+std::optional<ASMatchInitAction::SetUpFault> ASMatchInitAction::CheckSetUpContent(const Json& content,
+                                                                                  bool reconnect) {
+    if (!content.is_object()) {
+        return SetUpFault{"", "the set-up content must be an object"};
+    }
+    const bool vs = content.contains("VSMode") && content["VSMode"] == 1;
+    auto players = content.find("PlayerList");
+    if (players == content.end() || !players->is_array()) {
+        return SetUpFault{"/PlayerList", "\"PlayerList\" must be an array of players"};
+    }
+    if (players->empty()) {
+        return SetUpFault{"/PlayerList", "\"PlayerList\" holds no player"};
+    }
+    if (players->size() > static_cast<size_t>(MAX_PLAYERS)) {
+        return SetUpFault{"/PlayerList", "\"PlayerList\" holds " + std::to_string(players->size()) +
+                                             " players, more than " + std::to_string(MAX_PLAYERS)};
+    }
+    const int32_t lastIndex = static_cast<int32_t>(players->size()) - 1;
+    std::set<std::string> ids;
+    std::set<int32_t> indices;
+    for (size_t i = 0; i < players->size(); ++i) {
+        const std::string pointer = "/PlayerList/" + std::to_string(i);
+        const Json& entry = (*players)[i];
+        if (!entry.is_object()) {
+            return SetUpFault{pointer, "a player entry must be an object, got " + entry.dump()};
+        }
+        auto id = entry.find("playerID");
+        if (id == entry.end() || !id->is_string()) {
+            return SetUpFault{pointer + "/playerID", "\"playerID\" must be a decimal text, got " +
+                                                         (id == entry.end() ? std::string("nothing") : id->dump())};
+        }
+        try {
+            PlayerIDAsInt(id->get<std::string>());
+        } catch (const std::exception& error) {
+            return SetUpFault{pointer + "/playerID", error.what()};
+        }
+        if (!ids.insert(id->get<std::string>()).second) {
+            return SetUpFault{pointer + "/playerID", "the player ID \"" + id->get<std::string>() +
+                                                         "\" is given twice"};
+        }
+        int32_t index = 0;
+        if (auto fault = CheckNumber(entry, pointer, "playerIndex", 0, lastIndex, true, &index)) {
+            return fault;
+        }
+        if (!indices.insert(index).second) {
+            return SetUpFault{pointer + "/playerIndex", "the player index " + std::to_string(index) +
+                                                            " is given twice"};
+        }
+        int32_t startHandCount = 0;
+        if (auto fault = CheckNumber(entry, pointer, "StartHandCount", 0, MAX_START_HAND_COUNT, true,
+                                     &startHandCount)) {
+            return fault;
+        }
+        if (auto fault = CheckNumber(entry, pointer, "startHP", 0, MAX_START_POINTS, true)) {
+            return fault;
+        }
+        if (!vs) {
+            for (const char* key : {"startTP", "startVP"}) {
+                if (auto fault = CheckNumber(entry, pointer, key, 0, MAX_START_POINTS, true)) {
+                    return fault;
+                }
+            }
+        }
+        if (!reconnect) {
+            if (auto fault = CheckDeck(entry, pointer, startHandCount)) {
+                return fault;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+int32_t ASMatchInitAction::NextCardIndex() {
+    const int32_t position = mCardIndexCounter++;
+    // Past the counted cards (none should be) the position itself is still an unused index.
+    return position < static_cast<int32_t>(mCardIndexOrder.size()) ? mCardIndexOrder[static_cast<size_t>(position)]
+                                                                    : position;
 }
 
 void ASMatchInitAction::ContentWriter(Json& content) const {

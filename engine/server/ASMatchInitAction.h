@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,37 @@ public:
     ASPlayerBase* mOwnerPlayer = nullptr;
     std::string mClientID;
     bool mIsVSMode = false;
+    // The number of cards numbered so far; the index a card gets is mCardIndexOrder at that position.
     int32_t mCardIndexCounter = 0;
+    // The server's own generator for the deal: the deck shuffles and the card numbering. Its state never
+    // leaves the server (the seats' "RandSeed" is another seed), so a seat cannot rebuild the deal.
     std::shared_ptr<FastRandom> mLocalRand;
+    // A random order of the indices 0 .. n - 1 of the set-up's n cards: a card's index says nothing about
+    // its class, its owner's deck entries or its position in the deck.
+    std::vector<int32_t> mCardIndexOrder;
+
+    // The bounds a set-up's numbers must keep. Hit points and points are added and multiplied by skills,
+    // so a value near the 32-bit limit would overflow in the middle of a match.
+    static constexpr int32_t MAX_PLAYERS = 4;
+    static constexpr int32_t MAX_START_POINTS = 100000;
+    static constexpr int32_t MAX_START_HAND_COUNT = 100;
+    static constexpr int32_t MAX_DECK_ENTRY_COUNT = 100;
+    static constexpr int32_t MAX_SET_UP_CARDS = 10000;
+
+    // The first fault of a set-up's content, or none: where it is (a JSON pointer below the content, such
+    // as "/PlayerList/1/startHP") and what is wrong, with the value. A match set-up is checked whole
+    // (players, IDs, indices, numbers, deck entries and deck order); a reconnect record only where its
+    // entries share the set-up's keys. The server start refuses a set-up with this fault, and the test
+    // bed names its file and line from the pointer before anything starts.
+    struct SetUpFault {
+        std::string mPointer;
+        std::string mMessage;
+    };
+    static std::optional<SetUpFault> CheckSetUpContent(const nlohmann::ordered_json& content, bool reconnect);
+
+    // The setting that fixes the deal's generator for a reproducible run (the test bed's --seed); without
+    // it every set-up draws a fresh 128-bit state.
+    static constexpr const char* OVERRIDE_DECK_SEED = "OVERRIDE_DECK_SEED";
 
 protected:
     ASInstance* GetASInstance() const;
@@ -50,6 +80,8 @@ protected:
     virtual void ConstructPlayerDetailedInfo(ASPlayerBase& player, const nlohmann::ordered_json& playerEntry,
                                              const nlohmann::ordered_json* playerCardCollectionList);
     void ReadSetUp(const nlohmann::ordered_json& envelope);
+    // The index of the next card to number.
+    int32_t NextCardIndex();
     void WriteSetUpKeys(nlohmann::ordered_json& content) const;
 };
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/actions/EngineActionQueueManager.h"
+#include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/ILoadCtr.h"
@@ -280,7 +281,7 @@ void ASOfflineMatch::StartFromScriptFolder(const std::string& scriptFolder,
     if (loader) {
         const std::optional<std::string> text =
             loader->LoadTextFile(scriptFolder + "/ASMatchInit.txt", false);
-        if (text) {
+        if (text && !JsonLimits::LineBeyondDepth(*text, JsonLimits::MaxDepth())) {
             const Json setUp = Json::parse(*text, nullptr, false);
             vsRules = !setUp.is_discarded() && IsVSSetUp(setUp);
         }

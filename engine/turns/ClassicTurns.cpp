@@ -1,5 +1,6 @@
 #include "engine/turns/ClassicTurns.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "engine/ai/AIPhaseChoices.h"
@@ -10,6 +11,7 @@
 #include "engine/foundation/GameBaseObject.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVMath.h"
+#include "engine/foundation/QVSettings.h"
 #include "engine/foundation/QVThread.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
@@ -100,6 +102,18 @@ int GetSharedDeckCount(IGameplayInstance* instance) {
     GameplayManagerBase* manager = instance != nullptr ? instance->GetGameplayManager() : nullptr;
     CardDeckProperty* deck = manager != nullptr ? manager->GetCardDeck() : nullptr;
     return deck != nullptr ? deck->GetCount() : 0;
+}
+
+bool HasPresentableCard(const PlayerBase* owner) {
+    if (owner == nullptr || owner->GetCardDict() == nullptr) {
+        return false;
+    }
+    for (Cards::CardBase* card : owner->GetCardDict()->Values()) {
+        if (card != nullptr && card->GetIsDiscardable()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ShowTip(const GameBaseObject& source, const std::string& key, const QVArgList& args) {
@@ -362,10 +376,15 @@ PhaseEventList PresentCardPhase::PhaseStart(PlayerBase* owner) {
     owner->UpdateCardPresentStatus(true);
     owner->ActivatePresentCardButton(true);
     const bool noLimit = mLimitedCardHP == HandCardPile::MAX_HP_LIMIT;
+    const bool fullHand = owner->GetHandCardCount() > ClassicRules::MAX_HAND_AFTER_PRESENT;
+    if (fullHand && !ClassicRules::HasPresentableCard(owner)) {
+        // Nothing in the full hand may be presented: the turn may only end.
+        owner->ShowTurnEndButton(true);
+    }
     if (mPresentAnotherCard) {
         ClassicRules::ShowTip(*this, "STRING_YOUR_PRESENT_ANOTHER_CARD_START",
                               {ClassicRules::MAX_HAND_AFTER_PRESENT});
-    } else if (owner->GetHandCardCount() > ClassicRules::MAX_HAND_AFTER_PRESENT) {
+    } else if (fullHand) {
         if (noLimit) {
             ClassicRules::ShowTip(*this, "STRING_YOUR_FORCE_PRESENT_CARD_START");
         } else {
@@ -385,7 +404,8 @@ PhaseEventList PresentCardPhase::PhaseStart(PlayerBase* owner) {
 TurnPhasePtr PresentCardPhase::PhaseEnd(TurnBindFunctions event, PlayerBase* owner, const TurnArgumentList&) {
     TurnPhasePtr next;
     if (event == TurnBindFunctions::OnDirectTurnEnd) {
-        if (owner->GetHandCardCount() > ClassicRules::MAX_HAND_AFTER_PRESENT) {
+        if (owner->GetHandCardCount() > ClassicRules::MAX_HAND_AFTER_PRESENT &&
+            ClassicRules::HasPresentableCard(owner)) {
             throw QVException("Hand card number still larger than 3, can not end turn!");
         }
         owner->GetHandCardPile()->SetLimitedCardHP(HandCardPile::MAX_HP_LIMIT);
@@ -434,6 +454,10 @@ void PresentCardPhase::PhaseAISupportFallback(PlayerBase* owner) {
         }
         if (Cards::CardBase* card = owner->GetCharacterCardWithLeastScore(false)) {
             cardID = card->GetPropertyID();
+        } else if (!ClassicRules::HasPresentableCard(owner)) {
+            // A full hand that may present nothing ends the turn as it is.
+            owner->ShowTurnEndButton(true);
+            endTurn = true;
         }
     });
     if (endTurn) {
@@ -500,10 +524,12 @@ PhaseEventList WaitForPresentCardPhase::PhaseStart(PlayerBase*) {
 
 TurnPhasePtr WaitForPresentCardPhase::PhaseEnd(TurnBindFunctions event, PlayerBase*,
                                                const TurnArgumentList&) {
+    // The acting seat ends its turn directly only when it may: with a small hand, or with a full hand
+    // that may present nothing. Either way the wait ends with it.
+    if (event == TurnBindFunctions::OnDirectTurnEnd) {
+        return nullptr;
+    }
     if (ClassicRules::IsComboOn(mBaseGame)) {
-        if (event == TurnBindFunctions::OnDirectTurnEnd) {
-            return nullptr;
-        }
         return std::make_shared<WaitForPresentCardPhase>(mCurrentProcessPlayer, mBaseGame);
     }
     if (mCurrentProcessPlayer->GetHandCardCount() <= ClassicRules::MAX_HAND_AFTER_PRESENT) {

@@ -42,6 +42,10 @@ int GetPlayerCount(IGameplayInstance* instance);
 bool ConsumeSkipFirstDrawCard(IGameplayInstance* instance);
 // The match's shared deck count; 0 when the match has no deck component.
 int GetSharedDeckCount(IGameplayInstance* instance);
+// Whether a seat's hand holds a card it may present now (as the present phase marked them). A full hand
+// of cards that none may present (silent cards, frozen cards) lets the turn end as it is: the owner could
+// neither present nor end the turn, and the match would wait for ever.
+bool HasPresentableCard(const PlayerBase* owner);
 
 // Shows a tip of the in-match text table through the instance's tip collection.
 void ShowTip(const GameBaseObject& source, const std::string& key, const QVArgList& args = {});

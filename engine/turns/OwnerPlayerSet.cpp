@@ -19,6 +19,7 @@
 #include "engine/turns/TradeButton.h"
 #include "engine/turns/TurnEndButton.h"
 #include "engine/turns/TurnPhaseBase.h"
+#include "engine/turns/WaitTurnBase.h"
 
 namespace GameplayEngine {
 
@@ -78,6 +79,7 @@ void OwnerPlayerSet::StartNewTurn(TurnPtr newTurn) {
     if (IsReconnecting()) {
         mOwnerPlayer->ExitReconnecting();
     }
+    mDirectTurnEndPending = false;
     mOwnerCurrentTurn = std::move(newTurn);
     if (mOwnerCurrentTurn != nullptr) {
         mOwnerCurrentTurn->TurnStart();
@@ -97,7 +99,23 @@ void OwnerPlayerSet::TurnProcess(TurnBindFunctions event, const TurnArgumentList
                          ": no current turn, the report is dropped");
         return;
     }
-    mOwnerCurrentTurn->TurnProcess(event, arguments);
+    // Held across the report: the report may end the turn, and a pending end is handed only to the turn
+    // that heard it.
+    const TurnPtr turn = mOwnerCurrentTurn;
+    const bool waitTurn = dynamic_cast<WaitTurnBase*>(turn.get()) != nullptr;
+    if (waitTurn && event == TurnBindFunctions::OnDirectTurnEnd && !turn->IsEnd() &&
+        (turn->GetPhaseQueue() == nullptr || !turn->GetPhaseQueue()->IsEligibleToProcess(event, arguments))) {
+        GELogger()->Info("TurnProcess OnDirectTurnEnd reaches {0} between its phases; it is kept for the phase "
+                         "that waits for it",
+                         turn->GetClassName());
+        mDirectTurnEndPending = true;
+    }
+    turn->TurnProcess(event, arguments);
+    if (mDirectTurnEndPending && turn == mOwnerCurrentTurn && !turn->IsEnd() && turn->GetPhaseQueue() != nullptr &&
+        turn->GetPhaseQueue()->IsEligibleToProcess(TurnBindFunctions::OnDirectTurnEnd, {})) {
+        mDirectTurnEndPending = false;
+        turn->TurnProcess(TurnBindFunctions::OnDirectTurnEnd, {});
+    }
 }
 
 void OwnerPlayerSet::TurnAISupport() {

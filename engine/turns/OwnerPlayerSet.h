@@ -110,6 +110,11 @@ protected:
     std::vector<std::unique_ptr<ComponentBase>> mOwnedButtons;
     std::atomic<bool> mIsReconnecting{false};
     TurnPtr mOwnerCurrentTurn;
+    // A wait turn hears the mirrored seat's direct turn end while its own skipped phases still end one
+    // deferred report at a time; the end, refused by the phase that is current then, is kept here and
+    // handed to the first later phase of the same turn that waits for it. Otherwise the wait turn would
+    // outlive the seat's turn and the next turn would find it still running.
+    bool mDirectTurnEndPending = false;
 };
 
 // The owner set of a VS match: the base's parts, then the seize-power button ("SeizePowerButton") and the

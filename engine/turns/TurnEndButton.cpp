@@ -1,6 +1,7 @@
 #include "engine/turns/TurnEndButton.h"
 
 #include "engine/foundation/QVException.h"
+#include "engine/turns/ClassicTurns.h"
 #include "engine/turns/PlayerBase.h"
 
 namespace GameplayEngine {
@@ -22,7 +23,9 @@ void TurnEndButton::OnClickImpl() {
         QVException::ASSERT(false, "TurnEndButton {0} has no owner, click ignored", propertyID);
         return;
     }
-    if (owner->GetCardDict() != nullptr && owner->GetCardDict()->Count() >= CARDS_THAT_FORBID_TURN_END) {
+    // A full hand that may present nothing (the present phase marked no card) may end the turn.
+    if (owner->GetCardDict() != nullptr && owner->GetCardDict()->Count() >= CARDS_THAT_FORBID_TURN_END &&
+        ClassicRules::HasPresentableCard(owner)) {
         throw QVException(
             "Owner Player handcard is larger than CLASSIC_MAX_HAND_CARD, should not click TurnEnd!");
     }

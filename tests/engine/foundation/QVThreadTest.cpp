@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -251,6 +252,29 @@ TEST_F(QVThreadStopConcurrency, JobsRunAndAreAllJoinedByWaitAndClear) {
     // The list is empty now: a second wait returns at once.
     QVThread::WaitAndClearActiveJobs();
     ExpectNoReport();
+}
+
+// A thread that dies with an exception is counted with its name and report, so a host can end its run at
+// once; a thread stopped on request is not a failure.
+TEST(QVThreadConcurrency, AThreadThatDiesIsCountedWithItsNameAndAStoppedOneIsNot) {
+    QVThread::ResetEscapedFailures();
+    {
+        std::jthread dying = QVThread::ThreadSafeCreate([] { throw std::runtime_error("no card to present"); },
+                                                        "SupportThread");
+    }
+    EXPECT_EQ(QVThread::GetEscapedFailureCount(), 1u);
+    const QVThread::ThreadFailure failure = QVThread::GetLastEscapedFailure();
+    EXPECT_EQ(failure.mThreadName, "SupportThread");
+    EXPECT_NE(failure.mText.find("no card to present"), std::string::npos) << failure.mText;
+    {
+        std::jthread stopped = QVThread::ThreadSafeCreate([] { QVThread::InterruptibleSleep(std::chrono::hours(1)); },
+                                                          "Sleeper");
+        stopped.request_stop();
+    }
+    EXPECT_EQ(QVThread::GetEscapedFailureCount(), 1u);
+    QVThread::ResetEscapedFailures();
+    EXPECT_EQ(QVThread::GetEscapedFailureCount(), 0u);
+    QVExceptionWorker::RestException();
 }
 
 } // namespace

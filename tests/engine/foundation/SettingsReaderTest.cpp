@@ -208,12 +208,22 @@ TEST_F(SettingsReaderTest, MalformedTablesFailNamingTheRowAndKeepThePreviousTabl
     }
 }
 
-TEST_F(SettingsReaderTest, LocalAndExtraRowsWithTheSameKeyLetTheLaterWin) {
+TEST_F(SettingsReaderTest, LocalRowsWithTheSameKeyLetTheLaterWinAndALaterExtraTextWins) {
     SettingsReader::InitStringResources("Key,Value\nA,main\n", std::string_view("A,1\nA,2\n"));
     EXPECT_EQ(SettingsReader::GetInt("A", 0), 2);
-    SettingsReader::AddExtraSettings(std::string_view("B,1\nB,3\n"));
+    SettingsReader::AddExtraSettings(std::string_view("B,1\n"));
     SettingsReader::AddExtraSettings(std::string_view("B,4\n"));
     EXPECT_EQ(SettingsReader::GetInt("B", 0), 4);
+}
+
+// One extra file naming a key twice is a slip in a hand-written folder: refused with the file and the
+// line, and nothing of it is added.
+TEST_F(SettingsReaderTest, AnExtraTextWithAKeyTwiceIsRefusedWhole) {
+    const std::string text = FailureOf(
+        [] { SettingsReader::AddExtraSettings(std::string_view("C,1\nAI_COUNT,1\nAI_COUNT,3\n"), "ExtraSettings.csv"); });
+    EXPECT_NE(text.find("ExtraSettings.csv line 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("the key AI_COUNT occurs twice (first on line 2)"), std::string::npos) << text;
+    EXPECT_EQ(SettingsReader::GetTargetDict("C"), nullptr);
 }
 
 TEST_F(SettingsReaderTest, AMissingShippedTableRaisesNamingIt) {

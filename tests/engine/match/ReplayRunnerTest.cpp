@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -49,6 +51,10 @@ TEST(ReplayRunnerTest, SleepsFollowTheRecordedTimestampsWithTheScriptIntervalWhe
         {{100, -1, 200, 260}, {15, 15, 15, 60}},
         // Time never runs backwards in a recording; if it seems to, nothing is waited.
         {{300, 200}, {15, 0}},
+        // Timestamps whose difference does not fit 64 bits (a list built in code; a file's are refused at
+        // load) wait nothing instead of overflowing.
+        {{INT64_MAX, -INT64_MAX + 5}, {15, 0}},
+        {{-INT64_MAX + 5, INT64_MAX}, {15, 0}},
     };
     for (const Case& c : cases) {
         const TBCommandList list = WaitsWithTimestamps(c.mTimestamps);

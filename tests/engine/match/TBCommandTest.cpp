@@ -121,12 +121,108 @@ INSTANTIATE_TEST_SUITE_P(
                       ":1: the Call record needs"},
         MalformedCase{"TimestampFraction", "x\n{\"Timestamp\": 1.5, \"Type\": \"Call\", \"Content\": {}}",
                       ":2: the record's \"Timestamp\" must be a whole number"},
-        MalformedCase{"RecordNotObject", "[{\"Type\": \"Wait\", \"Content\": {}}, 3]", ": record 1: "},
+        MalformedCase{"RecordNotObject", "[{\"Type\": \"Wait\", \"Content\": {}},\n 3]", ":2: record 1: "},
         MalformedCase{"BrokenArray", "[{\"Type\": \"Wait\",\n \"Content\": {}},\n ]",
                       ":3: the command list is"},
         MalformedCase{"ToServerWithoutFrom", "{\"Type\": \"ToServerAction\", \"Content\": {}}",
                       ":1: the ToServerAction record needs a text \"From\""}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.mName); });
+
+// ---- checked reading: test-bed scripts and replays ----
+
+struct CheckedCase {
+    const char* mName;
+    std::string mText;
+    bool mReplay;
+    const char* mExpectedPiece;
+};
+
+class TBCommandCheckedFiles : public ::testing::TestWithParam<CheckedCase> {};
+
+// A script that would fail only when its match reaches the broken record (or never) is refused at load,
+// before anything starts, naming the file and the line.
+TEST_P(TBCommandCheckedFiles, AreRefusedAtLoadNamingTheFileAndTheLine) {
+    PalaceTest::TempDataFolder folder;
+    const std::string path = WriteFile(folder, "CommandList.txt", GetParam().mText);
+    const std::string text =
+        FailureText([&] { TBCommmandParser::ReadCheckedCommandList(path, GetParam().mReplay); });
+    EXPECT_NE(text.find(path + GetParam().mExpectedPiece), std::string::npos) << text;
+}
+
+const char* const SET_UP_RECORD =
+    "{\"Type\": \"Action\", \"Content\": {\"Action\": \"MatchInitAction\", \"Tick\": 0, \"TargetID\": "
+    "\"ClassicGameplayManager\", \"Content\": {\"PlayerList\": [{\"playerID\": 100, \"cardList\": "
+    "[{\"Type\": \"DefaultCard\", \"Level\": 1, \"Index\": 3}]}]}}}\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TBCommandCheckedFiles,
+    ::testing::Values(
+        CheckedCase{"WaitInAReplay", std::string(SET_UP_RECORD) + "{\"Type\": \"Wait\", \"Content\": {\"TimeMS\": 5}}\n",
+                    true, ":2: a replay holds only Call and Action records, got a Wait record"},
+        CheckedCase{"UnknownTypeInAReplay", std::string(SET_UP_RECORD) + "{\"Type\": \"Note\", \"Content\": {}}\n",
+                    true, ":2: a replay holds only Call and Action records, got a Note record"},
+        CheckedCase{"Empty", "", false, ": the command list holds no record"},
+        CheckedCase{"Garbage", "this is not\na command list\n", false, ": the command list holds no record"},
+        CheckedCase{"UnknownTypesOnly", "{\"Type\": \"Note\", \"Content\": {}}\n{\"Type\": \"Memo\"}\n", false,
+                    ": the command list holds 2 records, none of a known type (the first is of type \"Note\")"},
+        CheckedCase{"UnknownOperation",
+                    "{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnNothing\", \"TargetID\": \"All\"}}\n", false,
+                    ":1: the Call record names the unknown operation OnNothing"},
+        CheckedCase{"TargetNotText",
+                    "{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnCardSelected\", \"TargetID\": 7}}\n", false,
+                    ":1: the Call record needs a text \"TargetID\""},
+        CheckedCase{"NegativeCardID",
+                    "x\n{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnCardSelected\", \"TargetID\": \"Card_-4\"}}\n",
+                    false, ":2: the Call record's \"TargetID\" names the card \"Card_-4\""},
+        CheckedCase{"NegativeCardIndex",
+                    "{\"Type\": \"Action\", \"Content\": {\"Action\": \"AddCardAction\", \"TargetID\": \"100\", "
+                    "\"Content\": {\"CardList\": [{\"Type\": \"DefaultCard\", \"Index\": -1}]}}}\n",
+                    false, ":1: a card's \"Index\" must be a whole number from 0"},
+        CheckedCase{"UnknownCard",
+                    "{\"Type\": \"Action\", \"Content\": {\"Action\": \"AddCardAction\", \"TargetID\": \"100\", "
+                    "\"Content\": {\"CardList\": [{\"Type\": \"JokerCard\", \"Index\": 1}]}}}\n",
+                    false, ":1: a card names the class \"JokerCard\""},
+        CheckedCase{"TextPlayerID",
+                    "{\"Type\": \"Action\", \"Content\": {\"Action\": \"MatchInitAction\", \"TargetID\": \"x\", "
+                    "\"Content\": {\"PlayerList\": [{\"playerID\": \"Alice\"}]}}}\n",
+                    false, ":1: \"playerID\" must be a decimal player ID, got \"Alice\""},
+        CheckedCase{"UnknownAction",
+                    "{\"Type\": \"Action\", \"Content\": {\"Action\": \"NoSuchAction\", \"TargetID\": \"100\"}}\n",
+                    false, ":1: the Action record names the unknown action class NoSuchAction"},
+        CheckedCase{"NegativeTimestamp",
+                    "{\"Timestamp\": -9223372036854775807, \"Type\": \"Wait\", \"Content\": {\"TimeMS\": 1}}\n", false,
+                    ":1: the record's \"Timestamp\" must be a tick from 0 to"},
+        CheckedCase{"HugeTimestamp",
+                    "{\"Timestamp\": 1, \"Type\": \"Wait\", \"Content\": {}}\n"
+                    "{\"Timestamp\": 9223372036854775807, \"Type\": \"Wait\", \"Content\": {}}\n",
+                    false, ":2: the record's \"Timestamp\" must be a tick from 0 to"},
+        CheckedCase{"WaitForNothing", "{\"Type\": \"Wait\", \"Content\": {\"WaitForAction\": \"Nothing\"}}\n", false,
+                    ":1: the Wait record waits for \"Nothing\", which is no action class"},
+        CheckedCase{"DeepRecord", "{\"Type\": \"Call\", \"Content\": " + std::string(3000, '[') + std::string(3000, ']') + "}\n",
+                    false, ":1: the JSON is nested deeper than 64 levels"}),
+    [](const ::testing::TestParamInfo<CheckedCase>& info) { return std::string(info.param.mName); });
+
+TEST(TBCommandParserTest, AReplayOfCallAndActionRecordsReadsAndSaysWhetherItsSetUpComesFirst) {
+    PalaceTest::TempDataFolder folder;
+    const std::string path = WriteFile(
+        folder, "CommandList.txt",
+        std::string(SET_UP_RECORD) +
+            "{\"Timestamp\": 40, \"Type\": \"Call\", \"Content\": {\"Call\": \"OnServerQueueFlush\", "
+            "\"TargetID\": \"All\", \"Args\": []}}\n");
+    TBCommmandParser::ScriptSummary summary;
+    const TBCommandList list = TBCommmandParser::ReadCheckedCommandList(path, true, &summary);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(summary.mHasSetUp);
+    EXPECT_TRUE(summary.mSetUpBeforeFirstCall);
+    EXPECT_EQ(summary.mFirstCallWhere, path + ":2");
+
+    const std::string late = WriteFile(
+        folder, "Late.txt",
+        "{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnServerQueueFlush\", \"TargetID\": \"All\"}}\n" +
+            std::string(SET_UP_RECORD));
+    TBCommmandParser::ReadCheckedCommandList(late, true, &summary);
+    EXPECT_FALSE(summary.mSetUpBeforeFirstCall);
+}
 
 TEST(TBCommandParserTest, AFileThatCannotBeReadNamesItself) {
     EXPECT_EQ(FailureText([] { TBCommmandParser::ParseCommandList("/nonexistent/CommandList.txt"); }),

@@ -15,8 +15,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/foundation/DataFolderLoadCtr.h"
+#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
+#include "engine/foundation/QVSettings.h"
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/match/ClassicGameplayManager.h"
@@ -24,6 +28,7 @@
 #include "engine/match/InstanceManager.h"
 #include "engine/match/ReplayRunner.h"
 #include "engine/match/TBCommmandParser.h"
+#include "engine/server/ASOfflineMatch.h"
 #include "engine/turns/GameResultDialogBase.h"
 #include "engine/turns/PlayerBase.h"
 #include "tests/support/HeadlessInstance.h"
@@ -107,7 +112,8 @@ TEST_F(TBFlowManagerTest, TheGameModeComesFromTheFirstFileThatNamesAManager) {
 
 TEST_F(TBFlowManagerTest, AnEmptyFolderStartsAClassicInstanceAndTheUnitTestSettingSkipsTheMatchInit) {
     const std::string folder = Folder("unit");
-    WriteText(folder + "/CommandList.txt", "");
+    // An empty list is refused before the match starts; one short wait is the least a list can do.
+    WriteText(folder + "/CommandList.txt", "{\"Type\": \"Wait\", \"Content\": {\"TimeMS\": 1}}\n");
     for (int unitTest : {0, 1}) {
         SettingsReader::AddExtraSettings("UNIT_TEST," + std::to_string(unitTest) + "\n");
         PalaceTest::LogCapture log;
@@ -117,7 +123,7 @@ TEST_F(TBFlowManagerTest, AnEmptyFolderStartsAClassicInstanceAndTheUnitTestSetti
         EXPECT_NE(dynamic_cast<ClassicGameplayManager*>(instance->GetGameplayManager()), nullptr);
         EXPECT_EQ(log.Has("MatchInit finished!"), unitTest == 0) << unitTest;
         EXPECT_TRUE(log.Has("GetGameMode returns OTHER!"));
-        // The list was empty, so the run ended at once and tore everything down.
+        // The list held one short wait, so the run ended at once and tore everything down.
         EXPECT_TRUE(log.Has("TestBed End"));
         EXPECT_EQ(InstanceManager::InstanceCount(InstanceManager::Registry::GAMEPLAY), 0u);
         EXPECT_EQ(TBFlowManager::GetGameSpeedButton(), nullptr);
@@ -128,7 +134,7 @@ TEST_F(TBFlowManagerTest, AnEmptyFolderStartsAClassicInstanceAndTheUnitTestSetti
 
 TEST_F(TBFlowManagerTest, AMissingComputerPlayerIDIsReportedAndSkipped) {
     const std::string folder = Folder("missing");
-    WriteText(folder + "/CommandList.txt", "");
+    WriteText(folder + "/CommandList.txt", "{\"Type\": \"Wait\", \"Content\": {\"TimeMS\": 1}}\n");
     SettingsReader::AddExtraSettings("AI_COUNT,1\nUNIT_TEST,1\n");
     std::shared_ptr<HumanGameplayInstance> instance = TBFlowManager::Start(folder, false);
     TBFakeMessageDigest::WaitForComplete();
@@ -137,6 +143,124 @@ TEST_F(TBFlowManagerTest, AMissingComputerPlayerIDIsReportedAndSkipped) {
     // No set-up file for the server: the folder is refused by name once the computer players are made.
     EXPECT_THROW(TBFlowManager::StartAIPlayers(instance, folder), std::exception);
     EXPECT_TRUE(log.Has("Cannot find aiID for AI_ID_0"));
+}
+
+// ---- a test-bed folder checked before its match starts ----
+
+TEST_F(TBFlowManagerTest, ExtraSettingsOutsideTheirRangeAreRefusedWithTheFileLineAndValue) {
+    const std::string folder = Folder("extra");
+    std::filesystem::create_directories(folder + "/stories");
+    struct Case {
+        const char* mName;
+        std::string mText;
+        const char* mPiece;
+    };
+    const std::vector<Case> cases{
+        {"absurd computer count", "AI_COUNT,2147483647\n", "line 1: AI_COUNT must lie from 0 to 3, got 2147483647"},
+        {"negative count", "AI_COUNT,-1\n", "line 1: AI_COUNT must lie from 0 to 3, got -1"},
+        {"count not a number", "X,1\nAI_COUNT,three\n", "line 2: AI_COUNT must be a whole number"},
+        {"count over 32 bits", "AI_COUNT,99999999999\n", "line 1: AI_COUNT must be a whole number"},
+        {"key twice", "AI_COUNT,1\nAI_ID_0,200\nAI_COUNT,1\n", "line 3: the key AI_COUNT occurs twice"},
+        {"text player ID", "AI_COUNT,1\nAI_ID_0,Bob\n", "line 2: AI_ID_0 must be a decimal player ID"},
+        {"player ID twice", "AI_COUNT,2\nAI_ID_0,200\nAI_ID_1,200\n", "line 3: AI_ID_1 gives the player ID 200 a second time"},
+        {"the human's ID", "AI_COUNT,1\nAI_ID_0,100\n", "line 2: AI_ID_0 names the human's ID 100"},
+        {"an ID past the count", "AI_COUNT,1\nAI_ID_0,200\nAI_ID_1,300\n", "line 3: AI_ID_1 names no computer player"},
+        {"a missing ID", "AI_COUNT,2\nAI_ID_0,200\n", "AI_ID_1 is missing"},
+        {"speed beyond the range", "REPLAY_SPEED,0\n", "line 1: REPLAY_SPEED must lie from 1 to 5000"},
+        {"story folder outside", "STORY_FOLDER,../elsewhere\n", "line 1: STORY_FOLDER \"../elsewhere\" lies outside"},
+        {"story folder absolute", "STORY_FOLDER,/etc\n", "line 1: STORY_FOLDER \"/etc\" lies outside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        try {
+            TBFlowManager::CheckExtraSettings(c.mText, "ExtraSettings.csv", folder);
+            ADD_FAILURE() << "accepted";
+        } catch (const QVException& error) {
+            EXPECT_NE(std::string(error.what()).find(c.mPiece), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_NO_THROW(TBFlowManager::CheckExtraSettings(
+        "AI_COUNT,2\nAI_ID_0,200\nAI_ID_1,300\nSTORY_FOLDER,stories\nREPLAY_SPEED,5000\n", "ExtraSettings.csv", folder));
+    EXPECT_NO_THROW(TBFlowManager::CheckExtraSettings("STORY_FOLDER," + folder + "/stories\n", "x", folder));
+}
+
+TEST_F(TBFlowManagerTest, AFaultySetUpIsRefusedWithItsFileAndLineBeforeAnythingStarts) {
+    PalaceTest::OfflineMatchTables tables(PalaceTest::OfflineMatchTables::Kind::PLAIN);
+    const std::string folder = Folder("setup");
+    WriteText(folder + "/CommandList.txt", "{\"Type\": \"Wait\", \"Content\": {\"TimeMS\": 1}}\n");
+    ordered_json envelope = ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(2), 5);
+    envelope["Content"]["PlayerList"][1]["startHP"] = 2147483647;
+    const std::string text = envelope.dump(2);
+    WriteText(folder + "/ASMatchInit.txt", text);
+    SettingsReader::AddExtraSettings("AI_COUNT,1\nAI_ID_0,200\n");
+    const size_t line = JsonLimits::LineOfPointer(text, "/Content/PlayerList/1/startHP");
+    ASSERT_GT(line, 1u);
+    try {
+        TBFlowManager::Start(folder, false);
+        ADD_FAILURE() << "the folder started";
+    } catch (const QVException& error) {
+        EXPECT_NE(std::string(error.what())
+                      .find(folder + "/ASMatchInit.txt:" + std::to_string(line) +
+                            ": \"startHP\" must lie from 0 to 100000, got 2147483647"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(InstanceManager::InstanceCount(InstanceManager::Registry::GAMEPLAY), 0u);
+
+    // A set-up without the computer player the settings start.
+    envelope["Content"]["PlayerList"][1]["startHP"] = 20;
+    envelope["Content"]["PlayerList"][1]["playerID"] = "300";
+    WriteText(folder + "/ASMatchInit.txt", envelope.dump(2));
+    try {
+        TBFlowManager::Start(folder, false);
+        ADD_FAILURE() << "the folder started";
+    } catch (const QVException& error) {
+        EXPECT_NE(std::string(error.what()).find("no player of the set-up has the ID 200"), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST_F(TBFlowManagerTest, AReplayWithoutItsSetUpOrWithAWaitRecordIsRefusedAtOnce) {
+    const std::string folder = Folder("replay");
+    const std::string click =
+        "{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnServerQueueFlush\", \"TargetID\": \"All\"}}\n";
+    WriteText(folder + "/CommandList.txt", click);
+    try {
+        TBFlowManager::Start(folder, false, true);
+        ADD_FAILURE() << "the replay started";
+    } catch (const QVException& error) {
+        EXPECT_NE(std::string(error.what()).find("CommandList.txt:1: nothing sets the match up"), std::string::npos)
+            << error.what();
+    }
+    WriteText(folder + "/CommandList.txt", click + "{\"Type\": \"Wait\", \"Content\": {\"TimeMS\": 9}}\n");
+    try {
+        TBFlowManager::Start(folder, false, true);
+        ADD_FAILURE() << "the replay started";
+    } catch (const QVException& error) {
+        EXPECT_NE(std::string(error.what()).find("CommandList.txt:2: a replay holds only Call and Action records"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(InstanceManager::InstanceCount(InstanceManager::Registry::GAMEPLAY), 0u);
+}
+
+TEST_F(TBFlowManagerTest, AnEmptyTableInADataFolderIsRefused) {
+    const std::string data = Folder("data");
+    std::filesystem::create_directories(data + "/csv");
+    std::filesystem::copy_file(std::string(PALACE_DATA_DIR) + "/csv/Settings.csv", data + "/csv/Settings.csv");
+    // The first table read after the settings: nothing else is loaded from the broken folder.
+    WriteText(data + "/csv/ClassicSkillInfo.csv", "\r\n\n");
+    std::string failure;
+    try {
+        TBFlowManager::LoadDataFolder(data);
+    } catch (const QVException& error) {
+        failure = error.what();
+    }
+    // The shipped folder is the table loader again for the tests that follow.
+    ILoadCtr::SetInstance(std::make_shared<DataFolderLoadCtr>(PALACE_DATA_DIR));
+    QVSettings::InitFromSettings();
+    EXPECT_NE(failure.find("csv/ClassicSkillInfo.csv of the data folder holds no row"), std::string::npos)
+        << failure;
 }
 
 TEST_F(TBFlowManagerTest, TheActionCheckerAcceptsOnlyActionRecordsAndThenEndsTheTestBed) {

@@ -136,7 +136,8 @@ TEST_F(ServerMatchTest, AbortUnregistersEveryComponentAndTheSnapshotKeepsThePlay
             EXPECT_EQ(record["StartHandCount"], 0);
         } else {
             ASSERT_EQ(record["RemainingCardDeck"].size(), 2u);
-            EXPECT_EQ(record["RemainingCardDeck"][0]["Index"], 0); // the hand card comes first
+            // The hand card (the king, pinned to the top of the deck) comes first.
+            EXPECT_EQ(record["RemainingCardDeck"][0]["Type"], "KingCard");
             EXPECT_EQ(record["StartHandCount"], 1);
         }
     }

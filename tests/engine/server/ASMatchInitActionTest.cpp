@@ -1,9 +1,14 @@
 #include "engine/server/ASMatchInitAction.h"
 
+#include <functional>
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/foundation/SettingsReader.h"
 #include "engine/server/ASPlayer.h"
 #include "tests/engine/server/ServerMatchSupport.h"
 
@@ -12,11 +17,51 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// The "Index" of every card of a delivered set-up's card lists, each replaced by 0 so that the rest can
+// be held against a golden text: the numbering is a random order the goldens cannot know.
+std::vector<std::vector<int>> TakeIndices(Json& setUp) {
+    std::vector<std::vector<int>> indices;
+    for (Json& entry : setUp["Content"]["PlayerList"]) {
+        indices.emplace_back();
+        for (Json& card : entry["cardList"]) {
+            indices.back().push_back(card["Index"].get<int>());
+            card["Index"] = 0;
+        }
+    }
+    return indices;
+}
+
+// The index of each hand card of each server player, in hand order.
+std::vector<std::vector<int>> ServerHandIndices(ASInstance& server) {
+    std::vector<std::vector<int>> indices;
+    for (const auto& player : server.GetAIServerManager()->GetPlayerList()) {
+        indices.emplace_back();
+        for (Cards::ICard* card : player->GetHandCardList()) {
+            indices.back().push_back(card->GetCardCommonData().GetCardIndex());
+        }
+    }
+    return indices;
+}
+
+// Every card of a server, by index: its class.
+std::map<int, std::string> ServerCardClasses(ASInstance& server) {
+    std::map<int, std::string> classes;
+    for (const auto& player : server.GetAIServerManager()->GetPlayerList()) {
+        for (Cards::ICard* card : player->GetHandCardList()) {
+            classes[card->GetCardCommonData().GetCardIndex()] = card->GetRealType();
+        }
+        for (Cards::ICard* card : player->GetRemainingCardDeck().GetCardList()) {
+            classes[card->GetCardCommonData().GetCardIndex()] = card->GetRealType();
+        }
+    }
+    return classes;
+}
+
 TEST_F(ServerMatchTest, TwoPlayerSetUpIsWrittenPerReceiver) {
     Json players =
         Json::array({ClassicEntry("100", 0, true, false, {"KingCard", "QueenCard", "MaidCard"}, 2),
                      ClassicEntry("200", 1, false, true, {"EunuchCard", "GeneralCard", "PhysicianCard"}, 2)});
-    StartServer("AS_setup2", SetUpEnvelope(players), {"100", "200"});
+    auto server = StartServer("AS_setup2", SetUpEnvelope(players), {"100", "200"});
 
     const char* const humanGolden =
         R"({"Action":"MatchInitAction","Tick":-1,"TargetID":"ClassicGameplayManager",
@@ -24,11 +69,11 @@ TEST_F(ServerMatchTest, TwoPlayerSetUpIsWrittenPerReceiver) {
 "PlayerList":[
 {"playerID":100,"playerIndex":0,"isStarter":1,"isOwner":1,"isAI":0,"AIProperty":{"Difficulty":0.5,"Personality":0.5},
  "startHP":5,"startVP":2,"startTP":1,
- "cardList":[{"Type":"KingCard","Level":1,"Index":0},{"Type":"QueenCard","Level":1,"Index":1}],
+ "cardList":[{"Type":"KingCard","Level":1,"Index":0},{"Type":"QueenCard","Level":1,"Index":0}],
  "PlayerCardDeckInfo":{"KingCard_1":1,"QueenCard_1":1,"MaidCard_1":1}},
 {"playerID":200,"playerIndex":1,"isStarter":0,"isOwner":0,"isAI":1,"AIProperty":{"Difficulty":0.5,"Personality":0.5},
  "startHP":5,"startVP":2,"startTP":1,
- "cardList":[{"Type":"DefaultCard","Level":1,"Index":3},{"Type":"DefaultCard","Level":1,"Index":4}],
+ "cardList":[{"Type":"DefaultCard","Level":1,"Index":0},{"Type":"DefaultCard","Level":1,"Index":0}],
  "PlayerCardDeckInfo":{"EunuchCard_1":1,"GeneralCard_1":1,"PhysicianCard_1":1}}],
 "SceneList":[]}})";
     const char* const computerGolden =
@@ -37,11 +82,11 @@ TEST_F(ServerMatchTest, TwoPlayerSetUpIsWrittenPerReceiver) {
 "PlayerList":[
 {"playerID":100,"playerIndex":0,"isStarter":1,"isOwner":0,"isAI":0,"AIProperty":{"Difficulty":0.5,"Personality":0.5},
  "startHP":5,"startVP":2,"startTP":1,
- "cardList":[{"Type":"DefaultCard","Level":1,"Index":0},{"Type":"DefaultCard","Level":1,"Index":1}],
+ "cardList":[{"Type":"DefaultCard","Level":1,"Index":0},{"Type":"DefaultCard","Level":1,"Index":0}],
  "PlayerCardDeckInfo":{"KingCard_1":1,"QueenCard_1":1,"MaidCard_1":1}},
 {"playerID":200,"playerIndex":1,"isStarter":0,"isOwner":1,"isAI":1,"AIProperty":{"Difficulty":0.5,"Personality":0.5},
  "startHP":5,"startVP":2,"startTP":1,
- "cardList":[{"Type":"EunuchCard","Level":1,"Index":3},{"Type":"GeneralCard","Level":1,"Index":4}],
+ "cardList":[{"Type":"EunuchCard","Level":1,"Index":0},{"Type":"GeneralCard","Level":1,"Index":0}],
  "PlayerCardDeckInfo":{"EunuchCard_1":1,"GeneralCard_1":1,"PhysicianCard_1":1}}],
 "SceneList":[]}})";
 
@@ -49,6 +94,10 @@ TEST_F(ServerMatchTest, TwoPlayerSetUpIsWrittenPerReceiver) {
     auto computer = Receive(*mClients[1], 1);
     ASSERT_EQ(human.size(), 1u);
     ASSERT_EQ(computer.size(), 1u);
+    // Both copies name the server's real indices, hidden cards included, so later moves can name them.
+    const auto serverHands = ServerHandIndices(*server);
+    EXPECT_EQ(TakeIndices(human[0]), serverHands);
+    EXPECT_EQ(TakeIndices(computer[0]), serverHands);
     EXPECT_EQ(human[0], Json::parse(humanGolden)) << human[0].dump(1);
     EXPECT_EQ(computer[0], Json::parse(computerGolden)) << computer[0].dump(1);
     // Key order is part of the wire contract.
@@ -65,7 +114,8 @@ TEST_F(ServerMatchTest, FourPlayerSetUpShowsOnlyTheReceiversHand) {
     for (size_t i = 0; i < ids.size(); ++i) {
         players.push_back(ClassicEntry(ids[i], static_cast<int>(i), i == 0, i != 0, decks[i], 1));
     }
-    StartServer("AS_setup4", SetUpEnvelope(players), ids);
+    auto server = StartServer("AS_setup4", SetUpEnvelope(players), ids);
+    const auto serverHands = ServerHandIndices(*server);
 
     const char* const thirdSeatGolden =
         R"({"Action":"MatchInitAction","Tick":-1,"TargetID":"ClassicGameplayManager",
@@ -75,13 +125,13 @@ TEST_F(ServerMatchTest, FourPlayerSetUpShowsOnlyTheReceiversHand) {
  "startHP":5,"startVP":2,"startTP":1,"cardList":[{"Type":"DefaultCard","Level":1,"Index":0}],
  "PlayerCardDeckInfo":{"KingCard_1":1,"MaidCard_1":1}},
 {"playerID":22,"playerIndex":1,"isStarter":0,"isOwner":0,"isAI":1,"AIProperty":{"Difficulty":0.5,"Personality":0.5},
- "startHP":5,"startVP":2,"startTP":1,"cardList":[{"Type":"DefaultCard","Level":1,"Index":2}],
+ "startHP":5,"startVP":2,"startTP":1,"cardList":[{"Type":"DefaultCard","Level":1,"Index":0}],
  "PlayerCardDeckInfo":{"QueenCard_1":1,"EunuchCard_1":1}},
 {"playerID":33,"playerIndex":2,"isStarter":0,"isOwner":1,"isAI":1,"AIProperty":{"Difficulty":0.5,"Personality":0.5},
- "startHP":5,"startVP":2,"startTP":1,"cardList":[{"Type":"GeneralCard","Level":1,"Index":4}],
+ "startHP":5,"startVP":2,"startTP":1,"cardList":[{"Type":"GeneralCard","Level":1,"Index":0}],
  "PlayerCardDeckInfo":{"GeneralCard_1":1,"PhysicianCard_1":1}},
 {"playerID":44,"playerIndex":3,"isStarter":0,"isOwner":0,"isAI":1,"AIProperty":{"Difficulty":0.5,"Personality":0.5},
- "startHP":5,"startVP":2,"startTP":1,"cardList":[{"Type":"DefaultCard","Level":1,"Index":6}],
+ "startHP":5,"startVP":2,"startTP":1,"cardList":[{"Type":"DefaultCard","Level":1,"Index":0}],
  "PlayerCardDeckInfo":{"MaidCard_1":1,"KingCard_1":1}}],
 "SceneList":[]}})";
 
@@ -89,7 +139,9 @@ TEST_F(ServerMatchTest, FourPlayerSetUpShowsOnlyTheReceiversHand) {
         auto delivered = Receive(*mClients[receiver], 1);
         if (receiver == 2) {
             ASSERT_EQ(delivered.size(), 1u);
-            EXPECT_EQ(delivered[0].dump(), Json::parse(thirdSeatGolden).dump()) << delivered[0].dump(1);
+            Json stripped = delivered[0];
+            TakeIndices(stripped);
+            EXPECT_EQ(stripped.dump(), Json::parse(thirdSeatGolden).dump()) << delivered[0].dump(1);
         }
         ASSERT_EQ(delivered.size(), 1u);
         const Json& list = delivered[0]["Content"]["PlayerList"];
@@ -103,7 +155,7 @@ TEST_F(ServerMatchTest, FourPlayerSetUpShowsOnlyTheReceiversHand) {
             // The first card of each deck is pinned to the top, so it is the one dealt; its index is real.
             Json expected = {{"Type", seat == receiver ? decks[seat][0] : std::string("DefaultCard")},
                              {"Level", 1},
-                             {"Index", static_cast<int>(seat * 2)}};
+                             {"Index", serverHands[seat][0]}};
             EXPECT_EQ(entry["cardList"][0], expected);
             EXPECT_EQ(entry["PlayerCardDeckInfo"].size(), 2u);
         }
@@ -145,23 +197,134 @@ TEST_F(ServerMatchTest, RefusedSetUps) {
     }
 }
 
-TEST_F(ServerMatchTest, CardIndicesFollowPlayerAndDeckOrder) {
+// A card's index must say nothing about its class: the indices are a random order of all the set-up's
+// cards, drawn by the server's own generator, never by the "RandSeed" every seat receives.
+TEST_F(ServerMatchTest, CardIndicesAreARandomOrderOfAllCardsThatTheSeatsSeedDoesNotDecide) {
     Json first = ClassicEntry("1", 0, true, false, {}, 0);
     first["CardDeckInfo"] = Json::array({{{"Type", "KingCard"}, {"Level", 1}, {"Count", 3}}});
     Json second = ClassicEntry("2", 1, false, true, {"MaidCard"}, 0);
-    auto server = StartServer("AS_indices", SetUpEnvelope(Json::array({first, second})), {"1", "2"});
-    AIServerManagerBase* manager = server->GetAIServerManager();
-    manager->Abort();
-    (void)manager;
-    // Abort emptied the registry; the cards themselves stay with their players.
-    auto& players = manager->GetPlayerList();
-    std::vector<int> firstIndices;
-    for (Cards::ICard* card : players[0]->GetRemainingCardDeck().GetCardList()) {
-        firstIndices.push_back(card->GetCardCommonData().GetCardIndex());
+    const Json envelope = SetUpEnvelope(Json::array({first, second}));
+    std::set<int> maidIndices;
+    for (int start = 0; start < 12; ++start) {
+        auto server = StartServer("AS_indices" + std::to_string(start), envelope, {"1", "2"});
+        const std::map<int, std::string> classes = ServerCardClasses(*server);
+        ASSERT_EQ(classes.size(), 4u);
+        EXPECT_EQ(classes.begin()->first, 0);
+        EXPECT_EQ(classes.rbegin()->first, 3);
+        for (const auto& [index, type] : classes) {
+            if (type == "MaidCard") {
+                maidIndices.insert(index);
+            }
+        }
+        for (size_t client = 0; client < 2; ++client) {
+            auto delivered = Receive(*mClients[mClients.size() - 2 + client], 1);
+            ASSERT_EQ(delivered.size(), 1u);
+            // The seats' own seed is the set-up's, unchanged, in every copy.
+            EXPECT_EQ(delivered[0]["Content"]["RandSeed"], 11);
+        }
+        server->GetAIServerManager()->Abort();
     }
-    std::sort(firstIndices.begin(), firstIndices.end());
-    EXPECT_EQ(firstIndices, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(players[1]->GetRemainingCardDeck().GetCardList()[0]->GetPropertyID(), "Card_3");
+    // The same content and seed twelve times: the maid, the last card of the last deck entry, does not
+    // keep the last index (twelve times in a row by chance: 1 in 4^11).
+    EXPECT_GT(maidIndices.size(), 1u);
+}
+
+TEST_F(ServerMatchTest, TheDeckSeedOverrideRepeatsTheDealAndIsNotTheSeatsSeed) {
+    const std::vector<std::string> kinds{"KingCard", "QueenCard", "MaidCard", "EunuchCard", "GeneralCard",
+                                         "PhysicianCard"};
+    auto entry = [&](const std::string& id, int index) {
+        Json player = ClassicEntry(id, index, index == 0, index != 0, kinds, 2);
+        player["CardDeckOrder"] = Json::array();
+        return player;
+    };
+    const Json envelope = SetUpEnvelope(Json::array({entry("1", 0), entry("2", 1)}));
+    auto dealOf = [&](const std::string& serverID) {
+        auto server = StartServer(serverID, envelope, {"1", "2"});
+        std::vector<std::pair<int, std::string>> deal;
+        for (const auto& player : server->GetAIServerManager()->GetPlayerList()) {
+            for (Cards::ICard* card : player->GetHandCardList()) {
+                deal.emplace_back(card->GetCardCommonData().GetCardIndex(), card->GetRealType());
+            }
+            for (Cards::ICard* card : player->GetRemainingCardDeck().GetCardList()) {
+                deal.emplace_back(card->GetCardCommonData().GetCardIndex(), card->GetRealType());
+            }
+        }
+        server->GetAIServerManager()->Abort();
+        return deal;
+    };
+    SettingsReader::AddExtraSettings("OVERRIDE_DECK_SEED,11\n");
+    const auto fixed = dealOf("AS_deal_a");
+    EXPECT_EQ(dealOf("AS_deal_b"), fixed);
+    SettingsReader::CleanExtraSettings();
+    // Without the override every set-up draws its own generator: among a few starts with the same seed at
+    // least one deals otherwise.
+    bool differs = false;
+    for (int start = 0; start < 4 && !differs; ++start) {
+        differs = dealOf("AS_deal_free" + std::to_string(start)) != fixed;
+    }
+    EXPECT_TRUE(differs);
+}
+
+struct SetUpFaultCase {
+    const char* mName;
+    std::function<void(Json& content)> mBreak;
+    const char* mPointer;
+    const char* mPiece;
+};
+
+// Every number a set-up gives stays within the rules' range, and every card it names is in the card
+// table, before anything is built; the fault names where it is.
+TEST_F(ServerMatchTest, ASetUpOutsideTheRulesIsRefusedNamingWhere) {
+    const std::vector<SetUpFaultCase> cases{
+        {"empty player list", [](Json& c) { c["PlayerList"] = Json::array(); }, "/PlayerList", "no player"},
+        {"hit points beyond the range", [](Json& c) { c["PlayerList"][1]["startHP"] = 2147483647; },
+         "/PlayerList/1/startHP", "must lie from 0 to 100000, got 2147483647"},
+        {"negative points", [](Json& c) { c["PlayerList"][0]["startTP"] = -1; }, "/PlayerList/0/startTP",
+         "got -1"},
+        {"text count", [](Json& c) { c["PlayerList"][0]["CardDeckInfo"][0]["Count"] = "2"; },
+         "/PlayerList/0/CardDeckInfo/0/Count", "whole number that fits 32 bits, got \"2\""},
+        {"count over 32 bits", [](Json& c) { c["PlayerList"][0]["CardDeckInfo"][0]["Count"] = 4294967296LL; },
+         "/PlayerList/0/CardDeckInfo/0/Count", "fits 32 bits"},
+        {"negative count", [](Json& c) { c["PlayerList"][0]["CardDeckInfo"][1]["Count"] = -3; },
+         "/PlayerList/0/CardDeckInfo/1/Count", "got -3"},
+        {"level outside the table", [](Json& c) { c["PlayerList"][0]["CardDeckInfo"][0]["Level"] = 9; },
+         "/PlayerList/0/CardDeckInfo/0/Level", "no KingCard at level 9"},
+        {"unknown card in the deck order", [](Json& c) { c["PlayerList"][1]["CardDeckOrder"][0]["Type"] = "JokerCard"; },
+         "/PlayerList/1/CardDeckOrder/0/Type", "JokerCard"},
+        {"deck order slot beyond the deck", [](Json& c) { c["PlayerList"][1]["CardDeckOrder"][0]["Slot"] = 7; },
+         "/PlayerList/1/CardDeckOrder/0/Slot", "got 7"},
+        {"duplicated player ID", [](Json& c) { c["PlayerList"][1]["playerID"] = "100"; },
+         "/PlayerList/1/playerID", "given twice"},
+        {"duplicated player index", [](Json& c) { c["PlayerList"][1]["playerIndex"] = 0; },
+         "/PlayerList/1/playerIndex", "given twice"},
+        {"hand larger than the deck", [](Json& c) { c["PlayerList"][0]["StartHandCount"] = 4; },
+         "/PlayerList/0/StartHandCount", "more than the deck's 3 cards"},
+        {"absurd hand", [](Json& c) { c["PlayerList"][0]["StartHandCount"] = 2147483647; },
+         "/PlayerList/0/StartHandCount", "got 2147483647"},
+    };
+    const Json players =
+        Json::array({ClassicEntry("100", 0, true, false, {"KingCard", "QueenCard", "MaidCard"}, 2),
+                     ClassicEntry("200", 1, false, true, {"EunuchCard", "GeneralCard", "PhysicianCard"}, 2)});
+    int serial = 0;
+    for (const SetUpFaultCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        Json envelope = SetUpEnvelope(players);
+        c.mBreak(envelope["Content"]);
+        const auto fault = Actions::ASMatchInitAction::CheckSetUpContent(envelope["Content"], false);
+        ASSERT_TRUE(fault.has_value());
+        EXPECT_EQ(fault->mPointer, c.mPointer);
+        EXPECT_NE(fault->mMessage.find(c.mPiece), std::string::npos) << fault->mMessage;
+        // The server start refuses it with the same words.
+        const std::string id = "AS_fault" + std::to_string(serial++);
+        try {
+            StartServer(id, envelope, {"100", "200"});
+            ADD_FAILURE() << "the set-up was accepted";
+        } catch (const QVException& error) {
+            EXPECT_NE(std::string(error.what()).find(std::string("Content") + c.mPointer), std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_FALSE(Actions::ASMatchInitAction::CheckSetUpContent(SetUpEnvelope(players)["Content"], false));
 }
 
 } // namespace

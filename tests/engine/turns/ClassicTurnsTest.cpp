@@ -253,6 +253,10 @@ TEST(ClassicPresentChainTest, EndingTheTurnWithMoreThanThreeCardsIsRefused) {
     table.Deal("100", {{"DukeCard", 1}, {"BaronCard", 2}, {"MaidCard", 3}, {"EunuchCard", 4}});
     table.Run();
     PresentCardPhase phase(client.mInstance.get(), false, HandCardPile::MAX_HP_LIMIT, 1, false);
+    // As the present phase marks them: each of the cards may be presented.
+    for (Cards::CardBase* card : client.mOwner->GetCardDict()->Values()) {
+        card->SetIsDiscardable(true);
+    }
     try {
         phase.PhaseEnd(TurnBindFunctions::OnDirectTurnEnd, client.mOwner, {});
         FAIL() << "the turn end was accepted";
@@ -474,6 +478,68 @@ TEST(ClassicTurnSupportConcurrency, InTheCountdownSupportAlwaysPasses) {
     PlayBySupport(table, acting.mOwner->GetCurrentPhase(), acting.mOwner);
     EXPECT_TRUE(acting.mOwner->GetFinishGame());
     EXPECT_EQ(acting.mOwner->GetHandCardCount(), 1);
+}
+
+// A full hand of which no card may be presented (four silent kings, say): the owner can neither present
+// nor end the turn by the plain rule, and support used to fail with "No discardable charater card in hand"
+// and leave the match waiting for ever. Such a hand ends the turn as it is, on every client.
+TEST(ClassicTurnSupportConcurrency, AFullHandThatMayPresentNothingEndsTheTurn) {
+    ClassicTable table(TwoClients());
+    table.Deal("100", {{"KingCard", 1}, {"KingCard", 2}, {"KingCard", 3}});
+    table.Run(1);
+    table.mDrawQueue = {{"KingCard", 4}};
+    PalaceTest::StartTurnOf(table, "100");
+    ClassicClient& acting = table.Client("100");
+    PlayBySupport(table, acting.mOwner->GetCurrentPhase(), acting.mOwner);
+    ASSERT_EQ(PhaseOf(acting.mOwner), "PresentCardPhase");
+    ASSERT_EQ(acting.mOwner->GetHandCardCount(), 4);
+    // What the silent skill does to each of them.
+    for (Cards::CardBase* card : acting.mOwner->GetCardDict()->Values()) {
+        card->SetIsDiscardable(false);
+    }
+    EXPECT_FALSE(ClassicRules::HasPresentableCard(acting.mOwner));
+
+    auto phase = acting.mOwner->GetCurrentPhase();
+    auto* supported = dynamic_cast<IAISupportPhase*>(phase.get());
+    ASSERT_NE(supported, nullptr);
+    std::atomic<bool> done{false};
+    std::string failure;
+    std::jthread support([&] {
+        try {
+            supported->PhaseAISupport(acting.mOwner);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        done.store(true);
+    });
+    for (int round = 0; round < 200000 && !done.load(); ++round) {
+        table.Run(1);
+        std::this_thread::yield();
+    }
+    support.join();
+    table.Run(8);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(acting.mOwner->GetHandCardCount(), 4);
+    EXPECT_EQ(TurnOf(acting.mOwner), "ClassicWaitTurn");
+    EXPECT_EQ(TurnOf(table.Client("200").mOwner), "ClassicNormalTurn");
+}
+
+// The rule itself: the direct turn end of a full hand is refused while a card may be presented, and
+// taken once none may.
+TEST(ClassicPresentChainTest, AFullHandMayEndTheTurnOnlyWhenNothingInItMayBePresented) {
+    ClassicTableOptions options = TwoClients();
+    options.mClientOwners = {0};
+    ClassicTable table(options);
+    ClassicClient& client = table.Client("100");
+    table.Deal("100", {{"DukeCard", 1}, {"BaronCard", 2}, {"MaidCard", 3}, {"EunuchCard", 4}});
+    table.Run();
+    PresentCardPhase phase(client.mInstance.get(), false, HandCardPile::MAX_HP_LIMIT, 1, false);
+    client.mOwner->GetCardDict()->Values().front()->SetIsDiscardable(true);
+    EXPECT_THROW(phase.PhaseEnd(TurnBindFunctions::OnDirectTurnEnd, client.mOwner, {}), QVException);
+    for (Cards::CardBase* card : client.mOwner->GetCardDict()->Values()) {
+        card->SetIsDiscardable(false);
+    }
+    EXPECT_NO_THROW(phase.PhaseEnd(TurnBindFunctions::OnDirectTurnEnd, client.mOwner, {}));
 }
 
 } // namespace

@@ -225,6 +225,33 @@ TEST(VSWaitTurnTest, MirrorsTheActingSeatsTurnWithItsLogsAndTipsAndEndsOnItsTurn
     EXPECT_EQ(std::find(sent.begin(), sent.end(), "PlayerTurnEndAction"), sent.end());
 }
 
+// The acting seat's direct turn end can reach the mirror while its wait turn is still passing between
+// phases (each skipped or self-ending phase ends by a deferred report). The end used to be refused by the
+// phase current then and lost: the wait turn ran on, and the seat's next turn was assigned before it
+// ended ("Assigning a new turn VSNormalTurn before old turn VSWaitTurn ends!"). It is kept for the phase
+// that waits for it.
+TEST(VSWaitTurnTest, ADirectTurnEndThatArrivesBetweenPhasesStillEndsTheWaitTurn) {
+    PalaceTest::LogCapture logs;
+    VSClient client("200");
+    client.SetUp({VSSeat{"100", 0, true, 20, 10, {{"VSSlaveMaleCard", 1}}},
+                  VSSeat{"200", 1, false, 20, 10, {{"VSSlaveMaleCard", 11}}}},
+                 {VSScene{"Temple"}});
+    client.DigestEnvelope("PlayerTurnStartAction", "100", ordered_json::object());
+    client.DigestQueued();
+    VSPlayer* owner = client.Seat("200");
+    ASSERT_EQ(owner->GetCurrentPhase()->GetClassName(), "WaitForVSDrawCardPhase");
+    // The draw and the direct end in one go: the end's report is digested before the wait turn has
+    // reached its present phase.
+    client.DigestEnvelope("AddCardAction", "100",
+                          {{"CardList", ordered_json::array({CardJson("DefaultCard", 20)})}});
+    client.DigestEnvelope("PlayerDirectTurnEndAction", "100", ordered_json::object());
+    client.DigestQueued();
+    EXPECT_TRUE(logs.Has("between its phases"));
+    const auto phase = owner->GetCurrentPhase();
+    EXPECT_TRUE(owner->GetCurrentTurn()->IsEnd()) << (phase != nullptr ? phase->GetClassName() : "no phase");
+    EXPECT_TRUE(logs.Has("VSWaitTurn TurnEnd!"));
+}
+
 // The plain computer move without a decision: the presentable card of the highest base HP, and with
 // none left, seize power only while leading on the board, else end the turn.
 TEST(VSPresentCardPhaseFallbackTest, PresentsTheStrongestAllowedCardThenEndsTheTurnWithoutALead) {
