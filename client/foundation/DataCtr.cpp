@@ -68,6 +68,13 @@ std::string CounterField(const Json& json, const char* key) {
     return "0";
 }
 
+// The card class name as the data names it ("KingCard"), without the engine's namespace.
+std::string ClassNameOf(const GameplayEngine::ClassicCardBaseInfo& record) {
+    const std::string& full = record.mCardType;
+    const std::size_t dot = full.rfind('.');
+    return dot == std::string::npos ? full : full.substr(dot + 1);
+}
+
 } // namespace
 
 UserDataContent::UserDataContent(const std::string& uid) : RealUID(uid), UserName("NoneUser"), IfInit(1) {}
@@ -314,7 +321,7 @@ std::optional<Json> DataCtr::ContructPlayersCardCollectionList(bool isComputer) 
             const GameplayEngine::ClassicCardBaseInfo* record = card.GetCardBaseInfo();
             if (!record)
                 continue;
-            const std::string& type = record->mCardType;
+            const std::string type = ClassNameOf(*record);
             auto entry =
                 std::find_if(summary.PlayerCardCollection.begin(), summary.PlayerCardCollection.end(),
                              [&](const SinglePlayerCardCollection& e) { return e.Type == type; });
@@ -354,7 +361,7 @@ Platform::Routine DataCtr::ReloadingCardDetails(std::function<void()> onSuccess)
         if (card.UUID)
             ids.push_back(*card.UUID);
         if (const GameplayEngine::ClassicCardBaseInfo* record = card.GetCardBaseInfo())
-            ++counts[record->mCardType];
+            ++counts[ClassNameOf(*record)];
     }
     std::sort(ids.begin(), ids.end());
     QVLogger::InfoFormat("Get Full Card List {0}", static_cast<int64_t>(list.data.size()));
