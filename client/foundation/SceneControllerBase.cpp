@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <nlohmann/json.hpp>
+
 #include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/DevProdSwitch.h"
@@ -153,6 +155,36 @@ void SceneControllerBase::OnDisplayingNotice(const std::string& message, const s
 
 void SceneControllerBase::FeatureNotAvailableNow() {
     OnDisplayingNotice("NOT_AVAILABLE", STR_OKAY_I_KNOW, {}, "", {});
+}
+
+std::string SceneControllerBase::NotEnoughItemMessage(const std::optional<std::string>& resultBody) {
+    if (!resultBody) {
+        return "Not Enough Item";
+    }
+    try {
+        const nlohmann::json body = nlohmann::json::parse(*resultBody);
+        const nlohmann::json& itemValue = body.at("item_id");
+        const std::string itemId = itemValue.is_string() ? itemValue.get<std::string>()
+                                                         : std::to_string(itemValue.get<std::int64_t>());
+        const std::int64_t missing =
+            body.at("requested_count").get<std::int64_t>() - body.at("remaining_count").get<std::int64_t>();
+        WordParser& words = WordParser::Instance();
+        return QVLogger::FormatText(words.getErrorMessage(STR_NOT_ENOUGH_ITEM_ERROR),
+                                    words.getShopItemNameByID(itemId), missing);
+    } catch (const std::exception& failure) {
+        QVLogger::InfoFormat("Fail at getting NotEnoughItem result data {0}", std::string(failure.what()));
+        return "Not Enough Item";
+    }
+}
+
+void SceneControllerBase::OnDisplayingNotEnoughItemNotice(const std::optional<std::string>& resultBody) {
+    // The shop opens from the right button once the shop screen exists; until then the notice only informs.
+    OnDisplayingNotice(NotEnoughItemMessage(resultBody), STR_OKAY_I_KNOW, {}, STR_GO_TO_SHOP, [] {
+        SceneServices& services = SceneServices::Current();
+        if (services.mInsertMetricsUpdate) {
+            services.mInsertMetricsUpdate("ShopSceneCnt");
+        }
+    });
 }
 
 void SceneControllerBase::CheckForDevOnlyFeatures() {

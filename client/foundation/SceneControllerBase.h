@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,10 @@ public:
     virtual void CheckLoginStatus();
     virtual void DisplayErrorMessageDialog(const std::string& errorMessage);
     void FeatureNotAvailableNow();
+    // The notice for a server reply that refused an action for lack of items (its body, when there
+    // is one): the item's name and how many are missing, or "Not Enough Item" on any fault.
+    void OnDisplayingNotEnoughItemNotice(const std::optional<std::string>& resultBody);
+    static std::string NotEnoughItemMessage(const std::optional<std::string>& resultBody);
     void HideExceptionDialog();
     void OnPlayerChoosesToUploadLog();
     void OnPlayerSendMessageViaSlack(const std::string& message, bool sendScreenshot);

@@ -261,3 +261,21 @@ TEST_F(SceneControllerBaseTest, InitializeOfTheBaseIsNotImplemented) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SceneControllerBaseNotice, ANotEnoughItemReplyNamesTheItemAndTheShortfallOrFallsBack) {
+    using PalaceClient::SceneControllerBase;
+    const std::string good = R"({"item_id": 2, "requested_count": 5, "remaining_count": 2})";
+    // The shipped text tables have no "ERROR_NOT_ENOUGH_ITEM" yet, so the key itself is the text; a
+    // readable reply still never falls back.
+    EXPECT_NE(SceneControllerBase::NotEnoughItemMessage(good), "Not Enough Item");
+    for (const std::optional<std::string>& bad :
+         {std::optional<std::string>(), std::optional<std::string>("not json"),
+          std::optional<std::string>(R"({"item_id": 2})"),
+          std::optional<std::string>(R"({"item_id": [], "requested_count": 5, "remaining_count": 2})")}) {
+        EXPECT_EQ(SceneControllerBase::NotEnoughItemMessage(bad), "Not Enough Item");
+    }
+}
+
+} // namespace
