@@ -17,6 +17,7 @@
 #include "engine/foundation/ClassicSkillInfoReader.h"
 #include "engine/foundation/CsvReader.h"
 #include "engine/foundation/MessageReader.h"
+#include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVString.h"
 #include "engine/foundation/SceneInfoReader.h"
@@ -802,6 +803,73 @@ bool WordParser::NeedsUpdate(const std::string& current, const std::string& late
         return numbers;
     };
     return parts(current) < parts(latest);
+}
+
+namespace {
+// The stored record key of a user's wins against the computer with a card group type.
+std::string AIRecordKey(CardSetType type) {
+    return DataCtr::Instance().UserData.RealUID + "AIRecord_" + CardSetTypeName(type);
+}
+CardSetType DefaultGroupType() {
+    const StandardCardGroup* group = DataCtr::GetDefaultCardGroup();
+    if (!group)
+        return CardSetType::INVALID;
+    return group->Cards.cardSetType == 0 ? CardSetType::SMALL : CardSetType::STANDARD;
+}
+} // namespace
+
+std::optional<std::string> WordParser::getVSAIMatchPath() const {
+    const CardSetType type = DefaultGroupType();
+    if (type == CardSetType::INVALID) {
+        GameplayEngine::QVException::ASSERT(
+            false, "defaultCardGroup is null or invalid, should not call getRandomVSAIPath");
+        return std::nullopt;
+    }
+    const ClientEnvironment& environment = ClientEnvironment::Current();
+    const int count =
+        std::max(1, environment.SettingInt(type == CardSetType::SMALL ? "VS_AI_SMALL_CARD_SET_COUNT"
+                                                                      : "VS_AI_STANDARD_CARD_SET_COUNT",
+                                           1));
+    int n = 0;
+    if (environment.HasSetting("VS_AI_MATCH_INDEX")) {
+        n = environment.SettingInt("VS_AI_MATCH_INDEX", 0);
+    } else if (Platform::SettingsStore* stored = environment.mStoredSettings) {
+        n = stored->GetInt(AIRecordKey(type), 0);
+    }
+    if (n >= count || n < 0) {
+        std::mt19937 random(
+            static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
+        n = std::uniform_int_distribution<int>(0, count - 1)(random);
+        QVLogger::InfoFormat("User has beaten all AI players, choose random AI match {0}", n);
+    }
+    return GameplayEngine::QVString::Format(
+        "story/vs_ai_fight/{0}/{1}", {std::string(type == CardSetType::SMALL ? "small" : "standard"), n});
+}
+
+void WordParser::updateVSAIMatchRecord(bool userWon) const {
+    const ClientEnvironment& environment = ClientEnvironment::Current();
+    if (!userWon || environment.SettingInt("VS_AI_MATCH_INDEX", -1) >= 0)
+        return;
+    const CardSetType type = DefaultGroupType();
+    Platform::SettingsStore* stored = environment.mStoredSettings;
+    if (type == CardSetType::INVALID || !stored)
+        return;
+    const int count = environment.SettingInt(
+        type == CardSetType::SMALL ? "VS_AI_SMALL_CARD_SET_COUNT" : "VS_AI_STANDARD_CARD_SET_COUNT", 1);
+    const std::string key = AIRecordKey(type);
+    const int wins = stored->GetInt(key, 0);
+    if (wins >= count)
+        return;
+    stored->SetInt(key, wins + 1);
+    QVLogger::InfoFormat("Update {0} to {1}", key, wins + 1);
+}
+
+std::string WordParser::getShopItemName(int index) {
+    const auto& items = DataCtr::Instance().itemMap;
+    if (index < 0 || index >= static_cast<int>(items.size()))
+        return getMessage("ITEM_NAME_");
+    auto entry = std::next(items.begin(), index);
+    return getMessage("ITEM_NAME_" + std::to_string(entry->second.itemID));
 }
 
 bool WordParser::IllegalWordsDetector::ContainsAny(const std::string& text) {

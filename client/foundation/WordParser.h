@@ -151,6 +151,13 @@ public:
 
     static bool NeedsUpdate(const std::string& current, const std::string& latest);
 
+    // The script folder of the next VS match against the computer; none (with an assertion) without a
+    // default card group.
+    std::optional<std::string> getVSAIMatchPath() const;
+    void updateVSAIMatchRecord(bool userWon) const;
+    // The shop item name of the entry of DataCtr.itemMap at that index (in id order).
+    std::string getShopItemName(int index);
+
     // Splits a text into its non-empty lines; a piece is cut at its last carriage return.
     static std::vector<std::string> SplitLines(const std::string& text);
 

@@ -324,3 +324,46 @@ TEST_F(WordParserTest, AssetPathsOfCardsAndLocations) {
 
 } // namespace
 } // namespace PalaceClientTests
+
+namespace PalaceClientTests {
+namespace {
+
+class VSAIMatchTest : public ClientFixture {
+protected:
+    void DefaultGroup(int type) {
+        PalaceClient::StandardCardGroup group;
+        group.Cards.isDefaultSet = true;
+        group.Cards.cardSetType = type;
+        DataCtr::Instance().CurrentStandardGroupList = std::vector<PalaceClient::StandardCardGroup>{group};
+        DataCtr::Instance().UserData.SetUID("77");
+    }
+};
+
+TEST_F(VSAIMatchTest, TheNextScriptedMatchFollowsTheStoredWins) {
+    WordParser& words = WordParser::Instance();
+    EXPECT_FALSE(words.getVSAIMatchPath().has_value());
+    DefaultGroup(0);
+    mSettings["VS_AI_SMALL_CARD_SET_COUNT"] = "3";
+    Reinstall();
+    EXPECT_EQ(words.getVSAIMatchPath().value_or(""), "story/vs_ai_fight/small/0");
+    words.updateVSAIMatchRecord(true);
+    words.updateVSAIMatchRecord(false);
+    EXPECT_EQ(mStored->GetInt("77AIRecord_SMALL"), 1);
+    EXPECT_EQ(words.getVSAIMatchPath().value_or(""), "story/vs_ai_fight/small/1");
+    words.updateVSAIMatchRecord(true);
+    words.updateVSAIMatchRecord(true);
+    words.updateVSAIMatchRecord(true);
+    EXPECT_EQ(mStored->GetInt("77AIRecord_SMALL"), 3); // capped at the count
+    const std::string random = words.getVSAIMatchPath().value_or("");
+    EXPECT_EQ(random.rfind("story/vs_ai_fight/small/", 0), 0u);
+    // A developer override wins and stops the record.
+    mSettings["VS_AI_MATCH_INDEX"] = "2";
+    Reinstall();
+    DefaultGroup(1);
+    EXPECT_EQ(words.getVSAIMatchPath().value_or(""), "story/vs_ai_fight/standard/0");
+    words.updateVSAIMatchRecord(true);
+    EXPECT_EQ(mStored->GetInt("77AIRecord_STANDARD"), 0);
+}
+
+} // namespace
+} // namespace PalaceClientTests
