@@ -83,6 +83,12 @@ void QVSocketCtr::ConnectLoop(std::string host, int port) {
             std::lock_guard lock(mConnectionLock);
             mConnection = connection;
         }
+        // A Disconnect that closed the previous connection before this one was stored must not wait for
+        // this one's connect time-out.
+        if (stopped(std::chrono::milliseconds(0))) {
+            connection->Close();
+            break;
+        }
         connection->Connect(host, static_cast<uint16_t>(port), mSettings.ConnectTimeout);
         if (connection->WaitConnected(mSettings.ConnectTimeout + std::chrono::milliseconds(1000)) &&
             !stopped(std::chrono::milliseconds(0))) {
