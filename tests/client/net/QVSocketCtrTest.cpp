@@ -73,7 +73,7 @@ private:
     int mPort = 0;
 };
 
-class SocketClientTest : public ClientFixture {
+class SocketClientConcurrency : public ClientFixture {
 protected:
     QVSocketSettings FastSettings() {
         QVSocketSettings settings;
@@ -99,7 +99,7 @@ protected:
     }
 };
 
-TEST_F(SocketClientTest, FramingOfReads) {
+TEST_F(SocketClientConcurrency, FramingOfReads) {
     struct Case {
         const char* name;
         std::vector<std::string> writes;
@@ -126,7 +126,7 @@ TEST_F(SocketClientTest, FramingOfReads) {
     }
 }
 
-TEST_F(SocketClientTest, TalkFramesAndDropsWhatItMust) {
+TEST_F(SocketClientConcurrency, TalkFramesAndDropsWhatItMust) {
     LoopbackServer server;
     QVSocketCtr client(FastSettings());
     client.Talk("{\"early\":1}"); // not connected yet: dropped
@@ -138,7 +138,7 @@ TEST_F(SocketClientTest, TalkFramesAndDropsWhatItMust) {
     EXPECT_EQ(server.ReadMessages(2), "{\"text\":\"a\\u003bb\"};{\"n\":2};");
 }
 
-TEST_F(SocketClientTest, DryRunIsConnectedAndSilent) {
+TEST_F(SocketClientConcurrency, DryRunIsConnectedAndSilent) {
     QVSocketCtr client(FastSettings());
     client.DryRun = true;
     client.SetIfConnected(true);
@@ -150,7 +150,7 @@ TEST_F(SocketClientTest, DryRunIsConnectedAndSilent) {
     EXPECT_FALSE(DataCtr::Instance().UserAbortsTheConnection);
 }
 
-TEST_F(SocketClientTest, ElevenTriesThenTheConnectFailure) {
+TEST_F(SocketClientConcurrency, ElevenTriesThenTheConnectFailure) {
     int closedPort = 0;
     {
         LoopbackServer gone;
@@ -174,7 +174,7 @@ TEST_F(SocketClientTest, ElevenTriesThenTheConnectFailure) {
     GameplayEngine::QVExceptionWorker::RestException();
 }
 
-TEST_F(SocketClientTest, PeerCloseLeadsToLoginOnlyForTheAppsClientWhenNotLeaving) {
+TEST_F(SocketClientConcurrency, PeerCloseLeadsToLoginOnlyForTheAppsClientWhenNotLeaving) {
     struct Case {
         const char* name;
         bool reload;
@@ -205,7 +205,7 @@ TEST_F(SocketClientTest, PeerCloseLeadsToLoginOnlyForTheAppsClientWhenNotLeaving
     }
 }
 
-TEST_F(SocketClientTest, ResumeAfterTheServerLeftGoesToLoginUnlessABot) {
+TEST_F(SocketClientConcurrency, ResumeAfterTheServerLeftGoesToLoginUnlessABot) {
     for (bool reload : {true, false}) {
         SCOPED_TRACE(reload ? "app client" : "bot client");
         DataCtr::Instance().UserAbortsTheConnection = false;
@@ -229,7 +229,7 @@ TEST_F(SocketClientTest, ResumeAfterTheServerLeftGoesToLoginUnlessABot) {
     EXPECT_FALSE(DataCtr::Instance().UserAbortsTheConnection);
 }
 
-TEST_F(SocketClientTest, DisconnectDropsReceivedMessagesAndReconnectStartsClean) {
+TEST_F(SocketClientConcurrency, DisconnectDropsReceivedMessagesAndReconnectStartsClean) {
     LoopbackServer server;
     QVSocketCtr client(FastSettings());
     Connect(client, server);
@@ -244,7 +244,7 @@ TEST_F(SocketClientTest, DisconnectDropsReceivedMessagesAndReconnectStartsClean)
     EXPECT_EQ(server.ReadMessages(1), "{\"new\":1};");
 }
 
-TEST_F(SocketClientTest, ReceivedQueueBoundIsAConnectionFailure) {
+TEST_F(SocketClientConcurrency, ReceivedQueueBoundIsAConnectionFailure) {
     auto settings = FastSettings();
     settings.MaxReceivedMessages = 2;
     LoopbackServer server;
