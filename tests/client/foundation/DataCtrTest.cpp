@@ -266,6 +266,14 @@ TEST_F(DataCtrReloadTest, CardAndGroupReloadsFillAndKeepTheCaches) {
     const auto sent = mServer.Control().RequestsNamed("setUserProgress");
     ASSERT_GE(sent.size(), 1u);
     EXPECT_EQ(sent.back().Field("newProgress").value_or(""), "1");
+    // The progress is sent without waiting; let it end before the sender goes away.
+    EXPECT_TRUE(StepUntil([] {
+        for (const auto& request : PalaceClient::HTTPRequestDoll::Instance().CurrentTaskList()) {
+            if (!request->IsDone())
+                return false;
+        }
+        return true;
+    }));
 }
 
 } // namespace
