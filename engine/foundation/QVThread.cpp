@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/foundation/QVException.h"
+#include "engine/foundation/QVLogger.h"
 #include "engine/match/IGameplayInstance.h"
 #include "engine/match/ITimeRegulator.h"
 #include "engine/match/InstanceSettings.h"
@@ -120,6 +121,9 @@ void QVThread::SafeExecute(const std::function<void()>& action) {
     } catch (...) {
         ReportEscapedException(CurrentExceptionTypeName());
     }
+    // The file logs are buffered; what this thread logged reaches the files when it ends, whether it
+    // returned, was stopped or failed.
+    QVLogger::FlushFiles();
 }
 
 std::uint64_t QVThread::GetEscapedFailureCount() {

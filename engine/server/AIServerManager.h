@@ -60,7 +60,8 @@ public:
     int32_t GetGameSpeed() const { return mGameSpeed; }
     float GetRealFrameInMs() const { return mRealFrameInMs; }
     bool IsShutDown() const { return mIsShutDown.load(); }
-    void SetShutDown() { mIsShutDown.store(true); }
+    // Ends the server loop after its current frame (a loop waiting for work wakes to see it).
+    void SetShutDown();
     bool IsVSMode() const { return mIsVSMode; }
 
     // Requests stop and joins every thread the manager still has, without the registry work of Abort.
