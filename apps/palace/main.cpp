@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -26,6 +28,7 @@
 #include "platform/storage/SettingsStore.h"
 #include "platform/ui/WidgetGallery.h"
 #include "platform/ui/WindowFrontEnd.h"
+#include "tools/devserver/DevServer.h"
 
 namespace {
 
@@ -173,12 +176,30 @@ int main(int argc, char** argv) {
     }
 
     // The client's start-up: the first table stage, the hot-patch check and the full table load, printed.
+    // The stand-ins, when the game runs them itself; they stop when main returns.
+    Palace::DevServer::DevServer embeddedServers;
     if (!options.mNoClient) {
         PalaceClient::ClientStartUp::Options startUp;
         startUp.mServerAddresses = options.mServerAddresses;
         if (startUp.mServerAddresses.empty()) {
             if (const char* fromEnvironment = std::getenv("PALACE_SERVER_ADDRESSES"))
                 startUp.mServerAddresses = fromEnvironment;
+        }
+        // No server configured: the game brings up the local stand-ins on loopback itself, so it runs on
+        // one machine with nothing else set up. Their accounts and state live in the persistent folder.
+        if (startUp.mServerAddresses.empty()) {
+            Palace::DevServer::DevServerOptions standIns;
+            standIns.mDataDir = runtime.Assets().DataFolder().string();
+            standIns.mOutputDir = (device.PersistentDataFolder() / "standins").string();
+            std::filesystem::create_directories(standIns.mOutputDir);
+            standIns.mDatabasePath =
+                (device.PersistentDataFolder() / "standins" / "standins.sqlite").string();
+            try {
+                startUp.mServerAddresses = embeddedServers.Start(standIns).mAddressesFile;
+            } catch (const std::exception& failure) {
+                std::fprintf(stderr, "palace: the local stand-in servers did not start: %s\n",
+                             failure.what());
+            }
         }
         // Only a run without a frame count ends when the start-up has ended.
         startUp.mQuitWhenDone = options.mFrames < 0 && options.mHeadless;
