@@ -195,7 +195,10 @@ void ExpectNoBetterThanChance(const Score& score, const char* how) {
 class ASHiddenDealTest : public ::testing::Test {
 protected:
     void SetUp() override { SettingsReader::CleanExtraSettings(); }
-    void TearDown() override { QVExceptionWorker::RestException(); }
+    void TearDown() override {
+        SettingsReader::CleanExtraSettings();
+        QVExceptionWorker::RestException();
+    }
 
     // Plays a whole match with look-ahead and scores what every seat could rebuild of the others' cards.
     void PlayAndScore(const Json& setUp, const std::vector<std::string>& ids, Attack& attack) {
@@ -234,6 +237,9 @@ TEST_F(ASHiddenDealTest, NoSeatPlacesAnotherSeatsHiddenCardBetterThanChance) {
     }
     {
         PalaceTest::OfflineMatchTables tables(PalaceTest::OfflineMatchTables::Kind::SHIPPED);
+        // The VS present weighs every placement sequence by roll-outs; two candidate sequences keep the
+        // look-ahead on and the match short.
+        SettingsReader::AddExtraSettings("AI_VS_PRESENT_CASE_COUNT,2\n", "ASHiddenDealTest");
         PlayAndScore(ASOfflineMatch::VSSetUpEnvelope(ASOfflineMatch::VSSeats(1), ASOfflineMatch::DefaultVSScenes(), 22),
                      {"100", "200"}, attack);
     }
