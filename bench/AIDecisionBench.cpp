@@ -1,28 +1,131 @@
-// The computer players' look-ahead, measured on real positions: the human seat of an offline match at
-// game speed 1 waits in its first present phase (Classic with the combo switch on, or VS), and from there
-// a benchmark plays one roll-out of a move that presents a card, or a whole present decision with the
-// decision core. Each runs from several seeded positions, with wall and process CPU time.
+// A computer player's present-card decision with its look-ahead roll-outs: wall and CPU time per decision,
+// roll-outs per decision, and the memory one roll-out adds while it runs (private server, one engine copy
+// per seat).
 
-#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "bench/BenchSupport.h"
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
 #include "engine/ai/ACDecisions.h"
 #include "engine/ai/ACScriptInstaller.h"
 #include "engine/ai/AIClientManager.h"
 #include "engine/ai/AIPhaseChoices.h"
 #include "engine/ai/AIPredictionManager.h"
 #include "engine/ai/GameStatsComponentBase.h"
-#include "engine/ai/VSPresentCandidates.h"
-#include "engine/cards/CardBase.h"
+#include "engine/foundation/QVLogger.h"
+#include "engine/foundation/QVPaths.h"
+#include "engine/match/GameplayInstance.h"
+#include "engine/match/GameplayManagerBase.h"
+#include "engine/match/TBFlowManager.h"
+#include "engine/server/ASOfflineMatch.h"
+#include "engine/turns/PlayerBase.h"
 
 namespace {
 
-using namespace PalaceBench;
+using namespace GameplayEngine;
+using Json = nlohmann::ordered_json;
+
+long ReadStatusKB(const std::string& wanted) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        long value = 0;
+        fields >> key >> value;
+        if (key == wanted) {
+            return value;
+        }
+    }
+    return 0;
+}
+
+// Resets the peak resident set size to the current one (Linux), so a later peak belongs to what ran since.
+void ResetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+void LoadTables() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::string work = (std::filesystem::temp_directory_path() / "palace-bench-ai").string();
+        std::filesystem::create_directories(work);
+        QVPaths::SetPersistentDataPath(work);
+        QVLogger::Init(work + "/bench_log.txt", QVLogger::ERROR, false, false);
+        QVLogger::SetConsoleSink([](const std::string&) {});
+        TBFlowManager::LoadDataFolder(PALACE_DATA_DIR, true);
+    });
+}
+
+// An offline Classic match whose human seat (the starter, not on computer support) waits in its first
+// present-card phase: the state in which a present choice is made.
+class WaitingMatch {
+public:
+    explicit WaitingMatch(int seats) {
+        ASOfflineMatch::Options options;
+        options.mHumanOnAISupport = false;
+        options.mRecordDeliveries = false;
+        options.mLoggerType = InstanceSettings::LoggerType::DUMMY_LOG;
+        mMatch = std::make_unique<ASOfflineMatch>(options);
+        std::vector<OfflineSeat> seatList;
+        std::vector<std::string> ids;
+        for (int i = 0; i < seats; ++i) {
+            OfflineSeat seat;
+            seat.mPlayerID = std::to_string(100 * (i + 1));
+            for (const char* kind : {"KingCard", "DukeCard", "GeneralCard", "MaidCard", "BaronCard"}) {
+                seat.mDeck.emplace_back(kind, 2);
+            }
+            ids.push_back(seat.mPlayerID);
+            seatList.push_back(seat);
+        }
+        Json envelope = ASOfflineMatch::ClassicSetUpEnvelope(seatList, 11);
+        // Presents are chosen by the decision core only while the combo switch is on.
+        envelope["Content"]["ComboSwitch"] = 1;
+        mMatch->StartFromJson(envelope, ids);
+        mHuman = mMatch->GetInstance(ids.front());
+    }
+
+    ~WaitingMatch() { mMatch->Stop(); }
+
+    // Waits (bounded) until the human seat is in its present-card phase.
+    bool WaitForPresentPhase() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(mHuman->GetEngineStateMutex());
+                PlayerBase* owner = Owner();
+                if (owner != nullptr && owner->IsCurrentPhase("PresentCardPhase")) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    PlayerBase* Owner() {
+        GameplayManagerBase* manager = mHuman->GetGameplayManager();
+        return manager != nullptr ? manager->GetOwner() : nullptr;
+    }
+
+    IGameplayInstance* Human() { return mHuman.get(); }
+
+private:
+    std::unique_ptr<ASOfflineMatch> mMatch;
+    std::shared_ptr<GameplayInstance> mHuman;
+};
 
 // Counts the roll-outs: each installs its scripted lists on exactly one copy.
 struct RollOutCounter {
@@ -42,176 +145,79 @@ struct RollOutCounter {
     AIPredictionManager::ScriptInstaller mPrevious;
 };
 
-int32_t SeedOf(const benchmark::State& state) {
-    return static_cast<int32_t>(Seeds().at(static_cast<size_t>(state.range(1))));
-}
-
-// The VS present candidates of the waiting seat, as its phase builds them.
-std::vector<ACDecisionPtr> VSCandidates(WaitingMatch& match) {
-    std::lock_guard<std::recursive_mutex> lock(match.Human()->GetEngineStateMutex());
-    PlayerBase* owner = match.Owner();
-    std::vector<Cards::CardBase*> cards;
-    for (Cards::CardBase* card : owner->GetSortedCardList()) {
-        if (card != nullptr && card->GetIsDiscardable()) {
-            cards.push_back(card);
-        }
-    }
-    const std::vector<ScenePileBase*>* piles = match.Human()->GetGameplayManager()->GetScenePiles();
-    return VSPresentCardSearch::MakeDecisions(cards, piles != nullptr ? *piles : std::vector<ScenePileBase*>(),
-                                              owner, false, match.Human());
-}
-
-std::vector<ACDecisionPtr> Candidates(WaitingMatch& match, bool vs) {
-    return vs ? VSCandidates(match) : AIPhaseChoices::ClassicPresentCandidates(match.Owner(), match.Human());
-}
-
-// The first candidate that presents a card: a roll-out of it plays the move out.
-std::shared_ptr<ACLookAheadDecisionBase> PresentingCandidate(const std::vector<ACDecisionPtr>& candidates) {
-    for (const ACDecisionPtr& candidate : candidates) {
-        if (auto classic = std::dynamic_pointer_cast<ACPresentCardDecision>(candidate)) {
-            if (classic->mCardToPresent != nullptr) {
-                return classic;
-            }
-        } else if (auto vs = std::dynamic_pointer_cast<ACVSPresentCardDecision>(candidate)) {
-            if (!vs->mCardPresentList.empty()) {
-                return vs;
-            }
-        }
-    }
-    return nullptr;
-}
-
-// One roll-out of a move that presents a card: the private server and one copy per seat, played until
-// the server ends.
-void RollOut(benchmark::State& state, bool vs) {
+void BM_ClassicPresentDecision(benchmark::State& state) {
     LoadTables();
-    const int seats = vs ? 2 : static_cast<int>(state.range(0));
-    WaitingMatch match(vs, seats, SeedOf(state));
+    WaitingMatch match(static_cast<int>(state.range(0)));
     if (!match.WaitForPresentPhase()) {
-        state.SkipWithError("the human seat never reached its present phase");
-        return;
-    }
-    const std::shared_ptr<ACLookAheadDecisionBase> move = PresentingCandidate(Candidates(match, vs));
-    if (move == nullptr) {
-        state.SkipWithError("no candidate presents a card");
-        return;
-    }
-    GameStatsComponentBase* stats = match.Human()->GetGameplayManager()->GetGameStats();
-    RollOutCounter counter;
-    int64_t failed = 0;
-    for (auto _ : state) {
-        Json start;
-        {
-            std::lock_guard<std::recursive_mutex> lock(match.Human()->GetEngineStateMutex());
-            start = stats->GetPredictedJsonData();
-        }
-        AIPredictionManager manager;
-        const std::optional<Json> result = manager.TurnPredictor(match.Human(), start, move->mCACommandList);
-        failed += result ? 0 : 1;
-    }
-    state.counters["failed_rollouts"] = static_cast<double>(failed);
-    state.SetLabel(std::string(vs ? "VS" : "Classic") + ", " + std::to_string(seats) + " seats, seed " +
-                   std::to_string(SeedOf(state)));
-}
-
-void BM_ClassicRollOut(benchmark::State& state) {
-    RollOut(state, false);
-}
-BENCHMARK(BM_ClassicRollOut)
-    ->ArgsProduct({{2, 3, 4}, {0, 1, 2}})
-    ->ArgNames({"seats", "position"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(5);
-
-void BM_VSRollOut(benchmark::State& state) {
-    RollOut(state, true);
-}
-BENCHMARK(BM_VSRollOut)
-    ->ArgsProduct({{2}, {0, 1, 2}})
-    ->ArgNames({"seats", "position"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(5);
-
-// A whole present decision as the phase makes it (the pause before it not included): every candidate
-// scored by its roll-outs (the engine's 5 per candidate), then the weighted choice.
-void PresentDecision(benchmark::State& state, bool vs) {
-    LoadTables();
-    ScopedSetting rollOuts(ACLookAheadDecisionBase::ROLL_OUT_COUNT_SETTING, ACLookAheadDecisionBase::ROLL_OUT_COUNT);
-    const int seats = vs ? 2 : static_cast<int>(state.range(0));
-    WaitingMatch match(vs, seats, SeedOf(state));
-    if (!match.WaitForPresentPhase()) {
-        state.SkipWithError("the human seat never reached its present phase");
+        state.SkipWithError("the human seat never reached its present-card phase");
         return;
     }
     RollOutCounter counter;
     int64_t decisions = 0;
     int64_t candidates = 0;
     for (auto _ : state) {
-        const std::vector<ACDecisionPtr> list = Candidates(match, vs);
+        const std::vector<ACDecisionPtr> list =
+            AIPhaseChoices::ClassicPresentCandidates(match.Owner(), match.Human());
         AIClientManager core(match.Human());
         benchmark::DoNotOptimize(core.MakeDecision(match.Owner(), list));
         candidates += static_cast<int64_t>(list.size());
         ++decisions;
     }
-    state.counters["rollouts_per_decision"] =
-        decisions > 0 ? static_cast<double>(counter.mCount->load()) / static_cast<double>(decisions) : 0.0;
-    state.counters["candidates"] =
-        decisions > 0 ? static_cast<double>(candidates) / static_cast<double>(decisions) : 0.0;
-    state.SetLabel(std::string(vs ? "VS" : "Classic") + ", " + std::to_string(seats) + " seats, seed " +
-                   std::to_string(SeedOf(state)));
+    const double perDecision = decisions > 0 ? static_cast<double>(counter.mCount->load()) / decisions : 0.0;
+    state.counters["rollouts_per_decision"] = perDecision;
+    state.counters["candidates_per_decision"] =
+        decisions > 0 ? static_cast<double>(candidates) / decisions : 0.0;
+    state.SetLabel(std::to_string(state.range(0)) + " seats");
 }
 
-void BM_ClassicPresentDecision(benchmark::State& state) {
-    PresentDecision(state, false);
-}
 BENCHMARK(BM_ClassicPresentDecision)
-    ->ArgsProduct({{2, 3, 4}, {0, 1, 2}})
-    ->ArgNames({"seats", "position"})
+    ->Arg(2)
+    ->Arg(3)
+    ->ArgName("seats")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
-    ->Iterations(1);
+    ->Iterations(3);
 
-void BM_VSPresentDecision(benchmark::State& state) {
-    PresentDecision(state, true);
-}
-BENCHMARK(BM_VSPresentDecision)
-    ->ArgsProduct({{2}, {0, 1, 2}})
-    ->ArgNames({"seats", "position"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(1);
-
-// The heap one gameplay instance holds in a match under way: the allocator's bytes in use with a
-// waiting match of that many seats (every seat's instance and the server) less those before it, per
-// instance.
-void BM_InstanceHeap(benchmark::State& state) {
+void BM_RollOutMemory(benchmark::State& state) {
     LoadTables();
-    const int seats = static_cast<int>(state.range(0));
-    double perInstance = 0.0;
-    for (auto _ : state) {
-        const double before = HeapBytesInUse();
-        WaitingMatch match(false, seats, SeedOf(state));
-        if (!match.WaitForPresentPhase()) {
-            state.SkipWithError("the human seat never reached its present phase");
-            return;
-        }
-        perInstance = (HeapBytesInUse() - before) / static_cast<double>(match.InstanceCount());
+    WaitingMatch match(static_cast<int>(state.range(0)));
+    if (!match.WaitForPresentPhase()) {
+        state.SkipWithError("the human seat never reached its present-card phase");
+        return;
     }
-    state.counters["heap_bytes_per_instance"] = perInstance;
-    state.counters["heap_MiB_per_instance"] = perInstance / (1024.0 * 1024.0);
-    state.SetLabel("Classic, " + std::to_string(seats) + " seats and the server");
+    ACPresentCardDecision nothing(nullptr, match.Owner(), match.Human());
+    GameStatsComponentBase* stats = match.Human()->GetGameplayManager()->GetGameStats();
+    long addedKB = 0;
+    int64_t rollOuts = 0;
+    int64_t failed = 0;
+    for (auto _ : state) {
+        Json start;
+        {
+            std::lock_guard<std::recursive_mutex> lock(*GameplayInstance::EngineStateMutexOf(match.Human()));
+            start = stats->GetPredictedJsonData();
+        }
+        const long before = ReadStatusKB("VmRSS:");
+        ResetPeakMemory();
+        AIPredictionManager manager;
+        const std::optional<Json> result =
+            manager.TurnPredictor(match.Human(), start, nothing.mCACommandList);
+        addedKB = std::max(addedKB, ReadStatusKB("VmHWM:") - before);
+        failed += result ? 0 : 1;
+        ++rollOuts;
+    }
+    state.counters["peak_added_kb"] = static_cast<double>(addedKB);
+    state.counters["failed_rollouts"] = static_cast<double>(failed);
+    state.SetLabel(std::to_string(state.range(0)) + " seats, " + std::to_string(rollOuts) + " roll-outs");
 }
-BENCHMARK(BM_InstanceHeap)
-    ->ArgsProduct({{2, 4}, {0, 1, 2}})
-    ->ArgNames({"seats", "position"})
+
+BENCHMARK(BM_RollOutMemory)
+    ->Arg(2)
+    ->Arg(3)
+    ->ArgName("seats")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(1);
+    ->MeasureProcessCPUTime()
+    ->Iterations(5);
 
 } // namespace

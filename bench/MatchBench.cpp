@@ -1,167 +1,125 @@
-// Whole matches and the digestion of received envelopes.
-//
-// BM_ClassicMatch: a whole 4-seat Classic match between computer players through the in-app game server,
-// shipped cards and skills, the present pause at 0, with the look-ahead off or at the engine's 5
-// roll-outs; process CPU and wall time per match, from several seeds.
-//
-// BM_EnvelopeDigestion: the envelopes one seat received in a recorded match, as bytes, fed in order into a
-// fresh instance of that seat whose engine digests them (filing, logging, reading and applying each);
-// its CPU per envelope against nlohmann::json::parse of the same bytes in the same run, as a ratio.
+// A whole Classic match between computer players through the in-app game server, at the look-ahead speed:
+// wall and CPU time per match, envelopes the clients digest per second and peak memory per instance.
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "bench/BenchSupport.h"
-#include "engine/actions/EngineActionQueueManager.h"
-#include "engine/ai/ACDecisions.h"
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/foundation/QVLogger.h"
+#include "engine/foundation/QVPaths.h"
 #include "engine/foundation/QVSettings.h"
-#include "engine/match/InstanceManager.h"
+#include "engine/match/TBFlowManager.h"
+#include "engine/server/ASOfflineMatch.h"
 
 namespace {
 
-using namespace PalaceBench;
+using namespace GameplayEngine;
 
-constexpr const char* PRESENT_PAUSE_SETTING = "AI_PRESENT_PAUSE_MS";
+// The process's resident set size now and at its peak, in kilobytes (Linux /proc).
+struct Memory {
+    long mCurrentKB = 0;
+    long mPeakKB = 0;
+};
 
-double CPUSeconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-double ProcessCPUSeconds() {
-    return CPUSeconds(CLOCK_PROCESS_CPUTIME_ID);
-}
-double ThreadCPUSeconds() {
-    return CPUSeconds(CLOCK_THREAD_CPUTIME_ID);
+Memory ReadMemory() {
+    Memory memory;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        std::istringstream fields(line);
+        std::string key;
+        long value = 0;
+        fields >> key >> value;
+        if (key == "VmRSS:") {
+            memory.mCurrentKB = value;
+        } else if (key == "VmHWM:") {
+            memory.mPeakKB = value;
+        }
+    }
+    return memory;
 }
 
-void BM_ClassicMatch(benchmark::State& state) {
-    LoadTables();
+// Loads the shipped tables once; the Classic cards without skills (with_skills 0) or with them.
+void LoadTables(bool withSkills) {
+    static bool pathsSet = false;
+    if (!pathsSet) {
+        const std::string work = (std::filesystem::temp_directory_path() / "palace-bench").string();
+        std::filesystem::create_directories(work);
+        QVPaths::SetPersistentDataPath(work);
+        QVLogger::Init(work + "/bench_log.txt", QVLogger::ERROR, false, false);
+        QVLogger::SetConsoleSink([](const std::string&) {});
+        pathsSet = true;
+    }
+    TBFlowManager::LoadDataFolder(PALACE_DATA_DIR, withSkills);
+}
+
+std::vector<std::string> ClassicKinds() {
+    return {"KingCard",      "QueenCard",     "DowagerCard",   "PrinceCard", "DukeCard",
+            "BaronCard",     "GeneralCard",   "OrsavelCard",   "EunuchCard", "MaidCard",
+            "PhysicianCard", "ConcubineCard", "DuskPoisonCard"};
+}
+
+void BM_ClassicComputerMatch(benchmark::State& state) {
     const int seats = static_cast<int>(state.range(0));
-    const int lookAhead = static_cast<int>(state.range(1));
-    const int32_t seed = static_cast<int32_t>(Seeds().at(static_cast<size_t>(state.range(2))));
-    ScopedSetting pause(PRESENT_PAUSE_SETTING, 0);
-    ScopedSetting rollOuts(ACLookAheadDecisionBase::ROLL_OUT_COUNT_SETTING, lookAhead);
+    const bool withSkills = state.range(1) != 0;
+    LoadTables(withSkills);
+    const long baselineKB = ReadMemory().mCurrentKB;
+    int64_t digested = 0;
+    int64_t matches = 0;
+    int32_t seed = 1;
     for (auto _ : state) {
-        const std::vector<OfflineSeat> seatList = ClassicSeats(seats);
+        std::vector<OfflineSeat> seatList;
+        std::vector<std::string> ids;
+        for (int i = 0; i < seats; ++i) {
+            OfflineSeat seat;
+            seat.mPlayerID = std::to_string(100 * (i + 1));
+            for (const std::string& kind : ClassicKinds()) {
+                seat.mDeck.emplace_back(kind, 2);
+            }
+            ids.push_back(seat.mPlayerID);
+            seatList.push_back(seat);
+        }
+        auto delivered = std::make_shared<std::atomic<int64_t>>(0);
         ASOfflineMatch::Options options;
         options.mGameSpeed = QVSettings::SUPER_FAST_SPEED;
-        options.mLoggerType = InstanceSettings::LoggerType::FULL_LOG;
+        options.mLoggerType = InstanceSettings::LoggerType::DUMMY_LOG;
         options.mRecordDeliveries = false;
+        options.mDeliveryObserver = [delivered](ASInstance&, const std::string&,
+                                                const nlohmann::ordered_json&,
+                                                const std::string&) { delivered->fetch_add(1); };
         ASOfflineMatch match(options);
-        match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(seatList, seed), IDsOf(seatList));
-        // The bound only guards against a hung match; it is no measure.
-        if (!match.WaitForResult(std::chrono::minutes(30))) {
+        match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(seatList, seed++), ids);
+        if (!match.WaitForResult(std::chrono::seconds(60))) {
             state.SkipWithError(("the match did not finish: " + match.Describe()).c_str());
             match.Stop();
             break;
         }
         match.Stop();
+        digested += delivered->load();
+        ++matches;
     }
-    state.SetLabel(std::to_string(seats) + " seats, look-ahead " + std::to_string(lookAhead) + ", seed " +
-                   std::to_string(seed) + ", present pause 0");
-}
-BENCHMARK(BM_ClassicMatch)
-    ->ArgsProduct({{4}, {0, 5}, {0, 1, 2}})
-    ->ArgNames({"seats", "lookahead", "position"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime()
-    ->Iterations(1);
-
-// The envelopes the first seat received in a 2-seat match of the seed, as the bytes of their text.
-std::vector<std::string> RecordedEnvelopes(int32_t seed) {
-    ScopedSetting pause(PRESENT_PAUSE_SETTING, 0);
-    ScopedSetting rollOuts(ACLookAheadDecisionBase::ROLL_OUT_COUNT_SETTING, 0);
-    const std::vector<OfflineSeat> seatList = ClassicSeats(2);
-    ASOfflineMatch::Options options;
-    options.mLoggerType = InstanceSettings::LoggerType::DUMMY_LOG;
-    ASOfflineMatch match(options);
-    match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(seatList, seed), IDsOf(seatList));
-    std::vector<std::string> bytes;
-    if (match.WaitForResult(std::chrono::minutes(5))) {
-        for (const Json& envelope : match.Delivered(seatList.front().mPlayerID)) {
-            bytes.push_back(envelope.dump());
-        }
-    }
-    match.Stop();
-    return bytes;
+    const Memory memory = ReadMemory();
+    state.counters["envelopes_digested_per_s"] =
+        benchmark::Counter(static_cast<double>(digested), benchmark::Counter::kIsRate);
+    state.counters["envelopes_per_match"] =
+        matches > 0 ? static_cast<double>(digested) / static_cast<double>(matches) : 0.0;
+    // Each seat is one gameplay instance; the server counts as one more.
+    state.counters["peak_kb_per_instance"] =
+        static_cast<double>(memory.mPeakKB - baselineKB) / static_cast<double>(seats + 1);
+    state.SetLabel(std::to_string(seats) + " seats, " + (withSkills ? "shipped skills" : "no skills"));
 }
 
-// Waits (bounded) until the instance has digested everything it was given, taking away what it sends to
-// the server meanwhile (no server listens). Returns the CPU the waiting itself cost this thread.
-double WaitDigested(GameplayInstance& instance) {
-    const double start = ThreadCPUSeconds();
-    EngineActionQueueManager* queues = instance.GetActionManager();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        queues->ExtractServerQueue();
-        if (!queues->HasServerAction() && queues->GetClientActions().empty()) {
-            // The group taken last may still be being applied: the engine-state lock waits for its frame.
-            std::lock_guard<std::recursive_mutex> lock(instance.GetEngineStateMutex());
-            if (!queues->HasServerAction() && queues->GetClientActions().empty()) {
-                return ThreadCPUSeconds() - start;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
-    }
-    return ThreadCPUSeconds() - start;
-}
-
-void BM_EnvelopeDigestion(benchmark::State& state) {
-    LoadTables();
-    const int32_t seed = static_cast<int32_t>(Seeds().at(static_cast<size_t>(state.range(0))));
-    const std::vector<std::string> envelopes = RecordedEnvelopes(seed);
-    if (envelopes.empty()) {
-        state.SkipWithError("the recorded match did not finish");
-        return;
-    }
-    // A handful at a time, as a server delivers them; the instance's to-server list is emptied in between.
-    constexpr size_t BATCH = 4;
-    double digestCPU = 0.0;
-    double parseCPU = 0.0;
-    int64_t digested = 0;
-    for (auto _ : state) {
-        const std::string id = "100";
-        InstanceSettings settings(1, InstanceSettings::LoggerType::FULL_LOG);
-        std::shared_ptr<HumanGameplayInstance> instance = InstanceManager::CreateClassicGPInstance(id, settings);
-        const double start = ProcessCPUSeconds();
-        double waiting = 0.0;
-        for (size_t i = 0; i < envelopes.size(); i += BATCH) {
-            for (size_t k = i; k < std::min(envelopes.size(), i + BATCH); ++k) {
-                instance->GetActionManager()->InsertActionDataFromServer(Json::parse(envelopes[k]), "AS");
-            }
-            waiting += WaitDigested(*instance);
-        }
-        // The bytes' parse, the filing and the engine's digestion count; this thread's polling does not.
-        digestCPU += ProcessCPUSeconds() - start - waiting;
-        digested += static_cast<int64_t>(envelopes.size());
-        InstanceManager::DeleteGPInstance(id);
-        instance.reset();
-
-        // The bare parse of the same bytes, in the same run.
-        const double parseStart = ProcessCPUSeconds();
-        for (const std::string& text : envelopes) {
-            benchmark::DoNotOptimize(nlohmann::json::parse(text));
-        }
-        parseCPU += ProcessCPUSeconds() - parseStart;
-    }
-    const double perDigest = digested > 0 ? digestCPU / static_cast<double>(digested) : 0.0;
-    const double perParse = digested > 0 ? parseCPU / static_cast<double>(digested) : 0.0;
-    state.counters["digest_us_per_envelope"] = perDigest * 1e6;
-    state.counters["parse_us_per_envelope"] = perParse * 1e6;
-    state.counters["digest_to_parse_ratio"] = perParse > 0.0 ? perDigest / perParse : 0.0;
-    state.counters["envelopes"] = static_cast<double>(envelopes.size());
-    state.SetLabel("seat 100 of a 2-seat match, seed " + std::to_string(seed));
-}
-BENCHMARK(BM_EnvelopeDigestion)
-    ->ArgsProduct({{0, 1, 2}})
-    ->ArgNames({"position"})
+BENCHMARK(BM_ClassicComputerMatch)
+    ->ArgsProduct({{2, 4}, {0, 1}})
+    ->ArgNames({"seats", "skills"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime()

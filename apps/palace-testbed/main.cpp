@@ -64,9 +64,6 @@ struct Options {
     // Roll-outs per candidate move of the computer players; -1 takes the default: the engine's own number
     // in Classic, 1 in VS, whose present phases weigh many more candidate sequences.
     int mLookAhead = -1;
-    // Real milliseconds a Classic computer player pauses before it weighs its presents; -1 keeps the
-    // setting AI_PRESENT_PAUSE_MS (200 by default).
-    int mPresentPause = -1;
     std::vector<std::string> mScenes;
     // Whether --seats was given on the command line (a VS match has exactly two).
     bool mSeatsGiven = false;
@@ -493,10 +490,6 @@ int Run(const Options& given) {
         SettingsReader::AddExtraSettings("AI_LOOK_AHEAD_COUNT," + std::to_string(options.mLookAhead) + "\n",
                                          "palace-testbed");
     }
-    if (options.mPresentPause >= 0) {
-        SettingsReader::AddExtraSettings("AI_PRESENT_PAUSE_MS," + std::to_string(options.mPresentPause) + "\n",
-                                         "palace-testbed");
-    }
     if (!options.mTestbed.empty()) {
         return RunScriptFolder(options, options.mTestbed, false);
     }
@@ -552,11 +545,6 @@ int main(int argc, char** argv) {
                    "in Classic, 1 in VS, whose present phases weigh many placement sequences); 0 turns the "
                    "look-ahead off for quick matches")
         ->check(CLI::Range(0, 20));
-    app.add_option("--present-pause", options.mPresentPause,
-                   "Real milliseconds a Classic computer player pauses before it weighs its presents "
-                   "(default: the setting AI_PRESENT_PAUSE_MS, 200, so a person can follow the match); 0 "
-                   "plays at full speed")
-        ->check(CLI::Range(0, 10000));
     auto* testbed = app.add_option("--testbed", options.mTestbed,
                                    "Run a test-bed folder (ASMatchInit.txt, CommandList.txt or .json, "
                                    "AIAutoTurns_<id>.txt, ExtraSettings.csv) instead of a match");

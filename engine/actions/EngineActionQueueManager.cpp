@@ -11,7 +11,6 @@
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/QVThread.h"
-#include "engine/foundation/QVWorkSignal.h"
 #include "engine/match/IGameplayInstance.h"
 #include "engine/match/ITimeRegulator.h"
 
@@ -134,14 +133,14 @@ void EngineActionQueueManager::InsertServerAction(EngineActionPtr action) {
     InsertPendingAction(std::move(action), mPendingToServerActionMap, "InsertServerAction Type: {0}, t:{1}");
 }
 
-bool EngineActionQueueManager::DispatchActionsFromMap(std::int32_t threadID, PendingActionMap& map,
+void EngineActionQueueManager::DispatchActionsFromMap(std::int32_t threadID, PendingActionMap& map,
                                                       std::mutex& lock, EngineActionList& sharedList) {
     EngineActionList moved;
     {
         std::shared_lock reader(mPendingMapLock);
         auto found = map.find(threadID);
         if (found == map.end() || found->second.empty()) {
-            return false;
+            return;
         }
         moved.swap(found->second);
     }
@@ -158,39 +157,12 @@ bool EngineActionQueueManager::DispatchActionsFromMap(std::int32_t threadID, Pen
         // The moved actions are dropped whole; the shared list keeps what it had.
         throw QVException(QUEUE_FULL_TEXT);
     }
-    return true;
 }
 
 void EngineActionQueueManager::DispatchThreadActions() {
     const std::int32_t threadID = QVThread::GetManagedThreadID();
-    if (DispatchActionsFromMap(threadID, mPendingClientActionMap, clientActionLock, mClientActions)) {
-        WakeEngine();
-    }
-    if (DispatchActionsFromMap(threadID, mPendingToServerActionMap, toServerActionLock, mToServerActions)) {
-        WakeServer();
-    }
-}
-
-void EngineActionQueueManager::WakeEngine() const {
-    if (ITimeRegulator* clock = mBaseGame != nullptr ? mBaseGame->GetTimeRegulator() : nullptr) {
-        clock->NotifyWork();
-    }
-}
-
-void EngineActionQueueManager::WakeServer() const {
-    std::shared_ptr<QVWorkSignal> signal;
-    {
-        std::lock_guard guard(mServerWorkLock);
-        signal = mServerWorkSignal;
-    }
-    if (signal) {
-        signal->Notify();
-    }
-}
-
-void EngineActionQueueManager::SetServerWorkSignal(std::shared_ptr<QVWorkSignal> signal) {
-    std::lock_guard guard(mServerWorkLock);
-    mServerWorkSignal = std::move(signal);
+    DispatchActionsFromMap(threadID, mPendingClientActionMap, clientActionLock, mClientActions);
+    DispatchActionsFromMap(threadID, mPendingToServerActionMap, toServerActionLock, mToServerActions);
 }
 
 // ---- taking actions out ----
@@ -235,22 +207,14 @@ void EngineActionQueueManager::InsertActionDataFromServer(const ordered_json& en
         // that a replay meets the same input.
         QVLogger::ReplayerLog(envelope, "Action", tick);
     }
-    {
-        std::lock_guard guard(fromServerActionLock);
-        mFromServerActionRecorder->Insert(envelope, tick);
-    }
-    WakeEngine();
+    std::lock_guard guard(fromServerActionLock);
+    mFromServerActionRecorder->Insert(envelope, tick);
 }
 
 std::vector<ordered_json> EngineActionQueueManager::ExtractFromServerQueue(IGameplayInstance* instance) {
     (void)instance;
     std::lock_guard guard(fromServerActionLock);
     return mFromServerActionRecorder->ExtractFirstGroup();
-}
-
-bool EngineActionQueueManager::HasClientActions() const {
-    std::lock_guard guard(clientActionLock);
-    return !mClientActions.empty();
 }
 
 bool EngineActionQueueManager::HasServerAction() const {

@@ -19,7 +19,6 @@ namespace GameplayEngine {
 class ActionListener;
 class ComponentBase;
 class FromServerActionRecorder;
-class QVWorkSignal;
 
 // The action queues of one gameplay instance. They carry actions between the instance's threads and
 // between the instance and the server:
@@ -77,15 +76,6 @@ public:
     // none waits. The engine thread calls it once per frame.
     std::vector<nlohmann::ordered_json> ExtractFromServerQueue(IGameplayInstance* instance = nullptr);
     bool HasServerAction() const;
-    // Whether the shared client list holds actions.
-    bool HasClientActions() const;
-
-    // ---- waking the loops ----
-    // Moving actions into the shared client list or filing a received envelope tells the instance's clock
-    // (ITimeRegulator::NotifyWork, which wakes a loop that waits for work); moving actions into the
-    // to-server list wakes the server whose signal is installed here (the local game server installs its
-    // own when it takes the instance as a client). Without one nobody is woken: a relay polls the list.
-    void SetServerWorkSignal(std::shared_ptr<QVWorkSignal> signal);
 
     // ---- listeners ----
 
@@ -136,8 +126,7 @@ private:
     using PendingActionMap = std::unordered_map<std::int32_t, Actions::EngineActionList>;
 
     void InsertPendingAction(Actions::EngineActionPtr action, PendingActionMap& map, const char* logFormat);
-    // True when actions were moved.
-    bool DispatchActionsFromMap(std::int32_t threadID, PendingActionMap& map, std::mutex& lock,
+    void DispatchActionsFromMap(std::int32_t threadID, PendingActionMap& map, std::mutex& lock,
                                 Actions::EngineActionList& sharedList);
     std::int64_t CurrentTick() const;
     void LogInfo(const std::string& text) const;
@@ -156,11 +145,6 @@ private:
     std::unique_ptr<FromServerActionRecorder> mFromServerActionRecorder;
 
     std::unique_ptr<ActionListener> mActionListener;
-
-    mutable std::mutex mServerWorkLock;
-    std::shared_ptr<QVWorkSignal> mServerWorkSignal;
-    void WakeEngine() const;
-    void WakeServer() const;
     mutable std::once_flag mRecordChoiceOnce;
     mutable bool mRecordFromServerActions = false;
 };

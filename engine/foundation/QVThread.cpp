@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "engine/foundation/QVException.h"
-#include "engine/foundation/QVLogger.h"
 #include "engine/match/IGameplayInstance.h"
 #include "engine/match/ITimeRegulator.h"
 #include "engine/match/InstanceSettings.h"
@@ -121,9 +120,6 @@ void QVThread::SafeExecute(const std::function<void()>& action) {
     } catch (...) {
         ReportEscapedException(CurrentExceptionTypeName());
     }
-    // The file logs are buffered; what this thread logged reaches the files when it ends, whether it
-    // returned, was stopped or failed.
-    QVLogger::FlushFiles();
 }
 
 std::uint64_t QVThread::GetEscapedFailureCount() {

@@ -36,11 +36,6 @@ AIServerManagerBase::~AIServerManagerBase() {
     StopThreadQuietly();
 }
 
-void AIServerManagerBase::SetShutDown() {
-    mIsShutDown.store(true);
-    mASInstance->GetTimeRegulator()->NotifyWork();
-}
-
 void AIServerManagerBase::SetGameSpeed(int32_t gameSpeed) {
     if (gameSpeed == mGameSpeed || gameSpeed < 1) {
         return;
@@ -142,21 +137,15 @@ void AIServerManagerBase::Abort() {
 
 void AIServerManagerBase::RecieveAction(const std::string& fromID, const nlohmann::ordered_json& actionJson,
                                         const std::string& toID) {
-    {
-        std::lock_guard<std::mutex> guard(actionListLock());
-        mRecievedActionList.emplace_back(fromID, actionJson, toID);
-    }
-    mASInstance->GetTimeRegulator()->NotifyWork();
+    std::lock_guard<std::mutex> guard(actionListLock());
+    mRecievedActionList.emplace_back(fromID, actionJson, toID);
 }
 
 void AIServerManagerBase::RecieveAction(const std::string& senderID, const Actions::EngineActionPtr& action) {
     nlohmann::ordered_json envelope = nlohmann::ordered_json::parse(action->ToJson());
     std::string to = action->GetSendToClientID();
-    {
-        std::lock_guard<std::mutex> guard(actionListLock());
-        mRecievedActionList.emplace_back(senderID, envelope, to);
-    }
-    mASInstance->GetTimeRegulator()->NotifyWork();
+    std::lock_guard<std::mutex> guard(actionListLock());
+    mRecievedActionList.emplace_back(senderID, envelope, to);
 }
 
 void AIServerManagerBase::RecieveActions(const std::string& senderID,
@@ -168,13 +157,10 @@ void AIServerManagerBase::RecieveActions(const std::string& senderID,
         sets.emplace_back(senderID, nlohmann::ordered_json::parse(action->ToJson()),
                           action->GetSendToClientID());
     }
-    {
-        std::lock_guard<std::mutex> guard(actionListLock());
-        for (ServerActionSet& set : sets) {
-            mRecievedActionList.push_back(std::move(set));
-        }
+    std::lock_guard<std::mutex> guard(actionListLock());
+    for (ServerActionSet& set : sets) {
+        mRecievedActionList.push_back(std::move(set));
     }
-    mASInstance->GetTimeRegulator()->NotifyWork();
 }
 
 ServerActionSetList AIServerManagerBase::ExtractRecievedActions() {
@@ -245,20 +231,10 @@ void AIServerManagerBase::ServerUpdate(ASInstance* asInstance) {
     AIServerManagerBase* manager = asInstance->GetAIServerManager();
     asInstance->GetLogger()->Info("AIServer {0} Start", asInstance->GetID());
     try {
-        ASTimeRegulator& clock = asInstance->GetASTimeRegulator();
         while (!manager->mIsShutDown.load()) {
             auto frameStart = std::chrono::steady_clock::now();
-            // Read before the frame looks for work: an action queued after it moves the generation on.
-            const uint64_t seen = clock.WorkGeneration();
-            clock.AddTick(manager->mRealFrameInMs);
+            asInstance->GetTimeRegulator()->AddTick(manager->mRealFrameInMs);
             manager->SimUpdate();
-            if (!manager->mIsShutDown.load() && clock.WorkGeneration() == seen) {
-                // Nothing arrived since the frame took everything queued: wait for the next action instead
-                // of polling empty frames.
-                clock.WaitForWork(seen, manager->mRealFrameInMs);
-                QVThread::ThrowIfStopRequested();
-                continue;
-            }
             double elapsed =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
                     .count();

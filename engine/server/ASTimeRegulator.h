@@ -2,19 +2,13 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 
-#include "engine/foundation/QVWorkSignal.h"
 #include "engine/match/ITimeRegulator.h"
 
 namespace GameplayEngine {
 
 // The local game server's clock: one tick per server frame, whatever the frame's length. Tick sleeps
 // are real time (33 ms a tick), not scaled by the game speed, and wake at once on a stop request.
-//
-// The server loop waits on the clock's work signal when a frame found nothing to do; every client's to-server
-// list and the server's received-action list notify it. The idle ticks are counted in when the loop wakes,
-// one per frame length of real time, so the tick is what a loop that kept spinning would show.
 class ASTimeRegulator : public ITimeRegulator {
 public:
     void Reset() override {}
@@ -23,18 +17,9 @@ public:
     void SleepRealTimeMS(int32_t milliseconds) override;
     void AddTick(float frameInMS) override;
     int64_t GetTick() const override { return mGameTick.load(); }
-    void NotifyWork() override { mWork->Notify(); }
-
-    uint64_t WorkGeneration() const { return mWork->Generation(); }
-    // Blocks until the work generation differs from `seen` or stop is requested (ThreadAborted), then
-    // counts the idle ticks at one per frameLengthMS. Server thread only.
-    void WaitForWork(uint64_t seen, float frameLengthMS);
-    // The signal that the server's clients notify when they queue actions for it.
-    const std::shared_ptr<QVWorkSignal>& GetWorkSignal() const { return mWork; }
 
 private:
     std::atomic<int64_t> mGameTick{0};
-    std::shared_ptr<QVWorkSignal> mWork = std::make_shared<QVWorkSignal>();
 };
 
 } // namespace GameplayEngine
