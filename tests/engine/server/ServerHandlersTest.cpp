@@ -41,10 +41,16 @@ protected:
         }
         return ids;
     }
+    // The number in a card's ID ("Card_7" -> 7), which envelopes name cards by.
+    static int HandIndex(const Cards::ICard* card) {
+        const std::string id = card->GetPropertyID();
+        return std::stoi(id.substr(id.find('_') + 1));
+    }
     std::shared_ptr<ASInstance> mServer;
 };
 
 TEST_F(ServerHandlersTest, DrawIsRealForTheDrawerAndMaskedForEveryoneElse) {
+    const std::string first = Player("100").GetHandCardList()[0]->GetPropertyID();
     Post("client_100", Envelope("PlayerDrawCardAction", "100", Json{{"CardCount", 2}}), "TO_INVALID");
     auto drawer = Receive(*mClients[0], 1);
     auto second = Receive(*mClients[1], 1);
@@ -52,47 +58,65 @@ TEST_F(ServerHandlersTest, DrawIsRealForTheDrawerAndMaskedForEveryoneElse) {
     ASSERT_EQ(drawer.size(), 1u);
     ASSERT_EQ(second.size(), 1u);
     ASSERT_EQ(third.size(), 1u);
-    EXPECT_EQ(drawer[0],
-              Json::parse(R"({"Action":"AddCardAction","Tick":0,"TargetID":"100","Content":{"CardList":[
-        {"Type":"QueenCard","Level":1,"Index":1},{"Type":"MaidCard","Level":1,"Index":2}]}})"));
-    const Json hidden =
-        Json::parse(R"({"Action":"AddCardAction","Tick":0,"TargetID":"100","Content":{"CardList":[
-        {"Type":"DefaultCard","Level":1,"Index":1},{"Type":"DefaultCard","Level":1,"Index":2}]}})");
+    // The deck order is kept; the card numbers are the server's own and say nothing of the class.
+    EXPECT_EQ(drawer[0]["Action"], "AddCardAction");
+    EXPECT_EQ(drawer[0]["TargetID"], "100");
+    const Json& dealt = drawer[0]["Content"]["CardList"];
+    ASSERT_EQ(dealt.size(), 2u);
+    EXPECT_EQ(dealt[0]["Type"], "QueenCard");
+    EXPECT_EQ(dealt[1]["Type"], "MaidCard");
+    Json hidden = drawer[0];
+    for (Json& card : hidden["Content"]["CardList"]) {
+        card["Type"] = "DefaultCard";
+    }
     EXPECT_EQ(second[0], hidden);
     EXPECT_EQ(third[0], hidden);
     Manager().Abort();
     EXPECT_EQ(CardIDs(Player("100").GetHandCardList()),
-              (std::vector<std::string>{"Card_0", "Card_1", "Card_2"}));
+              (std::vector<std::string>{first, "Card_" + std::to_string(dealt[0]["Index"].get<int>()),
+                                        "Card_" + std::to_string(dealt[1]["Index"].get<int>())}));
     EXPECT_EQ(Player("100").GetRemainingCardDeck().GetCardList().size(), 1u);
 }
 
 TEST_F(ServerHandlersTest, MoveBetweenHandsReachesOnlyTheReceiverWithRealCards) {
+    // Card numbers say nothing about a card's class, so the moved card is taken from the giver's hand.
+    ASSERT_EQ(Player("200").GetHandCardList().size(), 1u);
+    const Cards::ICard* given = Player("200").GetHandCardList()[0];
+    const int index = HandIndex(given);
+    const std::string receiverFirst = Player("100").GetHandCardList()[0]->GetPropertyID();
     const Json move = Envelope("PlayerMoveCardAction", "200",
-                               Json{{"TargetPlayerID", "100"}, {"MovedCardList", Json::array({4})}});
+                               Json{{"TargetPlayerID", "100"}, {"MovedCardList", Json::array({index})}});
     Post("client_200", move, "TO_OTHERS");
     auto receiver = Receive(*mClients[0], 2);
     auto bystander = Receive(*mClients[2], 1);
     ASSERT_EQ(receiver.size(), 2u);
     EXPECT_EQ(receiver[0], move); // the relay comes first
-    EXPECT_EQ(receiver[1], Json::parse(R"({"Action":"AddCardAction","Tick":0,"TargetID":"100","Content":{
-        "FromTargetID":"200","CardList":[{"Type":"GeneralCard","Level":1,"Index":4}]}})"));
+    Json expected = Json::parse(R"({"Action":"AddCardAction","Tick":0,"TargetID":"100","Content":{
+        "FromTargetID":"200","CardList":[{"Type":"","Level":1,"Index":0}]}})");
+    expected["Content"]["CardList"][0]["Type"] = given->GetRealType();
+    expected["Content"]["CardList"][0]["Index"] = index;
+    EXPECT_EQ(receiver[1], expected);
     ASSERT_EQ(bystander.size(), 1u);
     EXPECT_EQ(bystander[0], move);
     Manager().Abort();
     EXPECT_TRUE(Receive(*mClients[1], 0).empty()); // the giver gets nothing back
-    EXPECT_EQ(CardIDs(Player("100").GetHandCardList()), (std::vector<std::string>{"Card_0", "Card_4"}));
+    EXPECT_EQ(CardIDs(Player("100").GetHandCardList()),
+              (std::vector<std::string>{receiverFirst, "Card_" + std::to_string(index)}));
     EXPECT_EQ(Player("200").GetHandCardCount(), 0);
     EXPECT_EQ(dynamic_cast<ASCardBase*>(Player("100").GetHandCardList()[1])->GetASOwner(), &Player("100"));
 }
 
 TEST_F(ServerHandlersTest, MoveSentByTheReceiverIsAnsweredToSender) {
-    const Json move = Envelope("PlayerMoveCardAction", "300",
-                               Json{{"TargetPlayerID", "100"}, {"MovedCardList", Json::array({6})}});
+    ASSERT_EQ(Player("300").GetHandCardList().size(), 1u);
+    const Cards::ICard* given = Player("300").GetHandCardList()[0];
+    const Json move =
+        Envelope("PlayerMoveCardAction", "300",
+                 Json{{"TargetPlayerID", "100"}, {"MovedCardList", Json::array({HandIndex(given)})}});
     Post("client_100", move, "TO_OTHERS");
     auto receiver = Receive(*mClients[0], 1);
     ASSERT_EQ(receiver.size(), 1u);
     EXPECT_EQ(receiver[0]["Action"], "AddCardAction");
-    EXPECT_EQ(receiver[0]["Content"]["CardList"][0]["Type"], "MaidCard");
+    EXPECT_EQ(receiver[0]["Content"]["CardList"][0]["Type"], given->GetRealType());
 }
 
 TEST_F(ServerHandlersTest, TurnAndPhaseReportsFeedTheBookkeepingAndGameArchiveStops) {
@@ -122,8 +146,10 @@ TEST_F(ServerHandlersTest, TurnAndPhaseReportsFeedTheBookkeepingAndGameArchiveSt
 }
 
 TEST_F(ServerHandlersTest, ReconnectFromATurnDumpRebuildsEveryHandExactly) {
+    const std::string first = Player("100").GetHandCardList()[0]->GetPropertyID();
+    const std::string discarded = Player("300").GetHandCardList()[0]->GetPropertyID();
     Post("client_100", Envelope("PlayerDrawCardAction", "100", Json{{"CardCount", 1}}), "TO_INVALID");
-    Post("client_300", Envelope("CardDiscardAction", "Card_6"), "TO_OTHERS");
+    Post("client_300", Envelope("CardDiscardAction", discarded), "TO_OTHERS");
     Receive(*mClients[0], 2);
     Manager().SetShutDown();
     ASSERT_TRUE(Manager().WaitForComplete(0));
@@ -132,7 +158,8 @@ TEST_F(ServerHandlersTest, ReconnectFromATurnDumpRebuildsEveryHandExactly) {
     for (const std::string id : {"100", "200", "300"}) {
         hands[id] = CardIDs(Player(id).GetHandCardList());
     }
-    EXPECT_EQ(hands["100"], (std::vector<std::string>{"Card_0", "Card_1"}));
+    ASSERT_EQ(hands["100"].size(), 2u);
+    EXPECT_EQ(hands["100"][0], first);
     EXPECT_TRUE(hands["300"].empty());
 
     // The dump read back through text, as a file would be.
