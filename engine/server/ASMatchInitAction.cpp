@@ -318,7 +318,8 @@ void ASMatchInitAction::ReadSetUp(const Json& envelope) {
         manager->mHideCardSwitch = mHideCardSwitch == 1;
         manager->mRandSeed = mRandSeed;
     }
-    mLocalRand = MakeDealRandom();
+    const bool openDeal = SettingsReader::GetInt(TEST_OPEN_DEAL, 0) == 1;
+    mLocalRand = openDeal ? std::make_shared<FastRandom>(mRandSeed) : MakeDealRandom();
     if (mHideCardSwitch == 1) {
         server->GetLogger()->Error(
             "Warning: HideCardSwitch 1 is not served by the local game server; the match is set up with 0");
@@ -336,7 +337,7 @@ void ASMatchInitAction::ReadSetUp(const Json& envelope) {
     for (size_t i = 0; i < mCardIndexOrder.size(); ++i) {
         mCardIndexOrder[i] = static_cast<int32_t>(i);
     }
-    for (size_t n = mCardIndexOrder.size(); n > 1; --n) {
+    for (size_t n = openDeal ? 0 : mCardIndexOrder.size(); n > 1; --n) {
         const size_t k = static_cast<size_t>(mLocalRand->Next(static_cast<int32_t>(n)));
         std::swap(mCardIndexOrder[k], mCardIndexOrder[n - 1]);
     }

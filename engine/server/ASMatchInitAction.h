@@ -73,6 +73,10 @@ public:
     // The setting that fixes the deal's generator for a reproducible run (the test bed's --seed); without
     // it every set-up draws a fresh 128-bit state.
     static constexpr const char* OVERRIDE_DECK_SEED = "OVERRIDE_DECK_SEED";
+    // Engine tests that name server cards by their place in the set-up ("Card_3" is the fourth card
+    // listed) set this to 1: the deal then comes from the seats' "RandSeed" and the cards are numbered in
+    // set-up order, as any seat could rebuild them. Never shipped, never for a real match.
+    static constexpr const char* TEST_OPEN_DEAL = "TEST_OPEN_DEAL";
 
 protected:
     ASInstance* GetASInstance() const;

@@ -200,6 +200,7 @@ TEST_F(ServerMatchTest, RefusedSetUps) {
 // A card's index must say nothing about its class: the indices are a random order of all the set-up's
 // cards, drawn by the server's own generator, never by the "RandSeed" every seat receives.
 TEST_F(ServerMatchTest, CardIndicesAreARandomOrderOfAllCardsThatTheSeatsSeedDoesNotDecide) {
+    SettingsReader::AddExtraSettings("TEST_OPEN_DEAL,0\n");
     Json first = ClassicEntry("1", 0, true, false, {}, 0);
     first["CardDeckInfo"] = Json::array({{{"Type", "KingCard"}, {"Level", 1}, {"Count", 3}}});
     Json second = ClassicEntry("2", 1, false, true, {"MaidCard"}, 0);
@@ -237,6 +238,7 @@ TEST_F(ServerMatchTest, TheDeckSeedOverrideRepeatsTheDealAndIsNotTheSeatsSeed) {
         player["CardDeckOrder"] = Json::array();
         return player;
     };
+    SettingsReader::AddExtraSettings("TEST_OPEN_DEAL,0\n");
     const Json envelope = SetUpEnvelope(Json::array({entry("1", 0), entry("2", 1)}));
     auto dealOf = [&](const std::string& serverID) {
         auto server = StartServer(serverID, envelope, {"1", "2"});
@@ -256,6 +258,7 @@ TEST_F(ServerMatchTest, TheDeckSeedOverrideRepeatsTheDealAndIsNotTheSeatsSeed) {
     const auto fixed = dealOf("AS_deal_a");
     EXPECT_EQ(dealOf("AS_deal_b"), fixed);
     SettingsReader::CleanExtraSettings();
+    SettingsReader::AddExtraSettings("TEST_OPEN_DEAL,0\n");
     // Without the override every set-up draws its own generator: among a few starts with the same seed at
     // least one deals otherwise.
     bool differs = false;

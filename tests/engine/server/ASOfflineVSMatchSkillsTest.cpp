@@ -315,6 +315,8 @@ protected:
         mWaitTicks = QVSettings::GAME_WAIT_RESULT_TIME.exchange(3);
         // The skills are under test, not the computer's present choice: no look-ahead roll-outs.
         SettingsReader::AddExtraSettings("AI_LOOK_AHEAD_COUNT,0\n");
+        // The seeds were chosen for the deals they give, each skill firing in one of them.
+        SettingsReader::AddExtraSettings("TEST_OPEN_DEAL,1\n");
     }
     void TearDown() override {
         SettingsReader::CleanExtraSettings();

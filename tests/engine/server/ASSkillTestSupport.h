@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/foundation/SettingsReader.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,8 +102,11 @@ protected:
         ClassicSkillInfoReader::InitClassicSkillInfo();
         ClassicSkillInfoReader::LoadFromText(SKILL_TABLE, "ASSkillTestSkills.csv");
         ClassicCardInfoReader::InitStaticClassicCardInfo(CARD_TABLE, "ASSkillTestCards.csv");
+        // These tests name cards by their place in the set-up.
+        SettingsReader::AddExtraSettings("TEST_OPEN_DEAL,1\n", "ASSkillTest");
     }
     void TearDown() override {
+        SettingsReader::CleanExtraSettings();
         StopServer();
         ClassicSkillInfoReader::ResetSkillInfo();
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/foundation/SettingsReader.h"
+
 #include <nlohmann/json.hpp>
 
 #include "engine/cards/CardBase.h"
@@ -66,8 +68,11 @@ protected:
         ClassicSkillInfoReader::LoadFromText("SKILL,TYPE,ATTRIBUTES,SCORE,NAME,DESCRIPTION\n",
                                              "ServerSkills.csv");
         ClassicCardInfoReader::InitStaticClassicCardInfo(SERVER_CARD_TABLE, "ServerCards.csv");
+        // These tests name cards by their place in the set-up.
+        SettingsReader::AddExtraSettings("TEST_OPEN_DEAL,1\n", "ServerMatchTest");
     }
     void TearDown() override {
+        SettingsReader::CleanExtraSettings();
         for (const std::string& id : mServerIDs) {
             if (InstanceManager::FindInstance(InstanceManager::Registry::AS, id)) {
                 InstanceManager::DeleteASInstance(id);
