@@ -56,11 +56,22 @@ TEST(TurnEndButtonTest, RefusesAHandOfFourCardsAndSendsNothing) {
     }
     TurnEndButton* button = table.OwnerSet().GetTurnEndButton();
     table.mOwner->ShowTurnEndButton(true);
+    // As the present phase marks them: each of the four may be presented.
+    for (Cards::CardBase* card : table.mOwner->GetCardDict()->Values()) {
+        card->SetIsDiscardable(true);
+    }
 
     EXPECT_EQ(FailureOf([&] { button->OnClick(); }),
               "Owner Player handcard is larger than CLASSIC_MAX_HAND_CARD, should not click TurnEnd!");
     EXPECT_TRUE(table.Pending().Empty());
     EXPECT_TRUE(button->GetShow());
+
+    // A full hand of which none may be presented (silent cards) ends the turn as it is.
+    for (Cards::CardBase* card : table.mOwner->GetCardDict()->Values()) {
+        card->SetIsDiscardable(false);
+    }
+    button->OnClick();
+    EXPECT_FALSE(table.Pending().Empty());
 }
 
 // ---- trade ----
