@@ -147,7 +147,9 @@ TEST_F(RestRoadTest, MaintenanceSetsTheFlagAndLeavesOtherScenesASuccessClearsIt)
 }
 
 TEST_F(RestRoadTest, TheDevelopmentLogLeavesOutTheTokenValues) {
-    GameplayEngine::QVLogger::Init("", GameplayEngine::QVLogger::DEBUG, false, true);
+    // The log is read back from its file, so this test gives it one even when it runs alone.
+    GameplayEngine::QVLogger::Init(GameplayEngine::QVLogger::GenerateLogPath(),
+                                   GameplayEngine::QVLogger::DEBUG, false, true);
     PalaceClient::WordParser::Instance().SetProductionBuild(false);
     const HTTPValidateResult verdict = HTTPRequestValidator::IsHTTPRequestValidate(*SendAndWait("/signin"));
     EXPECT_TRUE(verdict.IsValid());

@@ -61,31 +61,21 @@ TEST_F(ServerComponentTest, RegistryKeepsTheNewestOwnerOfAnIDAndForgetsOnce) {
     player.SelfDelete(); // no second removal, no error
 }
 
-// Two components under one ID (the later one took the entry): whichever goes first, their destruction
-// removes the entry once and raises no engine error.
-TEST_F(ServerComponentTest, ComponentsSharingAnIDGoAwayQuietlyInEitherOrder) {
-    for (const bool newerFirst : {true, false}) {
-        SCOPED_TRACE(newerFirst ? "newer first" : "older first");
-        QVExceptionWorker::RestException();
-        ASClassicPlayer& player = NewPlayer(newerFirst ? "1" : "2");
-        Json cardJson{{"Type", "KingCard"}, {"Level", 1}, {"Index", 9}};
-        std::unique_ptr<ASCardBase> older =
-            ASCardBase::CreateASCardFromJsonData(cardJson, &player, mServer.get());
-        std::unique_ptr<ASCardBase> newer =
-            ASCardBase::CreateASCardFromJsonData(cardJson, &player, mServer.get());
-        ASComponentDict& dict = mServer->GetASComponentDict();
-        EXPECT_EQ(dict.GetRegisteredComponent("Card_9"), newer.get());
-        if (newerFirst) {
-            newer.reset();
-            older.reset();
-        } else {
-            older.reset();
-            EXPECT_TRUE(dict.Contains("Card_9"));
-            newer.reset();
-        }
-        EXPECT_FALSE(dict.Contains("Card_9"));
-        EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException);
-    }
+// A second server card under an ID that is already registered is refused (a record naming one card
+// twice), and the card that holds the ID still goes away quietly, removing its entry once.
+TEST_F(ServerComponentTest, ASecondCardUnderATakenIDIsRefusedAndTheFirstGoesAwayQuietly) {
+    QVExceptionWorker::RestException();
+    ASClassicPlayer& player = NewPlayer("1");
+    Json cardJson{{"Type", "KingCard"}, {"Level", 1}, {"Index", 9}};
+    std::unique_ptr<ASCardBase> first =
+        ASCardBase::CreateASCardFromJsonData(cardJson, &player, mServer.get());
+    EXPECT_ANY_THROW(ASCardBase::CreateASCardFromJsonData(cardJson, &player, mServer.get()));
+    ASComponentDict& dict = mServer->GetASComponentDict();
+    EXPECT_EQ(dict.GetRegisteredComponent("Card_9"), first.get());
+    QVExceptionWorker::RestException();
+    first.reset();
+    EXPECT_FALSE(dict.Contains("Card_9"));
+    EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException);
 }
 
 TEST_F(ServerComponentTest, FallingToZeroRevivesAndDiscardsTheHand) {
