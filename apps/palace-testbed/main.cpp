@@ -153,8 +153,8 @@ void SetUpEngine(const Options& options, const std::string& dataFolder) {
     std::error_code error;
     fs::create_directories(work, error);
     if (error || !fs::is_directory(work)) {
-        throw Failure{"the work folder " + work + " cannot be made: " +
-                          (error ? error.message() : std::string("it is not a folder")),
+        throw Failure{"the work folder " + work +
+                          " cannot be made: " + (error ? error.message() : std::string("it is not a folder")),
                       2};
     }
     {

@@ -48,21 +48,22 @@ void CreateKeptObjects(Platform::Runtime& runtime) {
 }
 
 void RegisterPlaceholderScene(Platform::Runtime& runtime) {
-    runtime.Scenes().RegisterScene(PLACEHOLDER_SCENE_INDEX, PLACEHOLDER_SCENE_NAME, [](Platform::Runtime& rt) {
-        Platform::SceneObject* canvas = rt.CreateObject("Canvas");
-        canvas->AddTag("UI");
-        Platform::SceneObject* title = canvas->CreateChild("Title");
-        title->SetLocalPosition({0.0f, 400.0f, 0.0f});
-        title->AddComponent<Caption>()->mText = "Palace Court";
-        Platform::SceneObject* table = canvas->CreateChild("Table");
-        Platform::SceneObject* spinner = table->CreateChild("Spinner");
-        spinner->AddComponent<Spinner>();
-        Platform::SceneObject* footer = canvas->CreateChild("Footer");
-        footer->SetLocalPosition({0.0f, -480.0f, 0.0f});
-        footer->AddComponent<Caption>()->mText = "placeholder scene";
-        Platform::SceneObject* hidden = canvas->CreateChild("LoadingDialog");
-        hidden->SetActive(false);
-    });
+    runtime.Scenes().RegisterScene(PLACEHOLDER_SCENE_INDEX, PLACEHOLDER_SCENE_NAME,
+                                   [](Platform::Runtime& rt) {
+                                       Platform::SceneObject* canvas = rt.CreateObject("Canvas");
+                                       canvas->AddTag("UI");
+                                       Platform::SceneObject* title = canvas->CreateChild("Title");
+                                       title->SetLocalPosition({0.0f, 400.0f, 0.0f});
+                                       title->AddComponent<Caption>()->mText = "Palace Court";
+                                       Platform::SceneObject* table = canvas->CreateChild("Table");
+                                       Platform::SceneObject* spinner = table->CreateChild("Spinner");
+                                       spinner->AddComponent<Spinner>();
+                                       Platform::SceneObject* footer = canvas->CreateChild("Footer");
+                                       footer->SetLocalPosition({0.0f, -480.0f, 0.0f});
+                                       footer->AddComponent<Caption>()->mText = "placeholder scene";
+                                       Platform::SceneObject* hidden = canvas->CreateChild("LoadingDialog");
+                                       hidden->SetActive(false);
+                                   });
 }
 
 } // namespace PalaceApp

@@ -20,8 +20,8 @@
 #include "engine/foundation/QVMath.h"
 #include "engine/foundation/QVThread.h"
 #include "engine/foundation/SettingsReader.h"
-#include "engine/match/InstanceManager.h"
 #include "engine/match/IGameplayInstance.h"
+#include "engine/match/InstanceManager.h"
 #include "engine/turns/PlayerBase.h"
 
 namespace GameplayEngine {
@@ -138,9 +138,11 @@ std::uint64_t AIClientManager::RollOutSeed(const nlohmann::ordered_json& matchSe
     return hash ^ (hash >> 31);
 }
 
-void AIClientManager::ScoreAll(const std::vector<ACDecisionPtr>& decisions, std::vector<DecisionScore>& scores) {
+void AIClientManager::ScoreAll(const std::vector<ACDecisionPtr>& decisions,
+                               std::vector<DecisionScore>& scores) {
     const size_t count = decisions.size();
-    const size_t helpers = std::min<size_t>(static_cast<size_t>(RollOutPoolSize()), count) - (count > 0 ? 1 : 0);
+    const size_t helpers =
+        std::min<size_t>(static_cast<size_t>(RollOutPoolSize()), count) - (count > 0 ? 1 : 0);
     if (helpers == 0) {
         for (size_t i = 0; i < count; ++i) {
             if (decisions[i] != nullptr) {

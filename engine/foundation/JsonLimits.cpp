@@ -179,7 +179,7 @@ int JsonLimits::MaxDepth() {
 }
 
 std::optional<std::size_t> JsonLimits::LineBeyondDepth(std::string_view text, int limit,
-                                                        std::size_t firstLine) {
+                                                       std::size_t firstLine) {
     int depth = 0;
     std::size_t line = firstLine;
     bool inString = false;

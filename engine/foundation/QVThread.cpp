@@ -75,8 +75,8 @@ void ReportEscapedException(const std::string& text) noexcept {
         EscapedFailures& failures = Failures();
         {
             std::lock_guard<std::mutex> guard(failures.mLock);
-            failures.mLast = QVThread::ThreadFailure{tThreadName.empty() ? std::string("unnamed thread") : tThreadName,
-                                                     text};
+            failures.mLast = QVThread::ThreadFailure{
+                tThreadName.empty() ? std::string("unnamed thread") : tThreadName, text};
         }
         failures.mCount.fetch_add(1);
     } catch (...) {

@@ -13,10 +13,10 @@
 
 #include "engine/actions/EngineActionBase.h"
 #include "engine/actions/EngineActionQueueManager.h"
-#include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/Constants.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"

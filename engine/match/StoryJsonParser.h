@@ -100,8 +100,8 @@ public:
     // A computer-support request that the phase machinery refuses while a script runs. When the worker
     // is busy the request is kept and true is returned: the worker runs it, under the instance's
     // engine-state mutex, at the moment it next goes idle (the end of a response list with nothing
-    // queued after it, or its death), so a phase that starts while a script's last command is still being handed
-    // over is supported after all. When the worker is idle nothing is kept and false is returned; the
+    // queued after it, or its death), so a phase that starts while a script's last command is still being
+    // handed over is supported after all. When the worker is idle nothing is kept and false is returned; the
     // caller then goes ahead at once. Busy and idle change under one lock, so no request falls between.
     using SupportRequest = std::function<void()>;
     bool DeferWhileBusy(SupportRequest request);

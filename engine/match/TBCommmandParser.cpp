@@ -3,11 +3,11 @@
 #include <climits>
 #include <fstream>
 #include <functional>
-#include <optional>
-#include <vector>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -100,12 +100,14 @@ void CheckActionContent(const ordered_json& content) {
                         ? std::optional<int>(index->get<int>())
                         : std::nullopt;
                 if (!number || *number < 0) {
-                    throw QVException("a card's \"Index\" must be a whole number from 0 that fits 32 bits, got " +
-                                      index->dump());
+                    throw QVException(
+                        "a card's \"Index\" must be a whole number from 0 that fits 32 bits, got " +
+                        index->dump());
                 }
                 const ordered_json& type = (*value)["Type"];
                 if (!type.is_string() || !IsKnownCardClass(type.get<std::string>())) {
-                    throw QVException("a card names the class " + type.dump() + ", which is not in the card table");
+                    throw QVException("a card names the class " + type.dump() +
+                                      ", which is not in the card table");
                 }
             }
             for (const char* key : {"playerID", "PlayerID"}) {
@@ -113,13 +115,15 @@ void CheckActionContent(const ordered_json& content) {
                 if (id == value->end()) {
                     continue;
                 }
-                const bool number = id->is_number_integer() && QVDataReader::GetNumberKind(*id) == JsonNumberKind::Int;
-                const bool text = id->is_string() && (IsDecimalNumberText(id->get<std::string>()) ||
-                                                      (id->get<std::string>().size() > 1 &&
-                                                       id->get<std::string>()[0] == '-' &&
-                                                       IsDecimalNumberText(id->get<std::string>().substr(1))));
+                const bool number =
+                    id->is_number_integer() && QVDataReader::GetNumberKind(*id) == JsonNumberKind::Int;
+                const bool text = id->is_string() &&
+                                  (IsDecimalNumberText(id->get<std::string>()) ||
+                                   (id->get<std::string>().size() > 1 && id->get<std::string>()[0] == '-' &&
+                                    IsDecimalNumberText(id->get<std::string>().substr(1))));
                 if (!number && !text) {
-                    throw QVException(std::string("\"") + key + "\" must be a decimal player ID, got " + id->dump());
+                    throw QVException(std::string("\"") + key + "\" must be a decimal player ID, got " +
+                                      id->dump());
                 }
             }
         }
@@ -136,8 +140,10 @@ void CheckEnvelope(const ordered_json& envelope, const std::string& type) {
     if (name == envelope.end() || !name->is_string()) {
         throw QVException("the " + type + " record needs a text \"Action\"");
     }
-    if (!Actions::ActionRegistry::Contains(std::string(Constants::ACTION_NAMESPACE) + name->get<std::string>())) {
-        throw QVException("the " + type + " record names the unknown action class " + name->get<std::string>());
+    if (!Actions::ActionRegistry::Contains(std::string(Constants::ACTION_NAMESPACE) +
+                                           name->get<std::string>())) {
+        throw QVException("the " + type + " record names the unknown action class " +
+                          name->get<std::string>());
     }
     auto target = envelope.find("TargetID");
     if (target == envelope.end() || !(target->is_string() || target->is_number_integer())) {
@@ -148,7 +154,8 @@ void CheckEnvelope(const ordered_json& envelope, const std::string& type) {
     }
     if (auto content = envelope.find("Content"); content != envelope.end()) {
         // An action without content is recorded with the empty text.
-        const bool empty = content->is_null() || (content->is_string() && content->get<std::string>().empty());
+        const bool empty =
+            content->is_null() || (content->is_string() && content->get<std::string>().empty());
         if (!content->is_object() && !empty) {
             throw QVException("the " + type + " record's action \"Content\" must be an object, got " +
                               content->dump());
@@ -180,8 +187,9 @@ void CheckCall(const ordered_json& content) {
             if (arg.is_string()) {
                 CheckCardIDText(arg.get<std::string>(), "the Call record's \"Args\"");
             } else if (!(arg.is_boolean() || arg.is_number())) {
-                throw QVException("the Call record's \"Args\" hold only texts, numbers and truth values, got " +
-                                  arg.dump());
+                throw QVException(
+                    "the Call record's \"Args\" hold only texts, numbers and truth values, got " +
+                    arg.dump());
             }
         }
     }
@@ -196,7 +204,8 @@ void CheckWait(const ordered_json& content) {
     }
     if (auto awaited = content.find("WaitForAction"); awaited != content.end()) {
         if (!awaited->is_string() ||
-            !Actions::ActionRegistry::Contains(std::string(Constants::ACTION_NAMESPACE) + awaited->get<std::string>())) {
+            !Actions::ActionRegistry::Contains(std::string(Constants::ACTION_NAMESPACE) +
+                                               awaited->get<std::string>())) {
             throw QVException("the Wait record waits for " + awaited->dump() + ", which is no action class");
         }
     }
@@ -372,7 +381,8 @@ TBCommandList ParseText(const std::string& rawText, const std::string& source, c
         }
         for (std::size_t j = 0; j < records.size(); ++j) {
             AddRecord(list, records[j], static_cast<int>(j),
-                      source + ":" + std::to_string(JsonLimits::LineOfPointer(text, "/" + std::to_string(j))) +
+                      source + ":" +
+                          std::to_string(JsonLimits::LineOfPointer(text, "/" + std::to_string(j))) +
                           ": record " + std::to_string(j),
                       check);
         }

@@ -61,8 +61,8 @@ public:
     // of unknown types only) is refused too.
     static TBCommandList ReadCheckedCommandList(const std::string& path, bool replay,
                                                 ScriptSummary* summary = nullptr);
-    static TBCommandList ParseCheckedCommandText(const std::string& text, const std::string& source, bool replay,
-                                                 ScriptSummary* summary = nullptr);
+    static TBCommandList ParseCheckedCommandText(const std::string& text, const std::string& source,
+                                                 bool replay, ScriptSummary* summary = nullptr);
 
     // Makes the command of one record and appends it to the list; the index is the record's position. A
     // record of an unknown type appends nothing. Raises QVException for a malformed record.

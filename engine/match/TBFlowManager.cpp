@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <climits>
-#include <map>
-#include <set>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -238,7 +238,8 @@ bool IsDecimalID(const std::string& id) {
 // Whether a path, taken relative to the base folder when it is relative, stays inside the base folder.
 bool IsInsideFolder(const std::string& path, const std::string& base) {
     std::error_code error;
-    const std::filesystem::path root = std::filesystem::weakly_canonical(std::filesystem::absolute(base), error);
+    const std::filesystem::path root =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(base), error);
     std::filesystem::path target = std::filesystem::path(path);
     if (target.is_relative()) {
         target = std::filesystem::path(base) / target;
@@ -302,8 +303,8 @@ void TBFlowManager::CheckExtraSettings(const std::string& text, const std::strin
         }
         if (value < rule.mLow || value > rule.mHigh) {
             CsvReader::FailRow(source, row,
-                               std::string(rule.mKey) + " must lie from " + std::to_string(rule.mLow) + " to " +
-                                   std::to_string(rule.mHigh) + ", got " + valueOf(row));
+                               std::string(rule.mKey) + " must lie from " + std::to_string(rule.mLow) +
+                                   " to " + std::to_string(rule.mHigh) + ", got " + valueOf(row));
         }
     }
     const int aiCount = rows.count("AI_COUNT") != 0 ? (*rows["AI_COUNT"])[1].ToInt32() : 0;
@@ -334,15 +335,15 @@ void TBFlowManager::CheckExtraSettings(const std::string& text, const std::strin
     }
     for (int i = 0; i < aiCount; ++i) {
         if (rows.count(SettingKeys::AI_ID(i)) == 0) {
-            throw QVException(source + ": AI_COUNT is " + std::to_string(aiCount) + " but " + SettingKeys::AI_ID(i) +
-                              " is missing");
+            throw QVException(source + ": AI_COUNT is " + std::to_string(aiCount) + " but " +
+                              SettingKeys::AI_ID(i) + " is missing");
         }
     }
     if (auto story = rows.find("STORY_FOLDER"); story != rows.end()) {
         if (!IsInsideFolder(valueOf(*story->second), testbedFolder)) {
             CsvReader::FailRow(source, *story->second,
-                               "STORY_FOLDER \"" + valueOf(*story->second) + "\" lies outside the test-bed folder " +
-                                   testbedFolder);
+                               "STORY_FOLDER \"" + valueOf(*story->second) +
+                                   "\" lies outside the test-bed folder " + testbedFolder);
         }
     }
 }
@@ -364,9 +365,10 @@ void TBFlowManager::CheckTestbedFolder(const std::string& testCase, bool replay)
     if (aiCount == 0) {
         // Nothing but the list itself can set the match up: its set-up action must come before any click.
         if (!matchInit && !summary.mSetUpBeforeFirstCall) {
-            throw QVException((summary.mFirstCallWhere.empty() ? commandList : summary.mFirstCallWhere) +
-                              ": nothing sets the match up before this: the folder has no MatchInit.json, no "
-                              "computer players (AI_COUNT 0) and no MatchInitAction record before the first Call");
+            throw QVException(
+                (summary.mFirstCallWhere.empty() ? commandList : summary.mFirstCallWhere) +
+                ": nothing sets the match up before this: the folder has no MatchInit.json, no "
+                "computer players (AI_COUNT 0) and no MatchInitAction record before the first Call");
         }
         return;
     }
@@ -390,8 +392,8 @@ void TBFlowManager::CheckTestbedFolder(const std::string& testCase, bool replay)
     if (std::optional<Actions::ASMatchInitAction::SetUpFault> fault =
             Actions::ASMatchInitAction::CheckSetUpContent(*content, reconnect)) {
         const std::string pointer = contentPointer + fault->mPointer;
-        throw QVException(setUpPath + ":" + std::to_string(JsonLimits::LineOfPointer(*setUpText, pointer)) + ": " +
-                          fault->mMessage);
+        throw QVException(setUpPath + ":" + std::to_string(JsonLimits::LineOfPointer(*setUpText, pointer)) +
+                          ": " + fault->mMessage);
     }
     // Every instance the test bed makes must have its seat, and every seat its instance.
     std::set<std::string> seats;
@@ -404,15 +406,19 @@ void TBFlowManager::CheckTestbedFolder(const std::string& testCase, bool replay)
     }
     for (const std::string& id : instances) {
         if (seats.count(id) == 0) {
-            throw QVException(setUpPath + ":" + std::to_string(JsonLimits::LineOfPointer(*setUpText, contentPointer + "/PlayerList")) +
-                              ": no player of the set-up has the ID " + id + ", which the test bed starts");
+            throw QVException(
+                setUpPath + ":" +
+                std::to_string(JsonLimits::LineOfPointer(*setUpText, contentPointer + "/PlayerList")) +
+                ": no player of the set-up has the ID " + id + ", which the test bed starts");
         }
     }
     for (const std::string& id : seats) {
         if (instances.count(id) == 0) {
-            throw QVException(setUpPath + ":" + std::to_string(JsonLimits::LineOfPointer(*setUpText, contentPointer + "/PlayerList")) +
-                              ": the player " + id + " has no instance: AI_COUNT and AI_ID_<i> start " +
-                              std::to_string(aiCount) + " computer players besides the human " + HUMAN_INSTANCE_ID);
+            throw QVException(
+                setUpPath + ":" +
+                std::to_string(JsonLimits::LineOfPointer(*setUpText, contentPointer + "/PlayerList")) +
+                ": the player " + id + " has no instance: AI_COUNT and AI_ID_<i> start " +
+                std::to_string(aiCount) + " computer players besides the human " + HUMAN_INSTANCE_ID);
         }
         const std::string triggers = JoinPath(folder, "AIAutoTurns_" + id + ".txt");
         if (std::optional<std::string> text = ReadOptionalFile(triggers)) {
@@ -424,8 +430,8 @@ void TBFlowManager::CheckTestbedFolder(const std::string& testCase, bool replay)
     }
 }
 
-std::shared_ptr<HumanGameplayInstance> TBFlowManager::Start(const std::string& testCase,
-                                                            bool waitForComplete, bool replay) {
+std::shared_ptr<HumanGameplayInstance> TBFlowManager::Start(const std::string& testCase, bool waitForComplete,
+                                                            bool replay) {
     QVLogger::Info("####### TestCase: " + testCase + " ######");
     CheckTestbedFolder(testCase, replay);
     const GameMode mode = GetGameMode(testCase);
@@ -599,7 +605,8 @@ void TBFlowManager::LoadDataFolder(const std::string& dataFolder, bool classicSk
     QVSettings::InitFromSettings();
     Cards::SkillFactory::InstallSkillTableHooks();
     Cards::CardRegistration::InstallCardClassExistsHook();
-    ClassicSkillInfoReader::LoadFromText(RequiredTable("csv/ClassicSkillInfo.csv"), "csv/ClassicSkillInfo.csv");
+    ClassicSkillInfoReader::LoadFromText(RequiredTable("csv/ClassicSkillInfo.csv"),
+                                         "csv/ClassicSkillInfo.csv");
     const std::string cards = RequiredTable("csv/ClassicCardInfo.csv");
     ClassicCardInfoReader::InitStaticClassicCardInfo(classicSkills ? cards
                                                                    : ClassicCardTableWithoutSkills(cards));

@@ -1,5 +1,5 @@
 // palace-artgen: writes the placeholder pictures and sounds that the data folder's art manifest
-// names. The specification ships no art, so the build makes pictures a player can tell apart (colour,
+// names. The game ships no art, so the build makes pictures a player can tell apart (colour,
 // emblem, border and label per card class, category, rarity and frame) and short tones. The output is
 // the same, byte for byte, on every run: nothing depends on the clock, a random source or the order
 // of a directory listing.
