@@ -59,10 +59,11 @@ Platform::Net::HttpClient& HTTPRequestDoll::Client() {
     return *mClient;
 }
 
-void HTTPRequestDoll::Send(const std::shared_ptr<Platform::Net::HttpRequest>& request) {
-    // Finished requests no longer matter to the busy test or the abort, so the list keeps only the rest.
-    std::erase_if(mCurrentTaskList, [](const auto& listed) { return listed->IsDone(); });
-    mCurrentTaskList.push_back(request);
+bool HTTPRequestDoll::Send(const std::shared_ptr<Platform::Net::HttpRequest>& request, Waiter waiter) {
+    // Finished requests no longer matter to the busy test or the abort, so the list keeps only the rest
+    // (and the refused ones, which stay until the next abort so that their waits know they are over).
+    std::erase_if(mCurrentTaskList, [](const Task& task) { return task.mRequest->IsDone(); });
+    mCurrentTaskList.push_back(Task{request, waiter == Waiter::Nobody, false});
     try {
         if (mClient->Send(request)) {
             QVLogger::Info("Successfully sent request: " + request->Url());
@@ -73,32 +74,58 @@ void HTTPRequestDoll::Send(const std::shared_ptr<Platform::Net::HttpRequest>& re
     } catch (const std::exception& error) {
         QVLogger::Info("Fail to send request: " + request->Url());
         QVLogger::Error(error.what());
-        mRefused.insert(request.get());
+        mCurrentTaskList.back().mRefused = true;
+        return false;
     }
+    return true;
+}
+
+const HTTPRequestDoll::Task* HTTPRequestDoll::Find(const Platform::Net::HttpRequest& request) const {
+    for (const Task& task : mCurrentTaskList) {
+        if (task.mRequest.get() == &request)
+            return &task;
+    }
+    return nullptr;
 }
 
 bool HTTPRequestDoll::WasRefused(const Platform::Net::HttpRequest& request) const {
-    return mRefused.count(&request) != 0 && !request.IsDone();
+    const Task* task = Find(request);
+    return task && task->mRefused && !request.IsDone();
+}
+
+bool HTTPRequestDoll::IsDetached(const Platform::Net::HttpRequest& request) const {
+    const Task* task = Find(request);
+    return task && task->mDetached;
+}
+
+std::vector<std::shared_ptr<Platform::Net::HttpRequest>> HTTPRequestDoll::CurrentTaskList() const {
+    std::vector<std::shared_ptr<Platform::Net::HttpRequest>> requests;
+    requests.reserve(mCurrentTaskList.size());
+    for (const Task& task : mCurrentTaskList)
+        requests.push_back(task.mRequest);
+    return requests;
 }
 
 namespace {
 // Whether a sent request's wait is over. A free function rather than a lambda: the wait's condition is
 // kept by the routine frame, and GCC 12 mishandles lambda temporaries inside co_await expressions.
 bool RequestEnded(const std::shared_ptr<Platform::Net::HttpRequest>& request) {
-    return request->IsDone() || HTTPRequestDoll::Instance().WasRefused(*request);
+    return request->IsDone();
 }
 } // namespace
 
-Platform::Routine HTTPRequestDoll::CallVioletToExecute(std::shared_ptr<Platform::Net::HttpRequest> request) {
-    Instance().Send(request);
+Platform::Routine HTTPRequestDoll::CallVioletToExecute(std::shared_ptr<Platform::Net::HttpRequest> request,
+                                                       Waiter waiter) {
     // A hand-over that raised leaves the request where it was; it is over all the same.
+    if (!Instance().Send(request, waiter))
+        co_return;
     Platform::WaitUntil ended{std::bind(&RequestEnded, request)};
     co_await ended;
 }
 
 bool HTTPRequestDoll::IsVioletBusyOnHttpRequest() const {
     return std::any_of(mCurrentTaskList.begin(), mCurrentTaskList.end(),
-                       [](const auto& request) { return request->State() == RequestState::Processing; });
+                       [](const Task& task) { return task.mRequest->State() == RequestState::Processing; });
 }
 
 void HTTPRequestDoll::AbortCurrentTask() {
@@ -106,18 +133,19 @@ void HTTPRequestDoll::AbortCurrentTask() {
         // The poll clears its flags and calls this abort again; the walk below then finds nothing left.
         mRoomWaitPoll->StopPooling();
     }
-    for (const auto& request : mCurrentTaskList) {
-        if (request->State() == RequestState::Finished)
+    // A detached request leaves the list with the others: it goes on, and its sender's own wait
+    // holds it until it ends.
+    for (const Task& task : mCurrentTaskList) {
+        if (task.mDetached || task.mRequest->State() == RequestState::Finished)
             continue;
         try {
-            mClient->Abort(request);
+            mClient->Abort(task.mRequest);
         } catch (const std::exception& error) {
             QVLogger::Error("Unexpected error occurs when trying to abort the request");
             QVLogger::Error(error.what());
         }
     }
     mCurrentTaskList = {};
-    mRefused.clear();
 }
 
 } // namespace PalaceClient

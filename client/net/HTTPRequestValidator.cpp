@@ -1,5 +1,7 @@
 #include "client/net/HTTPRequestValidator.h"
 
+#include <cctype>
+
 #include <nlohmann/json.hpp>
 
 #include "client/foundation/ClientCallsOut.h"
@@ -21,12 +23,39 @@ HTTPValidateResult::HTTPValidateResult(bool isValid, std::string message, int st
     : mHTTPMessage(std::move(message)), mIsValid(isValid), mHTTPStates(state),
       mResponseJson(std::move(response)), mResponseAsString(std::move(responseString)) {}
 
+namespace {
+
+// The keys whose values are secrets: the client key, the team-chat token and a user record's token.
+// Compared without regard to case, since the answers spell the client key both ways.
+bool IsSecretKey(const std::string& key) {
+    std::string lower;
+    lower.reserve(key.size());
+    for (const char c : key)
+        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return lower == "clientkey" || lower == "slackkey" || lower == "token";
+}
+
+void Scrub(nlohmann::ordered_json& value) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end();) {
+            if (IsSecretKey(it.key())) {
+                it = value.erase(it);
+            } else {
+                Scrub(it.value());
+                ++it;
+            }
+        }
+    } else if (value.is_array()) {
+        for (auto& element : value)
+            Scrub(element);
+    }
+}
+
+} // namespace
+
 std::string HTTPRequestValidator::RedactedAnswer(const nlohmann::ordered_json& answer) {
     nlohmann::ordered_json shown = answer;
-    if (shown.is_object()) {
-        shown.erase("clientkey");
-        shown.erase("slackKey");
-    }
+    Scrub(shown);
     return shown.dump();
 }
 
@@ -45,15 +74,18 @@ HTTPValidateResult HTTPRequestValidator::IsHTTPRequestValidate(const Platform::N
                 std::make_shared<nlohmann::ordered_json>(nlohmann::ordered_json::parse(body, nullptr, false));
             if (!answer->is_object()) {
                 // An answer that is no JSON object cannot carry a verdict; it is judged a refusal with
-                // the body in the message, and the caller's routine goes on.
-                QVLogger::Info(request.Url() + " Gate returns: " + body.substr(0, 200));
+                // the body in the message, and the caller's routine goes on. JSON is logged scrubbed
+                // like any answer; other text only by its start.
+                QVLogger::Info(request.Url() + " Gate returns: " +
+                               (answer->is_discarded() ? body.substr(0, 200) : RedactedAnswer(*answer)));
                 return HTTPValidateResult(false, "Unexpected results: " + body, stateNumber, nullptr, body);
             }
+            // Neither build logs a secret value: a user record under "data" carries the user's token.
             if (WordParser::Instance().IsProductionBuild()) {
                 QVLogger::Info(request.Url() + " Gate returns:" +
-                               (answer->contains("result") ? (*answer)["result"].dump() : "null"));
+                               (answer->contains("result") ? RedactedAnswer((*answer)["result"]) : "null"));
                 if (answer->contains("data"))
-                    QVLogger::Info((*answer)["data"].dump());
+                    QVLogger::Info(RedactedAnswer((*answer)["data"]));
             } else {
                 QVLogger::Info(request.Url() + " Gate returns:" + RedactedAnswer(*answer));
             }

@@ -39,7 +39,7 @@ public:
     static constexpr const char* NOT_AVAILABLE = "ERROR_SYSTEM_EXCEPT";
 
     static HTTPValidateResult IsHTTPRequestValidate(const Platform::Net::HttpRequest& request);
-    // The answer as the development log shows it: the token keys' values left out.
+    // The answer as the log shows it: every "clientkey", "slackKey" and "token" left out, at any depth.
     static std::string RedactedAnswer(const nlohmann::ordered_json& answer);
 };
 

@@ -7,44 +7,27 @@
 #include "client/net/HTTPRequestDoll.h"
 #include "client/net/HTTPRequestGenerator.h"
 #include "client/net/HTTPRequestValidator.h"
+#include "client/net/KeptComponent.h"
 #include "engine/foundation/QVLogger.h"
-#include "platform/core/Runtime.h"
 #include "platform/net/HttpClient.h"
-#include "platform/scene/SceneObject.h"
 
 namespace PalaceClient {
 
 using GameplayEngine::QVLogger;
 
 namespace {
-struct Holder {
-    Platform::Runtime* mRuntime = nullptr;
-    std::weak_ptr<Platform::SceneObject> mObject;
-    MetricsSyncCtr* mCtr = nullptr;
-};
-Holder& TheHolder() {
-    static Holder holder;
-    return holder;
+KeptComponent<MetricsSyncCtr>& Kept() {
+    static KeptComponent<MetricsSyncCtr> kept("MetricsSyncCtr");
+    return kept;
 }
 } // namespace
 
 MetricsSyncCtr* MetricsSyncCtr::Instance() {
-    Holder& holder = TheHolder();
-    Platform::Runtime* runtime = Platform::Runtime::Current();
-    if (!runtime)
-        return nullptr;
-    if (runtime != holder.mRuntime || holder.mObject.expired() || !holder.mCtr) {
-        Platform::SceneObject* object = runtime->CreateObject("MetricsSyncCtr");
-        object->DontDestroyOnLoad();
-        holder.mCtr = object->AddComponent<MetricsSyncCtr>();
-        holder.mObject = object->Weak();
-        holder.mRuntime = runtime;
-    }
-    return holder.mCtr;
+    return Kept().Get();
 }
 
 void MetricsSyncCtr::ResetInstance() {
-    TheHolder() = Holder();
+    Kept().Reset();
 }
 
 void MetricsSyncCtr::InsertMetricsUpdate(const std::string& metricName, int incrementalValue) {
@@ -90,7 +73,8 @@ Platform::Routine MetricsSyncCtr::SyncMetricsWithServer(std::map<std::string, in
     for (const auto& [name, count] : userDataMetrics)
         metrics[name] = count;
     auto request = HTTPRequestGenerator::GenerateMetricsSyncRequest(metrics.dump());
-    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
+    // The uploader waits for its own answer, but no player does: the loading dialog's abort spares it.
+    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request, HTTPRequestDoll::Waiter::Nobody);
     const HTTPValidateResult result = HTTPRequestValidator::IsHTTPRequestValidate(*request);
     if (result.IsValid()) {
         QVLogger::Info("Successfully update the metrics to server");

@@ -10,10 +10,9 @@
 #include "client/net/HTTPRequestDoll.h"
 #include "client/net/HTTPRequestGenerator.h"
 #include "client/net/HTTPRequestValidator.h"
+#include "client/net/KeptComponent.h"
 #include "engine/foundation/QVLogger.h"
-#include "platform/core/Runtime.h"
 #include "platform/net/HttpClient.h"
-#include "platform/scene/SceneObject.h"
 
 namespace PalaceClient {
 
@@ -166,7 +165,10 @@ BaseRemoteManager::PerformRemoteCall(Request request, std::optional<TextArgs> ar
     }
     request->SetConnectTimeout(std::chrono::seconds(static_cast<int>(ConnectionTimeout)));
     request->SetRequestTimeout(std::chrono::seconds(static_cast<int>(RequestTimeout)));
-    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
+    // A call without actions (a card-group save) has nobody waiting for it: an abort spares it.
+    const auto waiter = (onSuccessAction || onFailureAction) ? HTTPRequestDoll::Waiter::Caller
+                                                             : HTTPRequestDoll::Waiter::Nobody;
+    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request, waiter);
     const HTTPValidateResult result = HTTPRequestValidator::IsHTTPRequestValidate(*request);
     if (result.IsValid()) {
         if (onSuccessAction)
@@ -185,7 +187,9 @@ Platform::Routine BaseRemoteManager::PerformRemoteCall(Request request, std::opt
     }
     request->SetConnectTimeout(std::chrono::seconds(static_cast<int>(ConnectionTimeout)));
     request->SetRequestTimeout(std::chrono::seconds(static_cast<int>(RequestTimeout)));
-    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
+    // Without a callback (a reward acknowledgement) nobody waits for the answer: an abort spares it.
+    co_await HTTPRequestDoll::Instance().CallVioletToExecute(
+        request, callback ? HTTPRequestDoll::Waiter::Caller : HTTPRequestDoll::Waiter::Nobody);
     const HTTPValidateResult result = HTTPRequestValidator::IsHTTPRequestValidate(*request);
     if (!callback)
         co_return;
@@ -276,39 +280,25 @@ ShopManager::GetItemList(std::shared_ptr<Callback<std::vector<Remote::Item>>> cl
 // ---- the holder
 
 namespace {
-struct Holder {
-    Platform::Runtime* mRuntime = nullptr;
-    std::weak_ptr<Platform::SceneObject> mObject;
-    GameManager* mManager = nullptr;
-};
-Holder& TheHolder() {
-    static Holder holder;
-    return holder;
+KeptComponent<GameManager>& Kept() {
+    // The four managers sit beside the holder, in this order, and are reached through its fields.
+    static KeptComponent<GameManager> kept(
+        "GameManager", [](Platform::SceneObject& object, GameManager& manager) {
+            manager.shopManager = object.AddComponent<ShopManager>();
+            manager.authenticationManager = object.AddComponent<AuthenticationManager>();
+            manager.rewardManager = object.AddComponent<RewardManager>();
+            manager.cardGroupManager = object.AddComponent<CardGroupManager>();
+        });
+    return kept;
 }
 } // namespace
 
 GameManager* GameManager::Instance() {
-    Holder& holder = TheHolder();
-    Platform::Runtime* runtime = Platform::Runtime::Current();
-    if (!runtime)
-        return nullptr;
-    if (runtime != holder.mRuntime || holder.mObject.expired() || !holder.mManager) {
-        Platform::SceneObject* object = runtime->CreateObject("GameManager");
-        object->DontDestroyOnLoad();
-        GameManager* manager = object->AddComponent<GameManager>();
-        manager->shopManager = object->AddComponent<ShopManager>();
-        manager->authenticationManager = object->AddComponent<AuthenticationManager>();
-        manager->rewardManager = object->AddComponent<RewardManager>();
-        manager->cardGroupManager = object->AddComponent<CardGroupManager>();
-        holder.mObject = object->Weak();
-        holder.mRuntime = runtime;
-        holder.mManager = manager;
-    }
-    return holder.mManager;
+    return Kept().Get();
 }
 
 void GameManager::ResetInstance() {
-    TheHolder() = Holder();
+    Kept().Reset();
 }
 
 } // namespace PalaceClient

@@ -8,24 +8,18 @@
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/ReplayerLogger.h"
 #include "client/net/HTTPRequestDoll.h"
+#include "client/net/KeptComponent.h"
 #include "engine/foundation/QVLogger.h"
-#include "platform/core/Runtime.h"
 #include "platform/net/HttpClient.h"
-#include "platform/scene/SceneObject.h"
 
 namespace PalaceClient {
 
 using GameplayEngine::QVLogger;
 
 namespace {
-struct Holder {
-    Platform::Runtime* mRuntime = nullptr;
-    std::weak_ptr<Platform::SceneObject> mObject;
-    Slackctr* mCtr = nullptr;
-};
-Holder& TheHolder() {
-    static Holder holder;
-    return holder;
+KeptComponent<Slackctr>& Kept() {
+    static KeptComponent<Slackctr> kept("SlackCtr");
+    return kept;
 }
 std::function<std::optional<std::string>()>& Capture() {
     static std::function<std::optional<std::string>()> capture;
@@ -60,22 +54,11 @@ std::string CurrentReplayCommandLog() {
 } // namespace
 
 Slackctr* Slackctr::Instance() {
-    Holder& holder = TheHolder();
-    Platform::Runtime* runtime = Platform::Runtime::Current();
-    if (!runtime)
-        return nullptr;
-    if (runtime != holder.mRuntime || holder.mObject.expired() || !holder.mCtr) {
-        Platform::SceneObject* object = runtime->CreateObject("SlackCtr");
-        object->DontDestroyOnLoad();
-        holder.mCtr = object->AddComponent<Slackctr>();
-        holder.mObject = object->Weak();
-        holder.mRuntime = runtime;
-    }
-    return holder.mCtr;
+    return Kept().Get();
 }
 
 void Slackctr::ResetInstance() {
-    TheHolder() = Holder();
+    Kept().Reset();
 }
 
 void Slackctr::SetScreenCapture(std::function<std::optional<std::string>()> capture) {
@@ -109,7 +92,8 @@ void Slackctr::UploadLog(const std::string& errorMsg, bool sendScreenshot) {
 Platform::Routine Slackctr::SendAndWait(std::shared_ptr<Platform::Net::HttpRequest> request) {
     request->SetConnectTimeout(std::chrono::seconds(5));
     request->SetRequestTimeout(std::chrono::seconds(5));
-    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
+    // Reports are fire and forget: the loading dialog's abort spares them.
+    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request, HTTPRequestDoll::Waiter::Nobody);
     // Reports are not retried, but a lost one leaves a trace for the developers.
     if (request->State() != Platform::Net::RequestState::Finished)
         QVLogger::Error("slack request ended in state " + std::to_string(static_cast<int>(request->State())) +

@@ -20,41 +20,60 @@ namespace {
 
 constexpr std::size_t AUTOMATIC_MULTIPART_VALUE_BYTES = 16 * 1024;
 
-const char* StandardReason(long code)
-{
+const char* StandardReason(long code) {
     switch (code) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 206: return "Partial Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 206:
+        return "Partial Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return "";
     }
 }
 
-bool HasLineBreak(std::string_view text)
-{
+bool HasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos || text.find('\0') != std::string_view::npos;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) {
         return false;
     }
@@ -66,8 +85,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
-std::string Trim(std::string_view text)
-{
+std::string Trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) {
         return {};
@@ -76,8 +94,7 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(first, last - first + 1));
 }
 
-void CurlGlobalInitOnce()
-{
+void CurlGlobalInitOnce() {
     static const bool done = [] {
         curl_global_init(CURL_GLOBAL_DEFAULT);
         return true;
@@ -85,69 +102,73 @@ void CurlGlobalInitOnce()
     (void)done;
 }
 
-struct X509Free { void operator()(X509* x) const { X509_free(x); } };
+struct X509Free {
+    void operator()(X509* x) const { X509_free(x); }
+};
 
-}  // namespace
+} // namespace
 
-const char* RequestStateName(RequestState state)
-{
+const char* RequestStateName(RequestState state) {
     switch (state) {
-    case RequestState::Initial: return "Initial";
-    case RequestState::Queued: return "Queued";
-    case RequestState::Processing: return "Processing";
-    case RequestState::Finished: return "Finished";
-    case RequestState::Error: return "Error";
-    case RequestState::Aborted: return "Aborted";
-    case RequestState::ConnectionTimedOut: return "ConnectionTimedOut";
-    case RequestState::TimedOut: return "TimedOut";
+    case RequestState::Initial:
+        return "Initial";
+    case RequestState::Queued:
+        return "Queued";
+    case RequestState::Processing:
+        return "Processing";
+    case RequestState::Finished:
+        return "Finished";
+    case RequestState::Error:
+        return "Error";
+    case RequestState::Aborted:
+        return "Aborted";
+    case RequestState::ConnectionTimedOut:
+        return "ConnectionTimedOut";
+    case RequestState::TimedOut:
+        return "TimedOut";
     }
     return "Unknown";
 }
 
-bool IsFinalState(RequestState state)
-{
-    return state == RequestState::Finished || state == RequestState::Error || state == RequestState::Aborted
-        || state == RequestState::ConnectionTimedOut || state == RequestState::TimedOut;
+bool IsFinalState(RequestState state) {
+    return state == RequestState::Finished || state == RequestState::Error ||
+           state == RequestState::Aborted || state == RequestState::ConnectionTimedOut ||
+           state == RequestState::TimedOut;
 }
 
 // ---- HttpRequest ----
 
 HttpRequest::HttpRequest(HttpMethod method, std::string url) : mMethod(method), mUrl(std::move(url)) {}
 
-std::shared_ptr<HttpRequest> HttpRequest::Get(std::string url)
-{
+std::shared_ptr<HttpRequest> HttpRequest::Get(std::string url) {
     return std::make_shared<HttpRequest>(HttpMethod::Get, std::move(url));
 }
 
-std::shared_ptr<HttpRequest> HttpRequest::Post(std::string url)
-{
+std::shared_ptr<HttpRequest> HttpRequest::Post(std::string url) {
     return std::make_shared<HttpRequest>(HttpMethod::Post, std::move(url));
 }
 
-std::shared_ptr<HttpRequest> HttpRequest::Put(std::string url, std::string body, std::string contentType)
-{
+std::shared_ptr<HttpRequest> HttpRequest::Put(std::string url, std::string body, std::string contentType) {
     auto request = std::make_shared<HttpRequest>(HttpMethod::Put, std::move(url));
     request->SetBody(std::move(body), std::move(contentType));
     return request;
 }
 
-void HttpRequest::AddField(std::string name, std::string value)
-{
+void HttpRequest::AddField(std::string name, std::string value) {
     mFields.push_back(FormField{std::move(name), std::move(value), {}, {}});
 }
 
-void HttpRequest::AddFile(std::string name, std::string fileName, std::string bytes, std::string contentType)
-{
-    mFields.push_back(FormField{std::move(name), std::move(bytes), std::move(fileName), std::move(contentType)});
+void HttpRequest::AddFile(std::string name, std::string fileName, std::string bytes,
+                          std::string contentType) {
+    mFields.push_back(
+        FormField{std::move(name), std::move(bytes), std::move(fileName), std::move(contentType)});
 }
 
-void HttpRequest::AddHeader(std::string name, std::string value)
-{
+void HttpRequest::AddHeader(std::string name, std::string value) {
     mHeaders.emplace_back(std::move(name), std::move(value));
 }
 
-void HttpRequest::SetBody(std::string bytes, std::string contentType)
-{
+void HttpRequest::SetBody(std::string bytes, std::string contentType) {
     mBody = std::move(bytes);
     mBodyContentType = std::move(contentType);
     mHasBody = true;
@@ -158,7 +179,7 @@ void HttpRequest::SetBody(std::string bytes, std::string contentType)
 // Everything the worker needs of one send: a copy of the request as it stood at Send.
 struct HttpClient::Job {
     std::uint64_t Id = 0;
-    std::weak_ptr<HttpRequest> Target;  // never dereferenced on the worker; moved into updates
+    std::weak_ptr<HttpRequest> Target; // never dereferenced on the worker; moved into updates
     HttpMethod Method = HttpMethod::Get;
     std::string Url;
     std::vector<FormField> Fields;
@@ -186,22 +207,25 @@ struct HttpClient::Worker {
         char ErrorBuffer[CURL_ERROR_SIZE] = {};
     };
 
-    Worker(std::function<void(std::function<void()>)> deliver, std::vector<X509*> caCerts, std::size_t maxBytes)
-        : mDeliver(std::move(deliver)), mCaCerts(std::move(caCerts)), mMaxBytes(maxBytes)
-    {
+    Worker(std::function<void(std::function<void()>)> deliver, std::vector<X509*> caCerts,
+           std::size_t maxBytes, std::weak_ptr<InFlightTable> table)
+        : mDeliver(std::move(deliver)), mCaCerts(std::move(caCerts)), mMaxBytes(maxBytes),
+          mTable(std::move(table)) {
         mMulti = curl_multi_init();
         mThread = std::thread([this] { Run(); });
     }
 
-    ~Worker()
-    {
+    ~Worker() {
         {
             std::lock_guard lock(mMutex);
             mStop = true;
         }
         curl_multi_wakeup(mMulti);
         mThread.join();
+        // Every handle still in flight leaves the multi handle before it is cleaned up, so that its
+        // connection, its decoders and its buffers go with it.
         for (auto& [id, transfer] : mActive) {
+            curl_multi_remove_handle(mMulti, transfer->Easy);
             Release(*transfer);
         }
         mActive.clear();
@@ -211,8 +235,7 @@ struct HttpClient::Worker {
         }
     }
 
-    void Submit(std::shared_ptr<Job> job)
-    {
+    void Submit(std::shared_ptr<Job> job) {
         {
             std::lock_guard lock(mMutex);
             mIncoming.push_back(std::move(job));
@@ -220,8 +243,7 @@ struct HttpClient::Worker {
         curl_multi_wakeup(mMulti);
     }
 
-    void Cancel(std::uint64_t id)
-    {
+    void Cancel(std::uint64_t id) {
         {
             std::lock_guard lock(mMutex);
             mCancelled.push_back(id);
@@ -230,15 +252,14 @@ struct HttpClient::Worker {
     }
 
     // Hands a change of state to the main thread.
-    void Post(const Job& job, RequestState state, HttpResponse response = {}, std::string errorText = {})
-    {
+    void Post(const Job& job, RequestState state, HttpResponse response = {}, std::string errorText = {}) {
         auto target = job.Target.lock();
         if (!target) {
-            return;  // nobody holds the request any more
+            return; // nobody holds the request any more
         }
         const std::uint64_t id = job.Id;
         mDeliver([target = std::move(target), id, state, response = std::move(response),
-                  errorText = std::move(errorText)]() mutable {
+                  errorText = std::move(errorText), table = mTable]() mutable {
             if (target->mSendId != id || IsFinalState(target->mState)) {
                 return;
             }
@@ -248,6 +269,10 @@ struct HttpClient::Worker {
             }
             target->mResponse = std::move(response);
             target->mErrorText = std::move(errorText);
+            // Done: the client lets go of it (this delivery still holds it for the completion).
+            if (auto inFlight = table.lock()) {
+                inFlight->erase(id);
+            }
             auto completion = std::move(target->mCompletion);
             target->mCompletion = nullptr;
             if (completion) {
@@ -256,20 +281,18 @@ struct HttpClient::Worker {
         });
     }
 
-    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user)
-    {
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
         auto* transfer = static_cast<Transfer*>(user);
         const std::size_t bytes = size * count;
         if (transfer->Response.Body.size() + bytes > transfer->MaxBytes) {
             transfer->TooLarge = true;
-            return 0;  // libcurl ends the transfer with a write error
+            return 0; // libcurl ends the transfer with a write error
         }
         transfer->Response.Body.append(data, bytes);
         return bytes;
     }
 
-    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user)
-    {
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
         auto* transfer = static_cast<Transfer*>(user);
         const std::size_t bytes = size * count;
         const std::string_view line(data, bytes);
@@ -277,19 +300,20 @@ struct HttpClient::Worker {
             // A new status line (after a redirect or a 100 Continue): the headers start over.
             transfer->Response.Headers.clear();
             const auto firstSpace = line.find(' ');
-            const auto secondSpace = firstSpace == std::string_view::npos ? firstSpace : line.find(' ', firstSpace + 1);
+            const auto secondSpace =
+                firstSpace == std::string_view::npos ? firstSpace : line.find(' ', firstSpace + 1);
             transfer->Response.StatusMessage =
                 secondSpace == std::string_view::npos ? std::string() : Trim(line.substr(secondSpace + 1));
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-            transfer->Response.Headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+            transfer->Response.Headers.emplace_back(Trim(line.substr(0, colon)),
+                                                    Trim(line.substr(colon + 1)));
         }
         return bytes;
     }
 
     // Called once the connection (TLS included) stands, before the request goes out: from here on
     // the request time-out runs.
-    static int OnConnected(void* user, char*, char*, int, int)
-    {
+    static int OnConnected(void* user, char*, char*, int, int) {
         auto* transfer = static_cast<Transfer*>(user);
         if (!transfer->Connected) {
             transfer->Connected = true;
@@ -298,8 +322,7 @@ struct HttpClient::Worker {
         return CURL_PREREQFUNC_OK;
     }
 
-    static CURLcode OnSslContext(CURL*, void* sslContext, void* user)
-    {
+    static CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
         auto* worker = static_cast<Worker*>(user);
         X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
         for (X509* cert : worker->mCaCerts) {
@@ -310,19 +333,17 @@ struct HttpClient::Worker {
         return CURLE_OK;
     }
 
-    static bool UseMultipart(const Job& job)
-    {
+    static bool UseMultipart(const Job& job) {
         if (job.Encoding != FormEncoding::Automatic) {
             return job.Encoding == FormEncoding::Multipart;
         }
         return std::any_of(job.Fields.begin(), job.Fields.end(), [](const FormField& f) {
-            return !f.FileName.empty() || f.Value.size() > AUTOMATIC_MULTIPART_VALUE_BYTES
-                || f.Value.find('\0') != std::string::npos;
+            return !f.FileName.empty() || f.Value.size() > AUTOMATIC_MULTIPART_VALUE_BYTES ||
+                   f.Value.find('\0') != std::string::npos;
         });
     }
 
-    std::string UrlEncodeFields(CURL* easy, const std::vector<FormField>& fields)
-    {
+    std::string UrlEncodeFields(CURL* easy, const std::vector<FormField>& fields) {
         std::string out;
         for (const FormField& field : fields) {
             if (!out.empty()) {
@@ -340,8 +361,7 @@ struct HttpClient::Worker {
     }
 
     // Builds the easy handle; returns an error text when the request cannot be made.
-    std::string Prepare(Transfer& t)
-    {
+    std::string Prepare(Transfer& t) {
         const Job& job = *t.JobData;
         t.Easy = curl_easy_init();
         if (t.Easy == nullptr) {
@@ -354,7 +374,8 @@ struct HttpClient::Worker {
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.ErrorBuffer);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
         // A secure request never follows a redirect to a plain address.
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithNoCase(job.Url, "https://") ? "https" : "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR,
+                         StartsWithNoCase(job.Url, "https://") ? "https" : "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 8L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -396,12 +417,16 @@ struct HttpClient::Worker {
                     t.PostBody = job.Body;
                     // libcurl would label a raw body as a form; say what it is, or nothing, unless
                     // the caller's own headers say it.
-                    const bool typed = std::any_of(job.Headers.begin(), job.Headers.end(), [](const auto& header) {
-                        return header.first.size() == 12 && StartsWithNoCase(header.first, "content-type");
-                    });
+                    const bool typed =
+                        std::any_of(job.Headers.begin(), job.Headers.end(), [](const auto& header) {
+                            return header.first.size() == 12 &&
+                                   StartsWithNoCase(header.first, "content-type");
+                        });
                     if (!typed) {
-                        t.HeaderList = curl_slist_append(t.HeaderList,
-                            job.BodyContentType.empty() ? "Content-Type:" : ("Content-Type: " + job.BodyContentType).c_str());
+                        t.HeaderList = curl_slist_append(
+                            t.HeaderList, job.BodyContentType.empty()
+                                              ? "Content-Type:"
+                                              : ("Content-Type: " + job.BodyContentType).c_str());
                     }
                 } else {
                     t.PostBody = UrlEncodeFields(e, job.Fields);
@@ -417,7 +442,8 @@ struct HttpClient::Worker {
                     curl_mime_data(part, field.Value.data(), field.Value.size());
                     if (!field.FileName.empty()) {
                         curl_mime_filename(part, field.FileName.c_str());
-                        curl_mime_type(part, field.ContentType.empty() ? "application/octet-stream" : field.ContentType.c_str());
+                        curl_mime_type(part, field.ContentType.empty() ? "application/octet-stream"
+                                                                       : field.ContentType.c_str());
                     }
                 }
                 curl_easy_setopt(e, CURLOPT_MIMEPOST, t.Mime);
@@ -432,8 +458,7 @@ struct HttpClient::Worker {
         return {};
     }
 
-    static void Release(Transfer& t)
-    {
+    static void Release(Transfer& t) {
         if (t.Easy != nullptr) {
             curl_easy_cleanup(t.Easy);
             t.Easy = nullptr;
@@ -448,8 +473,7 @@ struct HttpClient::Worker {
         }
     }
 
-    void Finish(std::uint64_t id, RequestState state, std::string errorText)
-    {
+    void Finish(std::uint64_t id, RequestState state, std::string errorText) {
         auto found = mActive.find(id);
         if (found == mActive.end()) {
             return;
@@ -469,31 +493,33 @@ struct HttpClient::Worker {
         Post(*t->JobData, state, std::move(response), std::move(errorText));
     }
 
-    void OnDone(Transfer& t, CURLcode code)
-    {
+    void OnDone(Transfer& t, CURLcode code) {
         const std::uint64_t id = t.JobData->Id;
         if (code == CURLE_OK) {
             Finish(id, RequestState::Finished, {});
             return;
         }
-        std::string text = t.ErrorBuffer[0] != '\0' ? std::string(t.ErrorBuffer) : std::string(curl_easy_strerror(code));
+        std::string text =
+            t.ErrorBuffer[0] != '\0' ? std::string(t.ErrorBuffer) : std::string(curl_easy_strerror(code));
         if (code == CURLE_OPERATION_TIMEDOUT) {
-            Finish(id, t.Connected ? RequestState::TimedOut : RequestState::ConnectionTimedOut, std::move(text));
+            Finish(id, t.Connected ? RequestState::TimedOut : RequestState::ConnectionTimedOut,
+                   std::move(text));
         } else if (t.TooLarge) {
-            Finish(id, RequestState::Error, "the answer is longer than " + std::to_string(t.MaxBytes) + " bytes");
+            Finish(id, RequestState::Error,
+                   "the answer is longer than " + std::to_string(t.MaxBytes) + " bytes");
         } else {
             Finish(id, RequestState::Error, std::move(text));
         }
     }
 
-    void Start(std::shared_ptr<Job> job)
-    {
+    void Start(std::shared_ptr<Job> job) {
         auto t = std::make_unique<Transfer>();
         t->JobData = std::move(job);
         const std::string problem = Prepare(*t);
         if (!problem.empty() || curl_multi_add_handle(mMulti, t->Easy) != CURLM_OK) {
             Release(*t);
-            Post(*t->JobData, RequestState::Error, {}, problem.empty() ? "curl_multi_add_handle failed" : problem);
+            Post(*t->JobData, RequestState::Error, {},
+                 problem.empty() ? "curl_multi_add_handle failed" : problem);
             return;
         }
         Post(*t->JobData, RequestState::Processing);
@@ -503,8 +529,7 @@ struct HttpClient::Worker {
 
     // Ends every transfer whose exchange outlived its request time-out; returns the time until the
     // next such deadline (capped).
-    std::chrono::milliseconds CheckDeadlines()
-    {
+    std::chrono::milliseconds CheckDeadlines() {
         const auto now = std::chrono::steady_clock::now();
         std::chrono::milliseconds next{1000};
         std::vector<std::uint64_t> expired;
@@ -525,8 +550,7 @@ struct HttpClient::Worker {
         return next;
     }
 
-    void Run()
-    {
+    void Run() {
         // An exception must not end the worker: every request still waiting would never end.
         for (;;) {
             try {
@@ -540,8 +564,7 @@ struct HttpClient::Worker {
     }
 
     // One turn of the worker; false once it is asked to stop.
-    bool RunOnce()
-    {
+    bool RunOnce() {
         {
             std::deque<std::shared_ptr<Job>> incoming;
             std::vector<std::uint64_t> cancelled;
@@ -588,12 +611,13 @@ struct HttpClient::Worker {
     std::function<void(std::function<void()>)> mDeliver;
     std::vector<X509*> mCaCerts;
     std::size_t mMaxBytes;
+    const std::weak_ptr<InFlightTable> mTable; // main thread only; copied into deliveries
     CURLM* mMulti = nullptr;
     std::mutex mMutex;
     bool mStop = false;
     std::deque<std::shared_ptr<Job>> mIncoming;
     std::vector<std::uint64_t> mCancelled;
-    std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> mActive;  // worker thread only
+    std::unordered_map<std::uint64_t, std::unique_ptr<Transfer>> mActive; // worker thread only
     std::thread mThread;
 };
 
@@ -601,8 +625,7 @@ struct HttpClient::Worker {
 
 namespace {
 
-std::vector<X509*> ReadCertificates(const std::string& path, std::string& error)
-{
+std::vector<X509*> ReadCertificates(const std::string& path, std::string& error) {
     std::vector<X509*> certs;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
@@ -617,39 +640,38 @@ std::vector<X509*> ReadCertificates(const std::string& path, std::string& error)
         certs.push_back(cert);
     }
     BIO_free(bio);
-    ERR_clear_error();  // the read that ends the loop leaves an end-of-data error behind
+    ERR_clear_error(); // the read that ends the loop leaves an end-of-data error behind
     if (certs.empty()) {
         error = "no certificate in the CA certificate file " + path;
     }
     return certs;
 }
 
-}  // namespace
+} // namespace
 
-HttpClient::HttpClient(HttpClientOptions options) : mOptions(std::move(options))
-{
+HttpClient::HttpClient(HttpClientOptions options) : mOptions(std::move(options)) {
     CurlGlobalInitOnce();
     std::vector<X509*> certs;
     if (!mOptions.ExtraCaCertificateFile.empty()) {
         certs = ReadCertificates(mOptions.ExtraCaCertificateFile, mSetupError);
     }
     auto deliver = [this](std::function<void()> task) { Deliver(std::move(task)); };
-    mWorker = std::make_unique<Worker>(deliver, std::move(certs), mOptions.MaxResponseBytes);
+    mWorker = std::make_unique<Worker>(deliver, std::move(certs), mOptions.MaxResponseBytes, mInFlight);
 }
 
-HttpClient::~HttpClient()
-{
+HttpClient::~HttpClient() {
     mWorker.reset();
-    for (auto& [id, weak] : mInFlight) {
-        if (auto request = weak.lock(); request && request->mSendId == id && !IsFinalState(request->mState)) {
+    for (auto& [id, request] : *mInFlight) {
+        if (request->mSendId == id && !IsFinalState(request->mState)) {
             request->mState = RequestState::Aborted;
+            request->mErrorText = "aborted";
             request->mCompletion = nullptr;
         }
     }
+    mInFlight->clear();
 }
 
-void HttpClient::Deliver(std::function<void()> task)
-{
+void HttpClient::Deliver(std::function<void()> task) {
     if (mOptions.PostToMainThread) {
         mOptions.PostToMainThread(std::move(task));
         return;
@@ -661,19 +683,18 @@ void HttpClient::Deliver(std::function<void()> task)
     mDeliveryReady.notify_all();
 }
 
-bool HttpClient::Send(const std::shared_ptr<HttpRequest>& request, Completion onDone)
-{
+bool HttpClient::Send(const std::shared_ptr<HttpRequest>& request, Completion onDone) {
     if (!request) {
         return false;
     }
     if (request->mSendId != 0 && !IsFinalState(request->mState)) {
-        return false;  // still on its way: a request object goes out once at a time
+        return false; // still on its way: a request object goes out once at a time
     }
-    // Forget the entries of requests that are gone or done.
-    for (auto it = mInFlight.begin(); it != mInFlight.end();) {
-        auto held = it->second.lock();
-        if (!held || held->mSendId != it->first || IsFinalState(held->mState)) {
-            it = mInFlight.erase(it);
+    // Forget the entries of requests that are done or sent again.
+    for (auto it = mInFlight->begin(); it != mInFlight->end();) {
+        const auto& held = it->second;
+        if (held->mSendId != it->first || IsFinalState(held->mState)) {
+            it = mInFlight->erase(it);
         } else {
             ++it;
         }
@@ -694,7 +715,8 @@ bool HttpClient::Send(const std::shared_ptr<HttpRequest>& request, Completion on
         problem = "the address holds a line break";
     } else {
         for (const auto& [name, value] : r.mHeaders) {
-            if (name.empty() || HasLineBreak(name) || HasLineBreak(value) || name.find(':') != std::string::npos) {
+            if (name.empty() || HasLineBreak(name) || HasLineBreak(value) ||
+                name.find(':') != std::string::npos) {
                 problem = "a header name or value holds a line break or a colon: " + name;
                 break;
             }
@@ -730,44 +752,43 @@ bool HttpClient::Send(const std::shared_ptr<HttpRequest>& request, Completion on
     job->ConnectTimeout = r.mConnectTimeout;
     job->RequestTimeout = r.mRequestTimeout;
     r.mState = RequestState::Queued;
-    mInFlight.emplace(r.mSendId, request);
+    mInFlight->emplace(r.mSendId, request);
     mWorker->Submit(std::move(job));
     return true;
 }
 
-void HttpClient::Abort(const std::shared_ptr<HttpRequest>& request)
-{
+void HttpClient::Abort(const std::shared_ptr<HttpRequest>& request) {
     if (!request || request->mSendId == 0 || IsFinalState(request->mState)) {
         return;
     }
-    HttpRequest& r = *request;
+    const std::shared_ptr<HttpRequest> keep = request; // the caller's pointer may be the table's entry
+    HttpRequest& r = *keep;
     r.mState = RequestState::Aborted;
     r.mErrorText = "aborted";
+    mInFlight->erase(r.mSendId);
     mWorker->Cancel(r.mSendId);
     auto completion = std::move(r.mCompletion);
     r.mCompletion = nullptr;
     if (completion) {
         // Delivered on a later frame, never inside the caller's Abort.
-        Deliver([request, completion = std::move(completion)] { completion(*request); });
+        Deliver([keep, completion = std::move(completion)] { completion(*keep); });
     }
 }
 
-void HttpClient::AbortAll()
-{
+void HttpClient::AbortAll() {
     std::vector<std::shared_ptr<HttpRequest>> live;
-    for (auto& [id, weak] : mInFlight) {
-        if (auto request = weak.lock(); request && request->mSendId == id) {
-            live.push_back(std::move(request));
+    for (auto& [id, request] : *mInFlight) {
+        if (request->mSendId == id) {
+            live.push_back(request);
         }
     }
-    mInFlight.clear();
+    mInFlight->clear();
     for (auto& request : live) {
         Abort(request);
     }
 }
 
-std::size_t HttpClient::Poll()
-{
+std::size_t HttpClient::Poll() {
     std::deque<std::function<void()>> tasks;
     {
         std::lock_guard lock(mDeliveryMutex);
@@ -779,10 +800,9 @@ std::size_t HttpClient::Poll()
     return tasks.size();
 }
 
-bool HttpClient::WaitForDelivery(std::chrono::milliseconds timeout)
-{
+bool HttpClient::WaitForDelivery(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mDeliveryMutex);
     return mDeliveryReady.wait_for(lock, timeout, [this] { return !mDeliveries.empty(); });
 }
 
-}  // namespace Platform::Net
+} // namespace Platform::Net

@@ -33,11 +33,11 @@ enum class RequestState : int {
     Initial = 0,
     Queued = 1,
     Processing = 2,
-    Finished = 3,            // an HTTP answer arrived, whatever its status
-    Error = 4,               // transport failure, certificate failure, refused request
+    Finished = 3, // an HTTP answer arrived, whatever its status
+    Error = 4,    // transport failure, certificate failure, refused request
     Aborted = 5,
-    ConnectionTimedOut = 6,  // the connection (TCP and TLS) was not made within the connect time-out
-    TimedOut = 7,            // the exchange after the connection took longer than the request time-out
+    ConnectionTimedOut = 6, // the connection (TCP and TLS) was not made within the connect time-out
+    TimedOut = 7,           // the exchange after the connection took longer than the request time-out
 };
 
 // "Initial", "Queued", ... "TimedOut": the member names, as screens print them.
@@ -47,23 +47,23 @@ bool IsFinalState(RequestState state);
 enum class HttpMethod { Get, Post, Put };
 
 enum class FormEncoding {
-    Automatic,   // multipart when a field is a file, holds a zero byte or is longer than 16 KiB
-    UrlEncoded,  // application/x-www-form-urlencoded
-    Multipart,   // multipart/form-data
+    Automatic,  // multipart when a field is a file, holds a zero byte or is longer than 16 KiB
+    UrlEncoded, // application/x-www-form-urlencoded
+    Multipart,  // multipart/form-data
 };
 
 struct FormField {
     std::string Name;
-    std::string Value;        // text or bytes
-    std::string FileName;     // non-empty: sent as a file part (multipart only)
-    std::string ContentType;  // of a file part; empty for the default
+    std::string Value;       // text or bytes
+    std::string FileName;    // non-empty: sent as a file part (multipart only)
+    std::string ContentType; // of a file part; empty for the default
 };
 
 struct HttpResponse {
     long StatusCode = 0;
-    std::string StatusMessage;  // the reason phrase ("Not Found"); the standard one when the server sent none
+    std::string StatusMessage; // the reason phrase ("Not Found"); the standard one when the server sent none
     std::string Body;
-    std::vector<std::pair<std::string, std::string>> Headers;  // in the order received
+    std::vector<std::pair<std::string, std::string>> Headers; // in the order received
 };
 
 class HttpRequest {
@@ -143,12 +143,14 @@ public:
     using Completion = std::function<void(HttpRequest&)>;
 
     explicit HttpClient(HttpClientOptions options = {});
-    // Stops the worker; requests still in flight end in Aborted, without their completions.
+    // Stops the worker and cleans up every transfer in flight; requests still in flight end in Aborted,
+    // without their completions.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Main thread. Queues the request (state Queued) and returns true. A request that cannot be
+    // Main thread. Queues the request (state Queued) and returns true. The client keeps the request
+    // until it is done, so the caller need not hold it to get its completion. A request that cannot be
     // sent (an address that is not http or https, a header with a line break, an https address
     // while the extra CA file is unreadable) ends at once in Error, its completion is delivered on
     // a later frame like any other, and false is returned. A request still on its way from an
@@ -181,8 +183,11 @@ private:
     HttpClientOptions mOptions;
     std::string mSetupError;
     std::uint64_t mNextId = 1;
-    // Main thread: requests sent and not yet seen done, by send id.
-    std::unordered_map<std::uint64_t, std::weak_ptr<HttpRequest>> mInFlight;
+    // Main thread: the requests sent and not yet done, by send id. The client holds them, so a request
+    // whose sender dropped it still ends and gets its completion. A delivery that ends a request takes
+    // its entry out (through a weak handle, since deliveries may outlive the client).
+    using InFlightTable = std::unordered_map<std::uint64_t, std::shared_ptr<HttpRequest>>;
+    std::shared_ptr<InFlightTable> mInFlight = std::make_shared<InFlightTable>();
 
     std::mutex mDeliveryMutex;
     std::condition_variable mDeliveryReady;
@@ -191,4 +196,4 @@ private:
     std::unique_ptr<Worker> mWorker;
 };
 
-}  // namespace Platform::Net
+} // namespace Platform::Net

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <httplib.h>
+
+#include <atomic>
 #include <functional>
 #include <regex>
+#include <thread>
 
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/KeptObject.h"
@@ -349,6 +353,45 @@ TEST_F(HTTPRequestGeneratorTest, EveryBuilderReachesTheStandInWithItsFieldsInOrd
             EXPECT_EQ(mLog.find(token), std::string::npos);
         }
     }
+}
+
+// A server whose every answer carries secrets where real answers may: the client key and the
+// team-chat token at the top, a user's token in "data", in a list of user records and under "result".
+// Every builder's answer goes through the validator's log path in both builds; no secret value may
+// reach the log.
+TEST_F(HTTPRequestGeneratorTest, NoLoggedAnswerOfAnyBuilderHoldsASecretValue) {
+    // The answers take turns, one per request, so every builder meets each form in one build or the other.
+    static const char* const answers[] = {
+        R"({"result":"success","clientkey":"SECRET-A","slackKey":"SECRET-B",)"
+        R"("data":{"uid":7,"token":"SECRET-C","friends":[{"uid":8,"Token":"SECRET-D"}]}})",
+        R"({"result":{"state":"fail","clientKey":"SECRET-E"},"message":"ERROR_INFO_FAIL",)"
+        R"("data":[{"token":"SECRET-F","name":"x"}]})",
+        R"([{"clientkey":"SECRET-G"}])",
+    };
+    std::atomic<int> turn{0};
+    httplib::Server server;
+    server.set_tcp_nodelay(true);
+    server.Post(".*", [&turn](const httplib::Request&, httplib::Response& res) {
+        res.set_content(answers[turn++ % 3], "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PalaceClient::WordParser::Instance().SetServerAddressParams("http://127.0.0.1:" + std::to_string(port));
+    mLog.clear();
+    for (const bool production : {false, true}) {
+        PalaceClient::WordParser::Instance().SetProductionBuild(production);
+        for (const BuilderCase& entry : Catalogue())
+            ASSERT_TRUE(SendAndValidate(entry.mBuild())) << entry.mLabel;
+    }
+    PalaceClient::WordParser::Instance().SetProductionBuild(false);
+    PalaceClient::WordParser::Instance().SetServerAddressParams(mWhere.mRestHttp);
+    server.stop();
+    thread.join();
+    ASSERT_NE(mLog.find("Gate returns"), std::string::npos);
+    const std::size_t leak = mLog.find("SECRET-");
+    EXPECT_EQ(leak, std::string::npos) << mLog.substr(leak < 200 ? 0 : leak - 200, 300);
 }
 
 TEST_F(HTTPRequestGeneratorTest, FieldValuesFollowTheirSources) {

@@ -209,5 +209,60 @@ TEST_F(RemoteManagersTest, RewardsShopAndCardGroupManagersAgainstTheStandIn) {
     EXPECT_EQ(save[0].Field("cardGroup").value_or(""), group.Cards.SaveToString());
 }
 
+// The loading dialog's abort stops what callers wait for and spares the kept-alive managers' requests
+// nobody waits for: a card-group save and a reward acknowledgement keep going and are taken.
+TEST_F(RemoteManagersTest, AbortSparesTheRequestsNobodyWaitsFor) {
+    SignIn();
+    PalaceClient::HTTPRequestDoll& sender = PalaceClient::HTTPRequestDoll::Instance();
+    Palace::DevServer::RestFault late;
+    late.mKind = Palace::DevServer::RestFault::Kind::LATE;
+    late.mDelayMs = 300;
+    for (const char* name : {"updatecardgroup", "acknowledgeRewards", "marketplaceGetItemList", "login"})
+        mServer.Control().SetFault(name, late);
+    auto finished = PalaceClient::HTTPRequestGenerator::GenerateGetCardListRequest();
+    mGame->cardGroupManager->Run(mGame->cardGroupManager->PerformRemoteCall(finished, std::nullopt, {}, {}));
+    ASSERT_TRUE(StepUntil([&] { return finished->IsDone(); }));
+
+    PalaceClient::StandardCardGroup group;
+    group.UUID = "group-uuid-2";
+    mGame->cardGroupManager->MakeUpdateCardGroupRequest(group);
+    mGame->rewardManager->AcknowledgeRewards(nullptr, {4});
+    std::optional<std::string> loginMessage;
+    mGame->authenticationManager->MakeLoginRequest(
+        "alice@palace.test", "alice-pass", [&](const Json&) { loginMessage = "success"; },
+        [&](const HTTPValidateResult& verdict) { loginMessage = verdict.HTTPMessage(); });
+    auto items = std::make_shared<Counting<std::vector<Remote::Item>>>();
+    mGame->shopManager->GetItemList(items);
+
+    const auto listed = sender.CurrentTaskList();
+    ASSERT_EQ(listed.size(), 4u);
+    ASSERT_TRUE(StepUntil([&] {
+        for (const auto& request : listed) {
+            if (request->State() != Platform::Net::RequestState::Processing)
+                return false;
+        }
+        return true;
+    }));
+    std::vector<std::shared_ptr<Platform::Net::HttpRequest>> spared;
+    for (const auto& request : listed) {
+        if (sender.IsDetached(*request))
+            spared.push_back(request);
+    }
+    ASSERT_EQ(spared.size(), 2u);
+
+    sender.AbortCurrentTask();
+    EXPECT_TRUE(sender.CurrentTaskList().empty());
+    ASSERT_TRUE(
+        StepUntil([&] { return loginMessage.has_value() && items->failures + items->successes > 0; }));
+    EXPECT_EQ(*loginMessage, "ERROR_REST_LOSS_CONN");
+    EXPECT_EQ(items->failures, 1);
+    EXPECT_EQ(finished->State(), Platform::Net::RequestState::Finished);
+    // The spared ones reach the server and get its answer (whatever it says of an unknown group).
+    for (const auto& request : spared) {
+        ASSERT_TRUE(StepUntil([&] { return request->IsDone(); })) << request->Url();
+        EXPECT_EQ(request->State(), Platform::Net::RequestState::Finished) << request->Url();
+    }
+}
+
 } // namespace
 } // namespace PalaceClientTests

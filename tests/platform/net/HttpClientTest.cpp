@@ -1,7 +1,7 @@
 #include "platform/net/HttpClient.h"
 
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,8 +23,7 @@
 // The test servers run in the Debian build of cpp-httplib, which is not built for the thread
 // sanitizer: the synchronisation inside it is invisible to the sanitizer, which then reports races
 // between the library's own worker threads. Only reports with a frame in that library are dropped.
-extern "C" const char* __tsan_default_suppressions()
-{
+extern "C" const char* __tsan_default_suppressions() {
     return "race:libcpp-httplib.so\n";
 }
 #endif
@@ -37,20 +37,17 @@ namespace fs = std::filesystem;
 // arrived. No sleeps: both sides wait on the condition variable.
 class Gate {
 public:
-    void Enter()
-    {
+    void Enter() {
         std::unique_lock lock(mMutex);
         ++mEntered;
         mChanged.notify_all();
         mChanged.wait(lock, [this] { return mOpen; });
     }
-    void WaitForEntries(int count)
-    {
+    void WaitForEntries(int count) {
         std::unique_lock lock(mMutex);
         mChanged.wait(lock, [&] { return mEntered >= count; });
     }
-    void Open()
-    {
+    void Open() {
         std::lock_guard lock(mMutex);
         mOpen = true;
         mChanged.notify_all();
@@ -63,8 +60,7 @@ private:
     bool mOpen = false;
 };
 
-std::string UrlDecode(const std::string& text)
-{
+std::string UrlDecode(const std::string& text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '+') {
@@ -80,23 +76,23 @@ std::string UrlDecode(const std::string& text)
 }
 
 // The form fields of an URL-encoded body, in the order they were sent, as "name=value" lines.
-std::string FieldsInOrder(const std::string& body)
-{
+std::string FieldsInOrder(const std::string& body) {
     std::string out;
     std::size_t start = 0;
     while (start <= body.size() && !body.empty()) {
         const std::size_t end = std::min(body.find('&', start), body.size());
         const std::string pair = body.substr(start, end - start);
         const std::size_t eq = pair.find('=');
-        out += UrlDecode(pair.substr(0, eq)) + "=" + UrlDecode(eq == std::string::npos ? "" : pair.substr(eq + 1)) + "\n";
+        out += UrlDecode(pair.substr(0, eq)) + "=" +
+               UrlDecode(eq == std::string::npos ? "" : pair.substr(eq + 1)) + "\n";
         start = end + 1;
     }
     return out;
 }
 
-void AddRoutes(httplib::Server& server, Gate& gate)
-{
-    server.Post("/form", [](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+void AddRoutes(httplib::Server& server, Gate& gate) {
+    server.Post("/form", [](const httplib::Request& req, httplib::Response& res,
+                            const httplib::ContentReader& reader) {
         std::string out;
         if (req.is_multipart_form_data()) {
             // The multipart reader hands the parts over in stream order.
@@ -123,8 +119,8 @@ void AddRoutes(httplib::Server& server, Gate& gate)
         }
     });
     server.Put("/object", [](const httplib::Request& req, httplib::Response& res) {
-        res.set_content(req.method + " " + req.get_header_value("X-Token") + " " + req.get_header_value("Content-Type")
-                            + " " + req.body,
+        res.set_content(req.method + " " + req.get_header_value("X-Token") + " " +
+                            req.get_header_value("Content-Type") + " " + req.body,
                         "text/plain");
     });
     server.Get("/hello", [](const httplib::Request& req, httplib::Response& res) {
@@ -143,8 +139,7 @@ void AddRoutes(httplib::Server& server, Gate& gate)
 // Runs an httplib server on a free port of 127.0.0.1 on its own thread.
 class RunningServer {
 public:
-    explicit RunningServer(std::unique_ptr<httplib::Server> server) : mServer(std::move(server))
-    {
+    explicit RunningServer(std::unique_ptr<httplib::Server> server) : mServer(std::move(server)) {
         mServer->set_keep_alive_timeout(1);
         // Each kept-alive connection holds a server thread, and the gated handlers hold theirs:
         // enough threads that no request waits for another's connection to time out.
@@ -155,8 +150,7 @@ public:
         mPort = mServer->bind_to_any_port("127.0.0.1");
         mThread = std::thread([this] { mServer->listen_after_bind(); });
     }
-    ~RunningServer()
-    {
+    ~RunningServer() {
         mGate.Open();
         // stop() does nothing to a server whose accept loop has not started yet; the loop marks
         // itself running as its first step, so this wait is a few instructions at most.
@@ -180,8 +174,7 @@ private:
 // so a TLS handshake against it never ends.
 class SilentListener {
 public:
-    SilentListener()
-    {
+    SilentListener() {
         mFd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -202,17 +195,18 @@ private:
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        sFolder = new fs::path(fs::temp_directory_path() / ("palace-http-" + std::to_string(std::random_device{}())));
+    static void SetUpTestSuite() {
+        sFolder = new fs::path(fs::temp_directory_path() /
+                               ("palace-http-" + std::to_string(std::random_device{}())));
         fs::create_directories(*sFolder);
-        const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
-            " -keyout '" + (*sFolder / "key.pem").string() + "' -out '" + (*sFolder / "cert.pem").string()
-            + "' -days 2 -subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1 >/dev/null 2>&1";
+        const std::string command =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+            " -keyout '" +
+            (*sFolder / "key.pem").string() + "' -out '" + (*sFolder / "cert.pem").string() +
+            "' -days 2 -subj /CN=localhost -addext subjectAltName=DNS:localhost,IP:127.0.0.1 >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << "the openssl tool made no test certificate";
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         std::error_code ignored;
         fs::remove_all(*sFolder, ignored);
         delete sFolder;
@@ -221,38 +215,32 @@ protected:
     static std::string CertFile() { return (*sFolder / "cert.pem").string(); }
     static std::string KeyFile() { return (*sFolder / "key.pem").string(); }
 
-    void SetUp() override
-    {
-        mHttp = std::make_unique<RunningServer>(std::make_unique<httplib::Server>());
-    }
-    void TearDown() override
-    {
+    void SetUp() override { mHttp = std::make_unique<RunningServer>(std::make_unique<httplib::Server>()); }
+    void TearDown() override {
         // Clients go first: their closed connections let the server's keep-alive loops end.
         mClients.clear();
         mHttps.reset();
         mHttp.reset();
     }
 
-    HttpClient& MakeClient(HttpClientOptions options = {})
-    {
+    HttpClient& MakeClient(HttpClientOptions options = {}) {
         mClients.push_back(std::make_unique<HttpClient>(std::move(options)));
         return *mClients.back();
     }
-    void StartHttps()
-    {
+    void StartHttps() {
         mHttps = std::make_unique<RunningServer>(
             std::make_unique<httplib::SSLServer>(CertFile().c_str(), KeyFile().c_str()));
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(mHttp->Port()) + path; }
-    std::string SecureUrl(const std::string& path) const
-    {
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(mHttp->Port()) + path;
+    }
+    std::string SecureUrl(const std::string& path) const {
         return "https://127.0.0.1:" + std::to_string(mHttps->Port()) + path;
     }
 
     // The main thread's side: apply deliveries until the request is done. Waits on the client's
     // delivery signal; the long bound only keeps a broken build from hanging.
-    static void RunUntilDone(HttpClient& client, const std::shared_ptr<HttpRequest>& request)
-    {
+    static void RunUntilDone(HttpClient& client, const std::shared_ptr<HttpRequest>& request) {
         for (int i = 0; i < 1000 && !request->IsDone(); ++i) {
             client.Poll();
             if (!request->IsDone()) {
@@ -273,12 +261,16 @@ fs::path* HttpClientTest::sFolder = nullptr;
 // The thread tests, in a suite of their own so that the ThreadSanitizer run picks them up.
 class HttpClientConcurrency : public HttpClientTest {};
 
-TEST_F(HttpClientTest, StateNumbersAndNames)
-{
+TEST_F(HttpClientTest, StateNumbersAndNames) {
     const std::pair<RequestState, const char*> states[] = {
-        {RequestState::Initial, "Initial"}, {RequestState::Queued, "Queued"}, {RequestState::Processing, "Processing"},
-        {RequestState::Finished, "Finished"}, {RequestState::Error, "Error"}, {RequestState::Aborted, "Aborted"},
-        {RequestState::ConnectionTimedOut, "ConnectionTimedOut"}, {RequestState::TimedOut, "TimedOut"},
+        {RequestState::Initial, "Initial"},
+        {RequestState::Queued, "Queued"},
+        {RequestState::Processing, "Processing"},
+        {RequestState::Finished, "Finished"},
+        {RequestState::Error, "Error"},
+        {RequestState::Aborted, "Aborted"},
+        {RequestState::ConnectionTimedOut, "ConnectionTimedOut"},
+        {RequestState::TimedOut, "TimedOut"},
     };
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(static_cast<int>(states[i].first), i);
@@ -287,8 +279,7 @@ TEST_F(HttpClientTest, StateNumbersAndNames)
     }
 }
 
-TEST_F(HttpClientTest, FormFieldsKeepTheirOrderInBothEncodings)
-{
+TEST_F(HttpClientTest, FormFieldsKeepTheirOrderInBothEncodings) {
     HttpClient& client = MakeClient();
     const std::vector<std::pair<std::string, std::string>> fields = {
         {"zeta", "1"}, {"clientKey", "k"}, {"alpha", "p@ss w&rd=;"}, {"UID", "100"}, {"b", "\xe4\xbd\xa0"}};
@@ -319,8 +310,7 @@ TEST_F(HttpClientTest, FormFieldsKeepTheirOrderInBothEncodings)
     }
 }
 
-TEST_F(HttpClientTest, AutomaticEncodingPicksMultipartForFiles)
-{
+TEST_F(HttpClientTest, AutomaticEncodingPicksMultipartForFiles) {
     HttpClient& client = MakeClient();
     auto plain = HttpRequest::Post(Url("/form"));
     plain->AddField("a", "1");
@@ -335,8 +325,7 @@ TEST_F(HttpClientTest, AutomaticEncodingPicksMultipartForFiles)
     EXPECT_EQ(withFile->Response().Body, "multipart\na=1log[replay.txt]=" + std::string("x\0y", 3));
 }
 
-TEST_F(HttpClientTest, GetSendsFieldsAsQueryAndPutSendsHeadersAndBody)
-{
+TEST_F(HttpClientTest, GetSendsFieldsAsQueryAndPutSendsHeadersAndBody) {
     HttpClient& client = MakeClient();
     auto get = HttpRequest::Get(Url("/hello"));
     get->AddField("who", "a b&c");
@@ -358,8 +347,7 @@ TEST_F(HttpClientTest, GetSendsFieldsAsQueryAndPutSendsHeadersAndBody)
     EXPECT_EQ(typed->Response().Body, "PUT t application/json {}");
 }
 
-TEST_F(HttpClientTest, NotFoundIsFinishedWithItsStatus)
-{
+TEST_F(HttpClientTest, NotFoundIsFinishedWithItsStatus) {
     HttpClient& client = MakeClient();
     auto request = HttpRequest::Get(Url("/missing"));
     client.Send(request);
@@ -370,8 +358,7 @@ TEST_F(HttpClientTest, NotFoundIsFinishedWithItsStatus)
     EXPECT_EQ(request->Response().Body, "not here!");
 }
 
-TEST_F(HttpClientTest, HttpsFinishesWithTheTrustedTestCertificateAndFailsWithout)
-{
+TEST_F(HttpClientTest, HttpsFinishesWithTheTrustedTestCertificateAndFailsWithout) {
     StartHttps();
     HttpClientOptions trusting;
     trusting.ExtraCaCertificateFile = CertFile();
@@ -402,8 +389,7 @@ TEST_F(HttpClientTest, HttpsFinishesWithTheTrustedTestCertificateAndFailsWithout
     EXPECT_EQ(never->State(), RequestState::Error);
 }
 
-TEST_F(HttpClientTest, RequestTimeOutEndsInTimedOut)
-{
+TEST_F(HttpClientTest, RequestTimeOutEndsInTimedOut) {
     HttpClient& client = MakeClient();
     auto request = HttpRequest::Get(Url("/slow"));
     request->SetRequestTimeout(std::chrono::milliseconds(200));
@@ -412,8 +398,7 @@ TEST_F(HttpClientTest, RequestTimeOutEndsInTimedOut)
     EXPECT_EQ(request->State(), RequestState::TimedOut) << request->ErrorText();
 }
 
-TEST_F(HttpClientTest, ConnectTimeOutEndsInConnectionTimedOut)
-{
+TEST_F(HttpClientTest, ConnectTimeOutEndsInConnectionTimedOut) {
     SilentListener silent;
     HttpClient& client = MakeClient();
     auto request = HttpRequest::Get("https://127.0.0.1:" + std::to_string(silent.Port()) + "/");
@@ -423,8 +408,7 @@ TEST_F(HttpClientTest, ConnectTimeOutEndsInConnectionTimedOut)
     EXPECT_EQ(request->State(), RequestState::ConnectionTimedOut) << request->ErrorText();
 }
 
-TEST_F(HttpClientTest, AbortEndsTheRequestAtOnceAndTheCompletionComesLater)
-{
+TEST_F(HttpClientTest, AbortEndsTheRequestAtOnceAndTheCompletionComesLater) {
     HttpClient& client = MakeClient();
     auto request = HttpRequest::Get(Url("/slow"));
     int completions = 0;
@@ -448,8 +432,27 @@ TEST_F(HttpClientTest, AbortEndsTheRequestAtOnceAndTheCompletionComesLater)
     EXPECT_EQ(completions, 1);
 }
 
-TEST_F(HttpClientTest, RefusedRequestsEndInError)
-{
+TEST_F(HttpClientTest, ARequestItsSenderDroppedStillEndsWithItsCompletion) {
+    HttpClient& client = MakeClient();
+    std::weak_ptr<HttpRequest> watched;
+    std::optional<std::string> body;
+    {
+        auto request = HttpRequest::Get(Url("/hello"));
+        request->AddField("who", "nobody");
+        watched = request;
+        client.Send(request, [&](HttpRequest& done) { body = done.Response().Body; });
+    }
+    for (int i = 0; i < 1000 && !body; ++i) {
+        if (client.Poll() == 0) {
+            client.WaitForDelivery(std::chrono::seconds(10));
+        }
+    }
+    ASSERT_TRUE(body.has_value());
+    EXPECT_EQ(*body, "hello nobody");
+    EXPECT_TRUE(watched.expired()) << "the client lets go of a request once it is done";
+}
+
+TEST_F(HttpClientTest, RefusedRequestsEndInError) {
     HttpClient& client = MakeClient();
     const std::string closedPort = [] {
         SilentListener gone;
@@ -468,8 +471,7 @@ TEST_F(HttpClientTest, RefusedRequestsEndInError)
     EXPECT_EQ(closed->State(), RequestState::Error);
 }
 
-TEST_F(HttpClientTest, AnswerLongerThanTheBoundEndsInError)
-{
+TEST_F(HttpClientTest, AnswerLongerThanTheBoundEndsInError) {
     HttpClientOptions options;
     options.MaxResponseBytes = 4;
     HttpClient& client = MakeClient(options);
@@ -480,8 +482,7 @@ TEST_F(HttpClientTest, AnswerLongerThanTheBoundEndsInError)
     EXPECT_NE(request->ErrorText().find("longer than 4 bytes"), std::string::npos) << request->ErrorText();
 }
 
-TEST_F(HttpClientTest, PosterDeliversOnTheCallersThreadInOrder)
-{
+TEST_F(HttpClientTest, PosterDeliversOnTheCallersThreadInOrder) {
     // A stand-in for the frame loop's post-to-next-frame.
     std::mutex mutex;
     std::condition_variable posted;
@@ -518,8 +519,7 @@ TEST_F(HttpClientTest, PosterDeliversOnTheCallersThreadInOrder)
 // Requests in flight together while the worker runs; some are aborted while they wait for their
 // answer, some the moment after they are sent (racing the worker). Waves of at most five
 // connections, since the test server's listen backlog drops a larger burst of connects.
-TEST_F(HttpClientConcurrency, ManyRequestsAndAborts)
-{
+TEST_F(HttpClientConcurrency, ManyRequestsAndAborts) {
     HttpClient& client = MakeClient();
     int completions = 0;
     auto send = [&](const std::string& path, int who) {
@@ -559,8 +559,7 @@ TEST_F(HttpClientConcurrency, ManyRequestsAndAborts)
     EXPECT_EQ(completions, 15);
 }
 
-TEST_F(HttpClientConcurrency, DestroyingTheClientWithRequestsInFlight)
-{
+TEST_F(HttpClientConcurrency, DestroyingTheClientWithRequestsInFlight) {
     auto request = HttpRequest::Get(Url("/slow"));
     {
         HttpClient client;
@@ -570,4 +569,4 @@ TEST_F(HttpClientConcurrency, DestroyingTheClientWithRequestsInFlight)
     EXPECT_EQ(request->State(), RequestState::Aborted);
 }
 
-}  // namespace
+} // namespace
