@@ -27,7 +27,7 @@
 #include "engine/foundation/QVPaths.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
-#include "engine/match/TBFlowManager.h"
+#include "engine/match/testbed/TBFlowManager.h"
 #include "engine/server/ASOfflineMatch.h"
 #include "engine/turns/PlayerBase.h"
 

@@ -16,7 +16,7 @@
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVPaths.h"
 #include "engine/foundation/QVSettings.h"
-#include "engine/match/TBFlowManager.h"
+#include "engine/match/testbed/TBFlowManager.h"
 #include "engine/server/ASOfflineMatch.h"
 
 namespace {

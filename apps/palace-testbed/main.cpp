@@ -34,12 +34,12 @@
 #include "engine/foundation/SettingsReader.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
-#include "engine/match/ReplayRunner.h"
-#include "engine/match/TBFlowManager.h"
+#include "engine/match/testbed/ReplayRunner.h"
+#include "engine/match/testbed/TBFlowManager.h"
 #include "engine/server/ASOfflineMatch.h"
-#include "engine/turns/ClassicTurns.h"
-#include "engine/turns/GameResultDialogBase.h"
 #include "engine/turns/PlayerBase.h"
+#include "engine/turns/classic/ClassicTurns.h"
+#include "engine/turns/controls/GameResultDialogBase.h"
 
 namespace {
 

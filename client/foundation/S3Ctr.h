@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/match/TBFlowManager.h"
+#include "engine/match/testbed/TBFlowManager.h"
 #include "platform/scene/Component.h"
 
 namespace Platform::Net {

@@ -12,7 +12,7 @@
 #include "client/foundation/WordParser.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
-#include "engine/match/TBFlowManager.h"
+#include "engine/match/testbed/TBFlowManager.h"
 #include "platform/core/Runtime.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"

@@ -4,9 +4,9 @@
 
 #include "engine/foundation/ComponentBase.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
-#include "engine/match/IGameplayInstance.h"
 
 namespace GameplayEngine {
 

@@ -9,8 +9,8 @@
 #include "engine/foundation/QVDataReader.h"
 #include "engine/foundation/QVException.h"
 
-#include "engine/match/IGameplayInstance.h"
-#include "engine/match/ITimeRegulator.h"
+#include "engine/foundation/IGameplayInstance.h"
+#include "engine/foundation/ITimeRegulator.h"
 
 namespace GameplayEngine {
 namespace Actions {

@@ -7,12 +7,12 @@
 #include "engine/actions/ActionListener.h"
 #include "engine/actions/FromServerActionRecorder.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IGameplayInstance.h"
+#include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/QVThread.h"
-#include "engine/match/IGameplayInstance.h"
-#include "engine/match/ITimeRegulator.h"
 
 #include "engine/match/UICommands.h"
 

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/QVException.h"
 #include "engine/match/GameplayManagerBase.h"
-#include "engine/match/IGameplayInstance.h"
 #include "engine/match/NeedCheckComponent.h"
 #include "engine/match/StoryJsonParser.h"
 #include "engine/match/TBCommand.h"

@@ -20,8 +20,8 @@
 #include "engine/match/UICommands.h"
 #include "engine/turns/ClassicModePlayer.h"
 #include "engine/turns/OwnerPlayerSet.h"
-#include "engine/turns/PresentCardButton.h"
 #include "engine/turns/TurnPhaseBase.h"
+#include "engine/turns/controls/PresentCardButton.h"
 
 namespace GameplayEngine {
 

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
-#include "engine/match/IGameplayInstance.h"
 
 namespace GameplayEngine {
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/QVMath.h"
 #include "engine/foundation/QVThread.h"
-#include "engine/match/IGameplayInstance.h"
 
 namespace GameplayEngine {
 

@@ -5,8 +5,8 @@
 #include "engine/cards/CardBase.h"
 #include "engine/cards/ScenePileBase.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/SettingsReader.h"
-#include "engine/match/IGameplayInstance.h"
 
 namespace GameplayEngine {
 

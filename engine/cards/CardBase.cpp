@@ -12,11 +12,11 @@
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVString.h"
 #include "engine/match/DiscardedCardSet.h"
 #include "engine/match/GameplayInfoProvider.h"
-#include "engine/match/IGameplayInstance.h"
 #include "engine/turns/PlayerBase.h"
 
 #include "engine/match/TipMessageCollection.h"

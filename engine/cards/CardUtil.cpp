@@ -16,13 +16,13 @@
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVDataReader.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVMath.h"
 #include "engine/foundation/QVString.h"
 #include "engine/foundation/ResultSetProperty.h"
-#include "engine/match/IGameplayInstance.h"
 #include "engine/turns/PlayerBase.h"
 
 namespace GameplayEngine {

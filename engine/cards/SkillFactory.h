@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/ClassicSkillInfoReader.h"
-#include "engine/match/IGameplayInstance.h"
+#include "engine/foundation/IGameplayInstance.h"
 
 namespace GameplayEngine::Cards {
 

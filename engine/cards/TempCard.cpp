@@ -5,9 +5,9 @@
 #include "engine/cards/CardUtil.h"
 #include "engine/cards/QueuedSkillBase.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
+#include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVString.h"
-#include "engine/match/IGameplayInstance.h"
 
 namespace GameplayEngine {
 namespace Cards {

@@ -5,7 +5,7 @@
 #include "engine/cards/SkillBase.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
-#include "engine/match/IGameplayInstance.h"
+#include "engine/foundation/IGameplayInstance.h"
 
 namespace GameplayEngine {
 namespace Cards {

@@ -1,6 +1,6 @@
 #include "engine/foundation/GPLogger.h"
 
-#include "engine/match/IGameplayInstance.h"
+#include "engine/foundation/IGameplayInstance.h"
 
 namespace GameplayEngine {
 

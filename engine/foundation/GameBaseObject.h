@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/QVString.h"
-#include "engine/match/IGameplayInstance.h"
 
 namespace GameplayEngine {
 

@@ -5,9 +5,9 @@
 
 #include "engine/actions/EngineActionBase.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/Registry.h"
-#include "engine/match/IGameplayInstance.h"
 
 namespace GameplayEngine {
 

@@ -11,11 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVPaths.h"
 #include "engine/foundation/QVThread.h"
 #include "engine/foundation/SettingsReader.h"
-#include "engine/match/IGameplayInstance.h"
 #include "engine/match/InstanceManager.h"
 
 namespace GameplayEngine {

@@ -9,10 +9,10 @@
 #include <typeinfo>
 #include <utility>
 
+#include "engine/foundation/IGameplayInstance.h"
+#include "engine/foundation/ITimeRegulator.h"
+#include "engine/foundation/InstanceSettings.h"
 #include "engine/foundation/QVException.h"
-#include "engine/match/IGameplayInstance.h"
-#include "engine/match/ITimeRegulator.h"
-#include "engine/match/InstanceSettings.h"
 
 namespace GameplayEngine {
 

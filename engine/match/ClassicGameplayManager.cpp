@@ -21,10 +21,10 @@
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/match/ClassicMatchObjectHooks.h"
 #include "engine/match/TipMessageCollection.h"
-#include "engine/turns/ClassicGameResultDialog.h"
 #include "engine/turns/ClassicModePlayer.h"
 #include "engine/turns/PlayerBase.h"
 #include "engine/turns/TurnBindFunctions.h"
+#include "engine/turns/controls/ClassicGameResultDialog.h"
 
 namespace GameplayEngine {
 

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/match/ITimeRegulator.h"
+#include "engine/foundation/ITimeRegulator.h"
 
 namespace GameplayEngine {
 

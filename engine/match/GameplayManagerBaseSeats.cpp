@@ -7,9 +7,9 @@
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
-#include "engine/turns/GameResultDialogBase.h"
 #include "engine/turns/PlayerBase.h"
 #include "engine/turns/TurnBindFunctions.h"
+#include "engine/turns/controls/GameResultDialogBase.h"
 
 namespace GameplayEngine {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/match/IGameplayInstance.h"
-#include "engine/match/InstanceSettings.h"
+#include "engine/foundation/IGameplayInstance.h"
+#include "engine/foundation/InstanceSettings.h"
 
 namespace GameplayEngine {
 

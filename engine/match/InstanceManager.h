@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/match/IGameplayInstance.h"
-#include "engine/match/InstanceSettings.h"
+#include "engine/foundation/IGameplayInstance.h"
+#include "engine/foundation/InstanceSettings.h"
 
 namespace GameplayEngine {
 

@@ -13,10 +13,10 @@
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/Constants.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/match/GameplayManagerBase.h"
-#include "engine/match/ITimeRegulator.h"
 #include "engine/turns/PlayerBase.h"
 
 namespace GameplayEngine {

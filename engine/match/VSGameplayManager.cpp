@@ -26,8 +26,8 @@
 #include "engine/match/VSMatchObjectHooks.h"
 #include "engine/turns/PlayerBase.h"
 #include "engine/turns/TurnBindFunctions.h"
-#include "engine/turns/VSGameResultDialog.h"
 #include "engine/turns/VSPlayer.h"
+#include "engine/turns/controls/VSGameResultDialog.h"
 
 namespace GameplayEngine {
 

@@ -21,9 +21,9 @@
 #include "engine/match/TipMessageCollection.h"
 #include "engine/match/VSGameplayManager.h"
 #include "engine/turns/TurnPhaseBase.h"
-#include "engine/turns/VSCardMoveSkillPhases.h"
 #include "engine/turns/VSPlayer.h"
-#include "engine/turns/VSSceneSettlementPhases.h"
+#include "engine/turns/vs/VSCardMoveSkillPhases.h"
+#include "engine/turns/vs/VSSceneSettlementPhases.h"
 
 namespace GameplayEngine {
 

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/foundation/InstanceSettings.h"
 #include "engine/match/InstanceBase.h"
-#include "engine/match/InstanceSettings.h"
 #include "engine/server/ASActionHandler.h"
 #include "engine/server/ASComponentBase.h"
 #include "engine/server/ASTimeRegulator.h"

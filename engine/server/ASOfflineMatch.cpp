@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/actions/EngineActionQueueManager.h"
-#include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/match/ClassicGameplayManager.h"
@@ -20,9 +20,9 @@
 #include "engine/server/AIServerManager.h"
 #include "engine/server/ASLocalClassicManager.h"
 #include "engine/turns/ConnectionStatus.h"
-#include "engine/turns/GameResultDialogBase.h"
 #include "engine/turns/PlayerBase.h"
 #include "engine/turns/TurnPhaseBase.h"
+#include "engine/turns/controls/GameResultDialogBase.h"
 
 namespace GameplayEngine {
 

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/match/InstanceSettings.h"
+#include "engine/foundation/InstanceSettings.h"
 #include "engine/server/ASInstance.h"
 
 namespace GameplayEngine {

@@ -8,9 +8,9 @@
 #include "engine/cards/ISkillBase.h"
 #include "engine/cards/SceneCardSelectFilter.h"
 #include "engine/cards/SkillUtil.h"
+#include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/Registry.h"
 #include "engine/foundation/ResultSetProperty.h"
-#include "engine/match/IGameplayInstance.h"
 #include "engine/server/ASGameBaseObject.h"
 
 namespace GameplayEngine {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/match/ITimeRegulator.h"
+#include "engine/foundation/ITimeRegulator.h"
 
 namespace GameplayEngine {
 

@@ -31,11 +31,11 @@
 #include "engine/foundation/UIUitls.h"
 #include "engine/match/GameplayInfoProvider.h"
 #include "engine/match/GameplayManagerBase.h"
-#include "engine/turns/ClassicSkillDialogs.h"
-#include "engine/turns/ClassicTurns.h"
 #include "engine/turns/OwnerPlayerSet.h"
 #include "engine/turns/RuleSetSeatSupport.h"
-#include "engine/turns/TradeAndOtherOptionButton.h"
+#include "engine/turns/classic/ClassicTurns.h"
+#include "engine/turns/controls/ClassicSkillDialogs.h"
+#include "engine/turns/controls/TradeAndOtherOptionButton.h"
 
 namespace GameplayEngine {
 

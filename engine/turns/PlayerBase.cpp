@@ -27,15 +27,15 @@
 #include "engine/match/GameplayInfoProvider.h"
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/match/TipMessageCollection.h"
-#include "engine/turns/CountdownTimer.h"
 #include "engine/turns/OwnerPlayerSet.h"
 #include "engine/turns/PlayerTurnBase.h"
-#include "engine/turns/PresentCardButton.h"
-#include "engine/turns/ReturnCardButton.h"
-#include "engine/turns/TradeButton.h"
-#include "engine/turns/TurnEndButton.h"
 #include "engine/turns/TurnPhaseBase.h"
 #include "engine/turns/WaitTurnBase.h"
+#include "engine/turns/controls/CountdownTimer.h"
+#include "engine/turns/controls/PresentCardButton.h"
+#include "engine/turns/controls/ReturnCardButton.h"
+#include "engine/turns/controls/TradeButton.h"
+#include "engine/turns/controls/TurnEndButton.h"
 
 namespace GameplayEngine {
 

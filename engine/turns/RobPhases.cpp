@@ -13,9 +13,9 @@
 #include "engine/match/TipMessageCollection.h"
 #include "engine/match/UICommands.h"
 #include "engine/turns/AISupportThread.h"
-#include "engine/turns/ClassicSkillDialogs.h"
-#include "engine/turns/ClassicSkillPhases.h"
 #include "engine/turns/PlayerBase.h"
+#include "engine/turns/classic/ClassicSkillPhases.h"
+#include "engine/turns/controls/ClassicSkillDialogs.h"
 
 namespace GameplayEngine {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/cards/ClassicPresentSkills.h"
+#include "engine/cards/classic/ClassicPresentSkills.h"
 #include "engine/turns/IAISupportPhase.h"
 #include "engine/turns/SkillPhaseBase.h"
 

@@ -1,9 +1,9 @@
 #include "engine/turns/RuleSetTurnBases.h"
 
 #include "engine/foundation/GPLogger.h"
-#include "engine/turns/ClassicTurns.h"
 #include "engine/turns/IFinishGameSeat.h"
 #include "engine/turns/PlayerBase.h"
+#include "engine/turns/classic/ClassicTurns.h"
 
 namespace GameplayEngine {
 

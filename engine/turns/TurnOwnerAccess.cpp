@@ -5,8 +5,8 @@
 
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/turns/ConnectionStatus.h"
-#include "engine/turns/CountdownTimer.h"
 #include "engine/turns/PlayerBase.h"
+#include "engine/turns/controls/CountdownTimer.h"
 
 namespace GameplayEngine {
 

@@ -25,9 +25,9 @@
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/turns/OwnerPlayerSet.h"
 #include "engine/turns/RuleSetSeatSupport.h"
-#include "engine/turns/SceneSettlementConfirmButton.h"
-#include "engine/turns/SeizePowerButton.h"
-#include "engine/turns/VSTurns.h"
+#include "engine/turns/controls/SceneSettlementConfirmButton.h"
+#include "engine/turns/controls/SeizePowerButton.h"
+#include "engine/turns/vs/VSTurns.h"
 
 namespace GameplayEngine {
 

@@ -4,7 +4,7 @@
 
 #include "engine/actions/EngineActionBase.h"
 #include "engine/actions/EngineActionQueueManager.h"
-#include "engine/match/IGameplayInstance.h"
+#include "engine/foundation/IGameplayInstance.h"
 
 namespace PalaceTest {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/foundation/ComponentBase.h"
-#include "engine/match/IGameplayInstance.h"
-#include "engine/match/ITimeRegulator.h"
-#include "engine/match/InstanceSettings.h"
+#include "engine/foundation/IGameplayInstance.h"
+#include "engine/foundation/ITimeRegulator.h"
+#include "engine/foundation/InstanceSettings.h"
 #include "tests/support/LogCapture.h"
 
 namespace GameplayEngine {

@@ -11,9 +11,9 @@
 #include "engine/actions/TurnActions.h"
 #include "engine/foundation/DataFolderLoadCtr.h"
 #include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVThread.h"
-#include "engine/match/ITimeRegulator.h"
 #include "engine/match/InstanceManager.h"
 #include "tests/support/TempDataFolder.h"
 

@@ -26,10 +26,10 @@
 
 #include "engine/actions/NormalAction.h"
 #include "engine/foundation/ComponentBase.h"
+#include "engine/foundation/InstanceSettings.h"
 #include "engine/match/EngineFrameClock.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
-#include "engine/match/InstanceSettings.h"
 #include "tests/support/LogCapture.h"
 
 namespace PalaceTest {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/foundation/GPLogger.h"
-#include "engine/match/IGameplayInstance.h"
-#include "engine/match/InstanceSettings.h"
+#include "engine/foundation/IGameplayInstance.h"
+#include "engine/foundation/InstanceSettings.h"
 
 namespace PalaceTest {
 

@@ -9,7 +9,7 @@
 #include "engine/foundation/DataFolderLoadCtr.h"
 #include "engine/foundation/ILoadCtr.h"
 #include "engine/foundation/QVException.h"
-#include "engine/turns/CardInfoIcon.h"
+#include "engine/turns/controls/CardInfoIcon.h"
 
 namespace PalaceTest {
 

@@ -14,10 +14,10 @@
 #include "engine/actions/EngineActionQueueManager.h"
 #include "engine/foundation/ComponentBase.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IGameplayInstance.h"
+#include "engine/foundation/ITimeRegulator.h"
+#include "engine/foundation/InstanceSettings.h"
 #include "engine/foundation/KeyDictHandler.h"
-#include "engine/match/IGameplayInstance.h"
-#include "engine/match/ITimeRegulator.h"
-#include "engine/match/InstanceSettings.h"
 #include "tests/support/FakeInstance.h"
 
 namespace ActionTest {

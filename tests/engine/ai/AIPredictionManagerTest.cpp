@@ -26,7 +26,7 @@
 #include "engine/match/InstanceManager.h"
 #include "engine/match/StoryJsonParser.h"
 #include "engine/turns/AISupportThread.h"
-#include "engine/turns/ClassicTurns.h"
+#include "engine/turns/classic/ClassicTurns.h"
 #include "tests/engine/ai/StatsTestSupport.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
 #include "tests/support/LogCapture.h"

@@ -13,9 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cards/QueuedSkillBase.h"
-#include "engine/cards/SceneBuffSkill.h"
-#include "engine/cards/SceneEndGameSkill.h"
-#include "engine/cards/SceneSettlementSkill.h"
+#include "engine/cards/vs/SceneBuffSkill.h"
+#include "engine/cards/vs/SceneEndGameSkill.h"
+#include "engine/cards/vs/SceneSettlementSkill.h"
 #include "engine/foundation/QVException.h"
 #include "tests/support/FakeInstance.h"
 

@@ -25,7 +25,7 @@
 #include "engine/cards/DiscardPile.h"
 #include "engine/cards/HandCardPile.h"
 #include "engine/cards/ScenePileBase.h"
-#include "engine/cards/VSSkillSupport.h"
+#include "engine/cards/vs/VSSkillSupport.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IGameplayInstance.h"
+#include "engine/foundation/InstanceSettings.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/SettingsReader.h"
-#include "engine/match/IGameplayInstance.h"
-#include "engine/match/InstanceSettings.h"
 #include "tests/support/StubInstance.h"
 
 namespace GameplayEngine {

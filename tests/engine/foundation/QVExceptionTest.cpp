@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IGameplayInstance.h"
+#include "engine/foundation/InstanceSettings.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVThread.h"
-#include "engine/match/IGameplayInstance.h"
 #include "engine/match/InstanceManager.h"
-#include "engine/match/InstanceSettings.h"
 #include "tests/support/StubInstance.h"
 #include "tests/support/TempDataFolder.h"
 

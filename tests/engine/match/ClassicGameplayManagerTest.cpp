@@ -21,7 +21,7 @@
 #include "engine/match/ClassicGameRule.h"
 #include "engine/match/NeedCheckComponent.h"
 #include "engine/match/TipMessageCollection.h"
-#include "engine/turns/GameResultDialogBase.h"
+#include "engine/turns/controls/GameResultDialogBase.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
 
 namespace {

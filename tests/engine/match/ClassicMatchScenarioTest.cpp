@@ -11,8 +11,8 @@
 
 #include "engine/match/ClassicGameplayManager.h"
 #include "engine/turns/ClassicModePlayer.h"
-#include "engine/turns/ClassicTurns.h"
 #include "engine/turns/PlayerTurnBase.h"
+#include "engine/turns/classic/ClassicTurns.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
 #include "tests/support/EnvelopeRelay.h"
 #include "tests/support/HeadlessInstance.h"

@@ -14,19 +14,19 @@
 
 #include "engine/cards/CardBase.h"
 #include "engine/cards/CardUtil.h"
-#include "engine/cards/ClassicPresentSkills.h"
 #include "engine/cards/DefaultCard.h"
+#include "engine/cards/classic/ClassicPresentSkills.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/HP.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/match/TipMessageCollection.h"
 #include "engine/match/UICommands.h"
-#include "engine/turns/CardInfoIcon.h"
 #include "engine/turns/ClassicModePlayer.h"
-#include "engine/turns/ClassicSkillDialogs.h"
 #include "engine/turns/ConnectionStatus.h"
 #include "engine/turns/SkillPhaseBase.h"
+#include "engine/turns/controls/CardInfoIcon.h"
+#include "engine/turns/controls/ClassicSkillDialogs.h"
 #include "tests/engine/turns/ClassicSkillTestSupport.h"
 
 namespace {

@@ -15,10 +15,10 @@
 
 #include "engine/actions/ActionListener.h"
 #include "engine/actions/EngineActionQueueManager.h"
+#include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/SettingsReader.h"
-#include "engine/match/ITimeRegulator.h"
 #include "engine/match/TBCommand.h"
 #include "engine/match/TBCommmandParser.h"
 #include "tests/support/FailureText.h"

@@ -15,7 +15,7 @@
 #include "engine/foundation/QVLogger.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/turns/ConnectionStatus.h"
-#include "engine/turns/GameSpeedButton.h"
+#include "engine/turns/controls/GameSpeedButton.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "engine/foundation/HP.h"
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/match/NeedCheckComponent.h"
-#include "engine/turns/SeizePowerButton.h"
-#include "engine/turns/SeizePowerConfirmationDialog.h"
+#include "engine/turns/controls/SeizePowerButton.h"
+#include "engine/turns/controls/SeizePowerConfirmationDialog.h"
 #include "tests/engine/match/VSMatchTestSupport.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/turns/ConnectionStatus.h"
-#include "engine/turns/GameResultDialogBase.h"
-#include "engine/turns/SeizePowerButton.h"
-#include "engine/turns/TurnEndButton.h"
-#include "engine/turns/VSTurns.h"
+#include "engine/turns/controls/GameResultDialogBase.h"
+#include "engine/turns/controls/SeizePowerButton.h"
+#include "engine/turns/controls/TurnEndButton.h"
+#include "engine/turns/vs/VSTurns.h"
 #include "tests/engine/match/VSMatchTestSupport.h"
 
 namespace {

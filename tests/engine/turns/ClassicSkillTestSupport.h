@@ -23,9 +23,9 @@
 #include "engine/foundation/MessageReader.h"
 #include "engine/match/TipMessageCollection.h"
 #include "engine/match/UICommands.h"
-#include "engine/turns/CardInfoIcon.h"
 #include "engine/turns/ClassicModePlayer.h"
 #include "engine/turns/ConnectionStatus.h"
+#include "engine/turns/controls/CardInfoIcon.h"
 #include "tests/engine/turns/ClassicTurnTestSupport.h"
 
 namespace PalaceTest {

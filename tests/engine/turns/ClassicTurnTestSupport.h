@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/turns/ClassicModePlayer.h"
-#include "engine/turns/ClassicTurns.h"
+#include "engine/turns/classic/ClassicTurns.h"
 #include "tests/support/EnvelopeRelay.h"
 #include "tests/support/HeadlessInstance.h"
 

@@ -21,9 +21,9 @@
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/match/TipMessageCollection.h"
-#include "engine/turns/CountdownTimer.h"
 #include "engine/turns/IAISupportPhase.h"
 #include "engine/turns/OwnerPlayerSet.h"
+#include "engine/turns/controls/CountdownTimer.h"
 #include "tests/engine/turns/SeatTestSupport.h"
 #include "tests/support/HeadlessInstance.h"
 

@@ -19,8 +19,8 @@
 
 #include "engine/actions/EngineActionQueueManager.h"
 #include "engine/actions/TurnActions.h"
+#include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/QVThread.h"
-#include "engine/match/ITimeRegulator.h"
 #include "engine/turns/AISupportThread.h"
 #include "engine/turns/IAISupportPhase.h"
 #include "engine/turns/PlayerTurnBase.h"

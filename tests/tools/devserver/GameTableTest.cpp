@@ -20,7 +20,7 @@
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/turns/ConnectionStatus.h"
-#include "engine/turns/GameResultDialogBase.h"
+#include "engine/turns/controls/GameResultDialogBase.h"
 #include "engine/turns/PlayerBase.h"
 #include "tests/support/OfflineMatch.h"
 #include "tests/tools/devserver/StandInClient.h"

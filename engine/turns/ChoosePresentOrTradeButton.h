@@ -1,4 +1,0 @@
-#pragma once
-
-// The choice buttons share one header with their base.
-#include "engine/turns/TradeAndOtherOptionButton.h"

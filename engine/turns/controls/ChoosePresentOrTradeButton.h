@@ -1,0 +1,4 @@
+#pragma once
+
+// The choice buttons share one header with their base.
+#include "engine/turns/controls/TradeAndOtherOptionButton.h"
