@@ -1,0 +1,285 @@
+#include "client/table/ResultScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "client/foundation/DataCtr.h"
+#include "client/foundation/WordParser.h"
+#include "client/table/ClassicViews.h"
+#include "client/table/InGameSceneManager.h"
+#include "engine/cards/CardBase.h"
+#include "engine/foundation/QVException.h"
+#include "engine/foundation/QVLogger.h"
+#include "engine/match/ClassicGameplayManager.h"
+#include "engine/turns/controls/GameResultDialogBase.h"
+#include "platform/core/Runtime.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UISprite.h"
+
+namespace PalaceClient {
+
+using GameplayEngine::QVLogger;
+namespace Engine = GameplayEngine;
+
+namespace {
+
+void SetActive(Platform::SceneObject* object, bool active) {
+    if (object != nullptr && object->ActiveSelf() != active)
+        object->SetActive(active);
+}
+
+std::optional<int> WholeNumber(const std::string& text) {
+    try {
+        size_t used = 0;
+        const int value = std::stoi(text, &used);
+        if (used != text.size())
+            return std::nullopt;
+        return value;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+bool ScoreAnimation::Start(const std::string& cachedScore, const std::string& addedScore) {
+    mRunning = false;
+    mFrames = 0;
+    const auto cached = WholeNumber(cachedScore);
+    const auto added = addedScore.empty() ? std::optional<int>(0) : WholeNumber(addedScore);
+    if (!cached || !added)
+        return false;
+    mShown = *cached;
+    mTarget = *cached + *added;
+    mRunning = mShown != mTarget;
+    return true;
+}
+
+int ScoreAnimation::Step() {
+    if (!mRunning)
+        return mShown;
+    if (mFrames < 2) {
+        ++mFrames;
+        return mShown;
+    }
+    mFrames = 0;
+    mShown += mTarget > mShown ? 1 : -1;
+    if (mShown == mTarget)
+        mRunning = false;
+    return mShown;
+}
+
+void RealSecondsCountdown::Start(int seconds) {
+    mSeconds = seconds;
+    mElapsed = 0;
+    mRunning = true;
+}
+
+bool RealSecondsCountdown::Advance(double realSeconds) {
+    if (!mRunning)
+        return false;
+    mElapsed += realSeconds;
+    if (mElapsed >= mSeconds) {
+        mRunning = false;
+        return true;
+    }
+    return false;
+}
+
+int RealSecondsCountdown::SecondsLeft() const {
+    return std::max(0, mSeconds - static_cast<int>(std::floor(mElapsed)));
+}
+
+ResultExit ExitForBackToRoom(bool isVSAIMode, bool isGuideMode) {
+    if (isVSAIMode)
+        return ResultExit::NextVSAIBattle;
+    if (isGuideMode)
+        return ResultExit::BackToStory;
+    return ResultExit::BackToRoom;
+}
+
+ResultExit ExitForBackToMain(bool isVSAIMode, bool isGuideMode) {
+    return isGuideMode && !isVSAIMode ? ResultExit::BackToStory : ResultExit::MainMenu;
+}
+
+std::string BackButtonKey(bool isGuideMode, bool isReplayMode, bool won) {
+    if (isGuideMode)
+        return won ? "BACK_TO_GUIDE" : "GUIDE_MODE_REMATCH";
+    if (isReplayMode)
+        return "REPLAY_BACK_TO_MAIN";
+    return "";
+}
+
+int RewindPlayCount(int index) {
+    return std::max(0, index - 6);
+}
+
+void ClassicResultItem::ShowResult(const std::string& playerID, const std::string& hp,
+                                   const std::string& detail, int winningStatus) {
+    if (NameLabel != nullptr)
+        NameLabel->SetText(TablePlayerName(playerID));
+    if (HPLabel != nullptr)
+        HPLabel->SetText(hp);
+    if (VPLabel != nullptr)
+        VPLabel->SetText(detail);
+    if (ResultLabel == nullptr)
+        return;
+    WordParser& words = WordParser::Instance();
+    if (winningStatus == 0)
+        ResultLabel->SetText(words.getMessage("GAME_RESULT_LOSE"));
+    else if (winningStatus == 1)
+        ResultLabel->SetText(words.getMessage("GAME_RESULT_TEAM_WIN"));
+    else if (winningStatus == 2)
+        ResultLabel->SetText(words.getMessage("GAME_RESULT_WIN"));
+}
+
+void ClassicGameResultDialogComponent::HandleDialogueUpdate(bool bShow) {
+    if (!bShow || mShowing)
+        return;
+    mShowing = true;
+    if (ParentGameplayScene != nullptr)
+        ParentGameplayScene->OnGameResultShowUp();
+    ShowGameResult();
+    DataCtr& data = DataCtr::Instance();
+    WordParser& words = WordParser::Instance();
+    bool won = false;
+    if (auto* dialog =
+            dynamic_cast<Engine::GameResultDialogBase*>(UISceneGetComponentByPropertyId(propertyID)))
+        won = dialog->GetWinTag();
+    const std::string key = BackButtonKey(data.isGuideMode, data.isReplayMode, won);
+    if (data.isGuideMode || data.isReplayMode) {
+        SetActive(ButtonBackToRoom, false);
+        if (CountDownNumber != nullptr)
+            SetActive(&CountDownNumber->Object(), false);
+        if (data.isGuideMode && !won)
+            data.GuideModePlayCount = RewindPlayCount(data.GuideModePlayCount);
+    }
+    if (!key.empty() && ButtonBackToMainLabel != nullptr)
+        ButtonBackToMainLabel->SetText(words.getMessage(key));
+    if (CountDownNumber != nullptr && CountDownNumber->Object().ActiveSelf()) {
+        mCountdown.Start(WaitTime);
+        CountDownNumber->SetText(std::to_string(WaitTime));
+    }
+}
+
+void ClassicGameResultDialogComponent::ShowGameResult() {
+    SetActive(WinTag, false);
+    SetActive(LoseTag, false);
+    if (HideCardTexture != nullptr)
+        SetActive(&HideCardTexture->Object(), false);
+    auto* dialog = dynamic_cast<Engine::GameResultDialogBase*>(UISceneGetComponentByPropertyId(propertyID));
+    if (dialog == nullptr)
+        return;
+    QVLogger::Debug(std::string("GameResultShowCtr: Winning result is ") +
+                    (dialog->GetWinTag() ? "True" : "False"));
+    SetActive(dialog->GetWinTag() ? WinTag : LoseTag, true);
+    if (GameSummary != nullptr)
+        GameSummary->SetText(dialog->GetSummaryString());
+    for (Platform::SceneObject* row : PlayerResults)
+        SetActive(row, false);
+    const auto& results = dialog->GetPlayerResults();
+    for (size_t j = 0; j < results.size() && j < PlayerResults.size(); ++j) {
+        SetActive(PlayerResults[j], true);
+        if (auto* item = PlayerResults[j]->GetComponent<ClassicResultItem>())
+            item->ShowResult(results[j].mPlayerID, std::to_string(results[j].mTotalHP),
+                             results[j].GetDetailedHPResult(), static_cast<int>(results[j].mWinningStatus));
+    }
+    DataCtr& data = DataCtr::Instance();
+    if (GameAddScore != nullptr)
+        GameAddScore->SetText(data.RoomData.GameAddScore);
+    if (MMRChange != nullptr)
+        MMRChange->SetText(data.RoomData.MMRChangeScore);
+    const std::string cached = std::to_string(data.UserData.Score);
+    if (ScoreChangeShow != nullptr)
+        ScoreChangeShow->SetText(cached);
+    if (!mScore.Start(cached, data.RoomData.GameAddScore))
+        QVLogger::Error("Failed to update cached score due to: " + data.RoomData.GameAddScore);
+    else
+        data.UserData.Score = mScore.Target();
+    UIDictionary* binding = UIDictionary::Instance();
+    if (auto* classic = dynamic_cast<Engine::ClassicGameplayManager*>(binding->GetGameplayManager())) {
+        WordParser& words = WordParser::Instance();
+        if (Engine::Cards::CardBase* hidden = classic->GetHiddenCard()) {
+            if (HideCardNotice != nullptr)
+                HideCardNotice->SetText(words.getMessage("IN_GAME_HIDE_CARD"));
+            if (HideCardTexture != nullptr) {
+                const std::string type = hidden->GetRealType();
+                HideCardTexture->SetPicture(
+                    CardPicturePath(type.size() > 4 ? type.substr(0, type.size() - 4) : type));
+                SetActive(&HideCardTexture->Object(), true);
+            }
+        } else if (HideCardNotice != nullptr) {
+            HideCardNotice->SetText(words.getMessage("IN_GAME_NOT_HIDE_CARD"));
+        }
+    }
+}
+
+void ClassicGameResultDialogComponent::Update() {
+    if (!mShowing)
+        return;
+    if (!DataCtr::Instance().isGuideMode && mScore.Running()) {
+        const int shown = mScore.Step();
+        if (ScoreChangeShow != nullptr)
+            ScoreChangeShow->SetText(std::to_string(shown));
+    }
+    if (mCountdown.Running()) {
+        const bool ended = mCountdown.Advance(GetRuntime().Clock().UnscaledDeltaTime());
+        if (CountDownNumber != nullptr)
+            CountDownNumber->SetText(std::to_string(mCountdown.SecondsLeft()));
+        if (ended)
+            BackToRoom(true);
+    }
+}
+
+void ClassicGameResultDialogComponent::BackToRoom(bool triggeredByTimeout) {
+    mCountdown.Stop();
+    DataCtr& data = DataCtr::Instance();
+    const ResultExit exit = ExitForBackToRoom(data.isVSAIMode, data.isGuideMode);
+    if (ParentGameplayScene == nullptr)
+        return;
+    switch (exit) {
+    case ResultExit::NextVSAIBattle:
+        QVLogger::Info("BackToRoom: isVSAIMode");
+        ParentGameplayScene->CleanGameplayData(true);
+        ParentGameplayScene->LeaveTo(SceneControllerBase::MAIN_MENU);
+        return;
+    case ResultExit::BackToStory:
+        QVLogger::Info("BackToRoom: isGuideMode");
+        data.RoomData.RoomState = -1;
+        ParentGameplayScene->CleanGameplayData(true);
+        data.isGuideMode = true;
+        ParentGameplayScene->LeaveTo(SceneControllerBase::STORY);
+        return;
+    default:
+        QVLogger::Info("BackToRoom: other");
+        data.RoomData.RoomState = -3;
+        data.isPlayingAgain = !triggeredByTimeout;
+        for (int seat = 0; seat < 4; ++seat) {
+            if (data.RoomData.PlayerState.at(seat) == RoomDataContent::READY)
+                data.RoomData.RefreshUserState(seat, RoomDataContent::NOT_READY);
+        }
+        ParentGameplayScene->CleanGameplayData(false);
+        ParentGameplayScene->LeaveTo(SceneControllerBase::ROOM);
+        return;
+    }
+}
+
+void ClassicGameResultDialogComponent::BackToMainScene() {
+    DataCtr& data = DataCtr::Instance();
+    data.isPlayingAgain = false;
+    mCountdown.Stop();
+    if (ParentGameplayScene == nullptr)
+        return;
+    if (ExitForBackToMain(data.isVSAIMode, data.isGuideMode) == ResultExit::BackToStory) {
+        data.RoomData.RoomState = -1;
+        ParentGameplayScene->CleanGameplayData(true);
+        data.isGuideMode = true;
+        ParentGameplayScene->LeaveTo(SceneControllerBase::STORY);
+        return;
+    }
+    ParentGameplayScene->OnPlayerChoosesToQuit();
+}
+
+} // namespace PalaceClient

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/scene/Component.h"
+
+namespace PalaceClient {
+
+// Plays the human seat of the Classic table with the pointer, as a person would: every few frames it
+// presses the first control that is shown and enabled, in a fixed order of priority, at its place on the
+// screen (through the UI's hit test, never through the engine's commands). Used by the developer
+// launch's --autoplay and by the screen test.
+class TablePointerPlayer : public Platform::Component {
+public:
+    enum class Milestone { Registered, DialogOpen, Result };
+
+    // Frames between two presses.
+    int mFramesPerAction = 10;
+    // Frames a pressed control rests before it may be pressed again.
+    int mCooldownFrames = 40;
+    // Called once per milestone (the first frame the table is bound, a dialog window opens, the result
+    // shows).
+    std::function<void(Milestone)> mOnMilestone;
+
+    int Presses() const { return mPresses; }
+    bool ResultShown() const { return mResult; }
+    const std::vector<std::string>& PressedPaths() const { return mPressed; }
+    // The names of the dialog windows open now (for the message of a stalled run).
+    std::vector<std::string> OpenDialogs() const;
+
+protected:
+    void Update() override;
+
+private:
+    // The first control to press now, or null.
+    Platform::SceneObject* ChooseControl();
+    bool Usable(Platform::SceneObject* object) const;
+    void Press(Platform::SceneObject* object);
+
+    int mFrame = 0;
+    int mPresses = 0;
+    int mHandTurn = 0;
+    bool mRegistered = false;
+    bool mDialogSeen = false;
+    bool mResult = false;
+    std::map<std::string, int> mLastPress;
+    std::vector<std::string> mPressed;
+};
+
+} // namespace PalaceClient
