@@ -18,7 +18,9 @@
 #include "platform/crypto/Crypto.h"
 #include "platform/gfx/PixelImage.h"
 #include "platform/net/HttpClient.h"
+#include "platform/scene/SceneObject.h"
 #include "platform/storage/SettingsStore.h"
+#include "platform/ui/UISprite.h"
 
 namespace PalaceClient {
 
@@ -490,6 +492,32 @@ DataCtr::LoadIconFromURL(std::string address, std::string imageString,
     auto cached = data.urlIconTexture.find(address);
     if (cached != data.urlIconTexture.end() && onShown)
         onShown(cached->second);
+}
+
+Platform::Routine DataCtr::LoadIconFromURL(std::string address, std::weak_ptr<Platform::SceneObject> target,
+                                           float width, float height, Platform::Vec3 scale,
+                                           std::weak_ptr<Platform::SceneObject> placeholder,
+                                           std::string imageString, int size) {
+    (void)size;
+    std::shared_ptr<const Platform::Gfx::PixelImage> shown;
+    co_await LoadIconFromURL(
+        std::move(address), std::move(imageString),
+        [&shown](std::shared_ptr<const Platform::Gfx::PixelImage> icon) { shown = std::move(icon); });
+    std::shared_ptr<Platform::SceneObject> view = target.lock();
+    if (!shown || !view)
+        co_return;
+    auto* picture = view->GetComponent<Platform::UI::UITexture>();
+    if (picture == nullptr) {
+        QVLogger::Error("LoadIconFromURL: " + view->Name() + " has no picture widget");
+        co_return;
+    }
+    picture->mPicture.clear();
+    picture->SetImage(*shown);
+    picture->SetSize(width, height);
+    view->SetLocalScale(scale);
+    if (std::shared_ptr<Platform::SceneObject> mark = placeholder.lock())
+        mark->SetActive(false);
+    view->SetActive(true);
 }
 
 } // namespace PalaceClient

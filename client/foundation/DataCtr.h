@@ -15,7 +15,11 @@
 #include "client/foundation/ClientCallsOut.h"
 #include "client/foundation/KeptObject.h"
 #include "platform/scene/Routine.h"
+#include "platform/scene/Vec3.h"
 
+namespace Platform {
+class SceneObject;
+}
 namespace Platform::Gfx {
 class PixelImage;
 }
@@ -202,6 +206,15 @@ public:
     Platform::Routine
     LoadIconFromURL(std::string address, std::string imageString,
                     std::function<void(std::shared_ptr<const Platform::Gfx::PixelImage>)> onShown);
+    // The same, shown on a target: the cached circle goes onto the target's run-time picture widget
+    // with the given size, the target takes the local scale, the placeholder (when given) is hidden and
+    // the target shown. A failed download leaves the placeholder showing. `size` is the side of the
+    // texture callers ask for (132); the decoded picture keeps its own size. Targets are held weakly, so
+    // a view destroyed during the download is left alone.
+    Platform::Routine LoadIconFromURL(std::string address, std::weak_ptr<Platform::SceneObject> target,
+                                      float width, float height, Platform::Vec3 scale,
+                                      std::weak_ptr<Platform::SceneObject> placeholder,
+                                      std::string imageString, int size);
     static std::string IconAddressOf(const std::string& address);
     bool StoreIcon(const std::string& address, const std::string& pictureBytes);
 

@@ -1,5 +1,9 @@
 #include "client/foundation/FoundationSession.h"
 
+#include "client/foundation/ClientEnvironment.h"
+#include "client/foundation/DataCtr.h"
+#include "client/foundation/LoadCtr.h"
+#include "client/foundation/WordParser.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Runtime.h"
 
@@ -9,12 +13,56 @@ namespace {
 
 IFoundationSession* sInstalled = nullptr;
 
-FoundationSessionStandIn& EmptySession() {
-    static FoundationSessionStandIn session;
+ClientFoundationSession& OwnSession() {
+    static ClientFoundationSession session;
     return session;
 }
 
 } // namespace
+
+std::string ClientFoundationSession::RealUID() const {
+    return DataCtr::Instance().UserData.RealUID;
+}
+
+std::string ClientFoundationSession::UID() const {
+    return DataCtr::Instance().UserData.UID();
+}
+
+std::string ClientFoundationSession::UserName() const {
+    return DataCtr::Instance().UserData.UserName;
+}
+
+std::string ClientFoundationSession::ClientKey() const {
+    return DataCtr::Instance().ClientKey;
+}
+
+bool ClientFoundationSession::IsReplayMode() const {
+    return DataCtr::Instance().isReplayMode;
+}
+
+void ClientFoundationSession::SetPlayerChooseToPlay(const std::string& folder) {
+    DataCtr::Instance().PlayerChooseToPlay = folder;
+}
+
+std::string ClientFoundationSession::RequestUrl(const std::string& requestName) const {
+    return WordParser::Instance().getUrl(requestName);
+}
+
+std::filesystem::path ClientFoundationSession::PersistentDataFolder() const {
+    return ClientEnvironment::Current().mPersistentDataFolder;
+}
+
+std::optional<std::string> ClientFoundationSession::LoadTextFile(const std::string& path) const {
+    return LoadCtr::Instance()->LoadTextFile(path, false);
+}
+
+Platform::SettingsStore* ClientFoundationSession::Settings() const {
+    return ClientEnvironment::Current().mStoredSettings;
+}
+
+bool ClientFoundationSession::IsProductionBuild() const {
+    return WordParser::Instance().IsProductionBuild();
+}
 
 std::string FoundationSessionStandIn::RequestUrl(const std::string& requestName) const {
     if (mUrlFor) {
@@ -35,7 +83,7 @@ std::optional<std::string> FoundationSessionStandIn::LoadTextFile(const std::str
 }
 
 IFoundationSession& FoundationSession() {
-    return sInstalled != nullptr ? *sInstalled : EmptySession();
+    return sInstalled != nullptr ? *sInstalled : OwnSession();
 }
 
 void InstallFoundationSession(IFoundationSession* session) {

@@ -69,8 +69,27 @@ public:
     bool IsProductionBuild() const override { return mProductionBuild; }
 };
 
-// The session the foundation's singletons use. Never null: before anything is installed it is an
-// empty stand-in. The installer keeps the object alive while it is installed.
+// The client's own session: the signed-in player and flags of DataCtr, the request paths of
+// WordParser, the text files of LoadCtr and the persistent folder and stored settings of the
+// ClientEnvironment. It holds nothing itself, so it always shows the current state of those holders.
+class ClientFoundationSession : public IFoundationSession {
+public:
+    std::string RealUID() const override;
+    std::string UID() const override;
+    std::string UserName() const override;
+    std::string ClientKey() const override;
+    bool IsReplayMode() const override;
+    void SetPlayerChooseToPlay(const std::string& folder) override;
+    std::string RequestUrl(const std::string& requestName) const override;
+    std::filesystem::path PersistentDataFolder() const override;
+    std::optional<std::string> LoadTextFile(const std::string& path) const override;
+    Platform::SettingsStore* Settings() const override;
+    bool IsProductionBuild() const override;
+};
+
+// The session the foundation's singletons use. Never null: before anything is installed it is the
+// client's own session (ClientFoundationSession). The installer keeps the object alive while it is
+// installed; installing null goes back to the client's own.
 IFoundationSession& FoundationSession();
 void InstallFoundationSession(IFoundationSession* session);
 

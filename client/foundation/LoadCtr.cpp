@@ -12,8 +12,12 @@
 #include "client/foundation/WordParser.h"
 #include "engine/foundation/QVLogger.h"
 #include "platform/assets/AssetStore.h"
+#include "platform/core/Runtime.h"
 #include "platform/crypto/Crypto.h"
 #include "platform/gfx/PixelImage.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/TemplateLibrary.h"
+#include "platform/ui/UISprite.h"
 
 namespace PalaceClient {
 
@@ -151,6 +155,64 @@ std::optional<std::string> LoadCtr::LoadTextAsset(const std::string& path) const
     if (!environment.mAssets)
         return std::nullopt;
     return environment.mAssets->LoadText(path);
+}
+
+Platform::SceneObject* LoadCtr::LoadPrefabAsset(const std::string& path,
+                                                Platform::SceneObject* parent) const {
+    Platform::Runtime* runtime = Platform::Runtime::Current();
+    if (runtime == nullptr || !runtime->Templates().Exists(path)) {
+        QVLogger::Error("LoadPrefabAsset " + path + " not exists");
+        return nullptr;
+    }
+    return runtime->Templates().Instantiate(path, parent);
+}
+
+bool LoadCtr::HasPrefabAsset(const std::string& path) const {
+    Platform::Runtime* runtime = Platform::Runtime::Current();
+    return runtime != nullptr && runtime->Templates().Exists(path);
+}
+
+std::optional<std::string> LoadCtr::LoadAudioClip(const std::string& path) const {
+    const ClientEnvironment& environment = ClientEnvironment::Current();
+    Platform::AssetStore* assets = environment.mAssets;
+    if (assets == nullptr) {
+        if (Platform::Runtime* runtime = Platform::Runtime::Current())
+            assets = &runtime->Assets();
+    }
+    if (assets == nullptr || !assets->Exists(path, Platform::AssetKind::AudioClip))
+        return std::nullopt;
+    return path;
+}
+
+bool LoadCtr::ApplySprite(Platform::SceneObject& target, const ClientSprite& sprite) {
+    if (auto* picture = target.GetComponent<Platform::UI::UISprite>()) {
+        // A sprite shows built-in pictures only; anything else leaves it empty (drawn as nothing).
+        const bool builtIn = sprite.mSource == ClientSprite::Source::BuiltIn;
+        picture->mPicture = builtIn ? sprite.mPath : std::string();
+        picture->mFillWhenMissing = false;
+        return true;
+    }
+    if (auto* texture = target.GetComponent<Platform::UI::UITexture>()) {
+        if (sprite.mSource == ClientSprite::Source::BuiltIn) {
+            texture->mPicture = sprite.mPath;
+        } else if (sprite.mImage) {
+            texture->mPicture.clear();
+            texture->SetImage(*sprite.mImage);
+        }
+        return true;
+    }
+    return false;
+}
+
+void LoadCtr::LoadTextureAndDisplay(Platform::SceneObject* target, const std::string& path, int depth,
+                                    const std::string& fallback) {
+    if (target == nullptr)
+        return;
+    const ClientSprite sprite = CreateSpriteFromExternalResources(path, fallback, false);
+    if (auto* widget = target->GetComponent<Platform::UI::UIWidget>())
+        widget->mDepth = depth;
+    if (!ApplySprite(*target, sprite))
+        QVLogger::Error("LoadTextureAndDisplay: " + target->Name() + " has no picture widget");
 }
 
 std::optional<ClientSprite> LoadCtr::LoadSpriteAsset(const std::string& path) const {

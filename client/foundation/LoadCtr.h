@@ -7,6 +7,9 @@
 
 #include "engine/foundation/ILoadCtr.h"
 
+namespace Platform {
+class SceneObject;
+}
 namespace Platform::Gfx {
 class PixelImage;
 }
@@ -57,6 +60,21 @@ public:
     std::optional<std::string> LoadTextAsset(const std::string& path) const;
     std::optional<ClientSprite> LoadSpriteAsset(const std::string& path) const;
     ClientSprite LoadItemSprite(const std::string& itemID, bool thumbnail) const;
+    // A built-in object template instantiated under `parent` (the scene's top level when null); none
+    // when no template lies at the path. Templates come from the runtime's library only.
+    Platform::SceneObject* LoadPrefabAsset(const std::string& path,
+                                           Platform::SceneObject* parent = nullptr) const;
+    // Whether a built-in object template lies at the path.
+    bool HasPrefabAsset(const std::string& path) const;
+    // The built-in audio clip's resource path when the clip exists (the music source loads it by path).
+    std::optional<std::string> LoadAudioClip(const std::string& path) const;
+    // Gives the 2D picture widget on `target` the picture at path (with its fallback) and the depth.
+    // A target without a picture widget is left alone (logged).
+    void LoadTextureAndDisplay(Platform::SceneObject* target, const std::string& path, int depth,
+                               const std::string& fallback);
+    // Puts a looked-up picture on the target's picture widget: a built-in one by path, a downloaded or
+    // blank one as pixels. False when the target has no picture widget.
+    static bool ApplySprite(Platform::SceneObject& target, const ClientSprite& sprite);
 
     // The blank 10 x 10 picture, the last fallback of every picture lookup.
     static const ClientSprite& EmptySprite();

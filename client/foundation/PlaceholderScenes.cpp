@@ -1,5 +1,8 @@
 #include "client/foundation/PlaceholderScenes.h"
 
+#include <memory>
+#include <utility>
+
 #include "platform/core/Runtime.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
@@ -76,9 +79,57 @@ void Build(Platform::Runtime& runtime, const std::string& name) {
     }
     auto* controller = runtime.CreateObject("SceneController")->AddComponent<PlaceholderSceneController>();
     controller->mSceneName = name;
+    controller->UI2DCamera = canvas;
+    // A row that opens the shared dialogs, so a person can look at them in every scene.
+    std::weak_ptr<PlaceholderSceneController> weak =
+        std::static_pointer_cast<PlaceholderSceneController>(controller->shared_from_this());
+    const std::vector<std::pair<const char*, void (*)(PlaceholderSceneController&)>> demos{
+        {"Loading", [](PlaceholderSceneController& c) { c.StartRoutine(c.ShowLoadingForAWhile()); }},
+        {"Notice",
+         [](PlaceholderSceneController& c) {
+             c.OnDisplayingNotice("NOT_AVAILABLE", SceneControllerBase::STR_OKAY_I_KNOW, {},
+                                  SceneControllerBase::STR_GO_TO_SHOP, [&c] { c.OnGoToShop(); });
+         }},
+        {"Rewards", [](PlaceholderSceneController& c) { c.ShowRewardDialog(); }},
+        {"Reward sample", [](PlaceholderSceneController& c) { c.ShowSampleRewards(); }},
+    };
+    for (std::size_t i = 0; i < demos.size(); ++i) {
+        const float x = static_cast<float>(static_cast<int>(i) * 330 - 495);
+        Platform::SceneObject* object = canvas->CreateChild(std::string("Demo ") + demos[i].first);
+        object->SetLocalPosition({x, -300, 0});
+        auto* sprite = object->AddComponent<Platform::UI::UISprite>();
+        sprite->SetSize(300, 80);
+        sprite->mColor = Platform::Gfx::Color::Bytes(60, 90, 130);
+        sprite->mDepth = 2;
+        auto* collider = object->AddComponent<Platform::UI::UICollider>();
+        collider->mWidth = 300;
+        collider->mHeight = 80;
+        auto* button = object->AddComponent<Platform::UI::UIButton>();
+        auto demo = demos[i].second;
+        button->mOnClick.Add([weak, demo] {
+            if (auto alive = weak.lock()) {
+                demo(*alive);
+            }
+        });
+        auto* label = object->CreateChild("Label")->AddComponent<Platform::UI::UILabel>();
+        label->SetFontSize(28);
+        label->SetText(demos[i].first);
+        label->mDepth = 3;
+    }
 }
 
 } // namespace
+
+Platform::Routine PlaceholderSceneController::ShowLoadingForAWhile() {
+    OnLoadingStart(false, true);
+    co_await Platform::WaitSeconds{3.0};
+    OnLoadingFinish();
+}
+
+void PlaceholderSceneController::ShowSampleRewards() {
+    ShowRewardDialogWith(
+        {1}, {{"1", 3}, {"2", 1}, {"3", 10}, {"4", 2}, {"5", 5}, {"6", 1}, {"7", 4}, {"8", 2}, {"9", 1}});
+}
 
 void PlaceholderSceneController::StartInternal() {
     CheckForDevOnlyFeatures();

@@ -16,6 +16,10 @@ namespace PalaceClient {
 class PlaceholderSceneController : public SceneControllerBase {
 public:
     std::string mSceneName;
+    // The loading dialog in tips mode for three seconds.
+    Platform::Routine ShowLoadingForAWhile();
+    // The reward dialog with nine sample items (three rows, scrolled).
+    void ShowSampleRewards();
 
 protected:
     void StartInternal() override;

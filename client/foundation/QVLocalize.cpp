@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/foundation/LoadCtr.h"
+#include "client/foundation/SharedDialogs.h"
 #include "client/foundation/WordParser.h"
 #include "engine/foundation/QVException.h"
 #include "platform/core/Runtime.h"
@@ -27,17 +28,30 @@ void QVUILabelLocalize::Awake() {
         QVException::ASSERT(false, "QVUILabelLocalize " + key + " has no target UILabel");
         return;
     }
-    // The font samples live on one kept object; the platform's labels take a font by its name, so the
-    // samples only need to exist for scenes that look them up.
-    if (!GetRuntime().FindByName("UIFontSample"))
-        GetRuntime().CreateObject("UIFontSample")->DontDestroyOnLoad();
+    // The font samples: one label per font name on one kept object, made from its template once.
+    Platform::SceneObject* samples = GetRuntime().FindByName("UIFontSample", true);
+    if (samples == nullptr) {
+        if (!GetRuntime().Templates().Exists(SharedDialogTemplates::FONT_SAMPLE))
+            SharedDialogTemplates::Register(GetRuntime());
+        samples = LoadCtr::Instance()->LoadPrefabAsset(SharedDialogTemplates::FONT_SAMPLE);
+        if (samples == nullptr)
+            samples = GetRuntime().CreateObject("UIFontSample");
+        samples->SetName("UIFontSample");
+        samples->DontDestroyOnLoad();
+    }
     if (key.empty())
         return;
     WordParser& words = WordParser::Instance();
     const std::string language = words.GetCurrentLanguage();
     const std::string font = words.Geti18nFont(key, language);
-    if (font != WordParser::NOT_DEFINED_UI_I18N_KEY)
-        label->SetFont(font);
+    if (font != WordParser::NOT_DEFINED_UI_I18N_KEY) {
+        Platform::SceneObject* sample = samples->FindDescendant(font);
+        auto* sampleLabel = sample != nullptr ? sample->GetComponent<Platform::UI::UILabel>() : nullptr;
+        if (sampleLabel == nullptr)
+            QVException::ASSERT(false, "Cannot find font for {0}", key);
+        else
+            label->SetFont(sampleLabel->Style().mFont);
+    }
     label->SetText(words.Geti18nString(key, language));
 }
 

@@ -4,18 +4,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/foundation/AdManage.h"
 #include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/DevProdSwitch.h"
+#include "client/foundation/LoadCtr.h"
 #include "client/foundation/PlatformServiceManager.h"
+#include "client/foundation/SharedDialogs.h"
+#include "client/foundation/SharedPopups.h"
 #include "client/foundation/SoundTrackMgr.h"
 #include "client/foundation/WordParser.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
-#include "engine/match/testbed/TBFlowManager.h"
+#include "engine/match/MatchFolder.h"
 #include "platform/core/Runtime.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/TemplateLibrary.h"
+#include "platform/ui/UIWidget.h"
 
 namespace PalaceClient {
 
@@ -37,7 +43,7 @@ SceneServices MakeRecording() {
     services.mVSAIMatchPath = [] { return std::string("VSAI/match_1"); };
     services.mGameModeOf = [](const std::string& path) {
         try {
-            return static_cast<int>(GameplayEngine::TBFlowManager::GetGameMode(path));
+            return static_cast<int>(GameplayEngine::MatchFolder::GetGameMode(path));
         } catch (const std::exception& failure) {
             QVLogger::Error(std::string("Cannot tell the game mode of ") + path + ": " + failure.what());
             return 0;
@@ -134,23 +140,238 @@ void SceneControllerBase::OnPlayerSendMessageViaSlack(const std::string& message
 
 // ---- shared dialogs ----
 
+std::function<bool(const std::string&)>& SceneControllerBase::ScreenCapture() {
+    static std::function<bool(const std::string&)> capture;
+    return capture;
+}
+
+Platform::SceneObject* SceneControllerBase::MakeDialog(const char* templatePath,
+                                                       const std::string& missingCameraError, bool placeNow) {
+    Platform::Runtime& runtime = GetRuntime();
+    if (!runtime.Templates().Exists(templatePath)) {
+        SharedDialogTemplates::Register(runtime);
+    }
+    Platform::SceneObject* dialog = LoadCtr::Instance()->LoadPrefabAsset(templatePath);
+    if (dialog == nullptr) {
+        return nullptr;
+    }
+    auto place = [dialog](Platform::SceneObject* camera) {
+        dialog->SetParent(camera, false);
+        dialog->SetLocalPosition({0, 0, 0});
+        dialog->SetLocalScale({1, 1, 1});
+    };
+    if (UI2DCamera != nullptr) {
+        place(UI2DCamera);
+        return dialog;
+    }
+    QVLogger::Error(missingCameraError);
+    UI2DCamera = runtime.FindByName("Camera");
+    if (placeNow && UI2DCamera != nullptr) {
+        place(UI2DCamera);
+    }
+    return dialog;
+}
+
+void SceneControllerBase::EnsureLoadingDialog() {
+    if (!mLoadingDialog.expired()) {
+        return;
+    }
+    if (Platform::SceneObject* dialog =
+            MakeDialog(SharedDialogTemplates::LOADING, "Please assign the camera!!!!", false)) {
+        mLoadingDialog = dialog->Weak();
+    }
+}
+
+void SceneControllerBase::EnsureNoticeDialog() {
+    if (!mNoticeDialog.expired()) {
+        return;
+    }
+    if (Platform::SceneObject* dialog =
+            MakeDialog(SharedDialogTemplates::NOTICE,
+                       "Please assign the camera for " + Object().Name() + "!!!!", true)) {
+        mNoticeDialog = dialog->Weak();
+    }
+}
+
+void SceneControllerBase::EnsureRewardDialog() {
+    if (!mRewardDialog.expired()) {
+        return;
+    }
+    if (Platform::SceneObject* dialog =
+            MakeDialog(SharedDialogTemplates::REWARD, "Please assign the camera!!!!", false)) {
+        dialog->SetActive(false);
+        mRewardDialog = dialog->Weak();
+    }
+}
+
+NewLoadingDialogMgr* SceneControllerBase::LoadingDialog() const {
+    auto dialog = mLoadingDialog.lock();
+    return dialog ? dialog->GetComponent<NewLoadingDialogMgr>() : nullptr;
+}
+
+NewNoticeDialogManager* SceneControllerBase::NoticeDialog() const {
+    auto dialog = mNoticeDialog.lock();
+    return dialog ? dialog->GetComponent<NewNoticeDialogManager>() : nullptr;
+}
+
+RewardDialogManagr* SceneControllerBase::RewardDialog() const {
+    auto dialog = mRewardDialog.lock();
+    return dialog ? dialog->GetComponent<RewardDialogManagr>() : nullptr;
+}
+
 void SceneControllerBase::OnLoadingStart(bool isBackgroundClear, bool isDisplayingRandomTips) {
     QVLogger::Info("OnLoadingStart");
-    (void)isBackgroundClear;
-    (void)isDisplayingRandomTips;
     ++mLoadingPhases;
     mLoadingShown = true;
+    EnsureLoadingDialog();
+    if (NewLoadingDialogMgr* dialog = LoadingDialog()) {
+        dialog->OnLoadingStart(isBackgroundClear, isDisplayingRandomTips);
+    }
 }
 
 void SceneControllerBase::OnLoadingFinish() {
     mLoadingShown = false;
+    EnsureLoadingDialog();
+    if (NewLoadingDialogMgr* dialog = LoadingDialog()) {
+        dialog->OnLoadingFinish();
+    }
     QVLogger::Info("OnLoadingFinish");
 }
 
 void SceneControllerBase::OnDisplayingNotice(const std::string& message, const std::string& leftText,
                                              std::function<void()> leftHandler, const std::string& rightText,
                                              std::function<void()> rightHandler) {
-    mNotices.push_back({message, leftText, std::move(leftHandler), rightText, std::move(rightHandler)});
+    mNotices.push_back({message, leftText, leftHandler, rightText, rightHandler});
+    if (Object().DestroyPending()) {
+        return;
+    }
+    EnsureNoticeDialog();
+    if (NewNoticeDialogManager* dialog = NoticeDialog()) {
+        dialog->SetMessageAndDelegate(message, leftText, std::move(leftHandler), rightText,
+                                      std::move(rightHandler));
+    }
+}
+
+void SceneControllerBase::OnGoToShop() {
+    SceneServices& services = SceneServices::Current();
+    if (services.mInsertMetricsUpdate) {
+        services.mInsertMetricsUpdate("ShopSceneCnt");
+    }
+    if (mShop.expired()) {
+        if (!GetRuntime().Templates().Exists(SharedDialogTemplates::SHOP)) {
+            SharedDialogTemplates::Register(GetRuntime());
+        }
+        Platform::SceneObject* shop = LoadCtr::Instance()->LoadPrefabAsset(SharedDialogTemplates::SHOP);
+        if (shop == nullptr) {
+            return;
+        }
+        if (UI2DCamera == nullptr) {
+            UI2DCamera = GetRuntime().FindByName("Camera");
+        }
+        if (UI2DCamera != nullptr) {
+            shop->SetParent(UI2DCamera, false);
+        }
+        shop->SetLocalScale({1, 1, 1});
+        mShop = shop->Weak();
+    }
+    auto shop = mShop.lock();
+    // The shop screen's controller sits on the first child and fills the panel when it opens.
+    if (services.mInitializeShop && shop->ChildCount() > 0) {
+        services.mInitializeShop(*shop->Child(0));
+    }
+    shop->SetActive(true);
+}
+
+void SceneControllerBase::ShowRewardDialog() {
+    EnsureRewardDialog();
+    StartRoutine(RewardRequest());
+}
+
+Platform::Routine SceneControllerBase::RewardRequest() {
+    SceneServices& services = SceneServices::Current();
+    if (!services.mGetUnacknowledgedRewards) {
+        QVLogger::Error("Failed to get rewards");
+        co_return;
+    }
+    // The answer may come after this scene is gone, so it lands in state the routine shares.
+    struct Pending {
+        bool mFinished = false;
+        std::optional<UnacknowledgedRewards> mAnswer;
+    };
+    auto pending = std::make_shared<Pending>();
+    services.mGetUnacknowledgedRewards([pending](std::optional<UnacknowledgedRewards> rewards) {
+        pending->mAnswer = std::move(rewards);
+        pending->mFinished = true;
+    });
+    // A named awaiter: g++ 12 destroys a temporary one holding a capture twice.
+    Platform::WaitUntil answered{[pending] { return pending->mFinished; }};
+    co_await answered;
+    const std::optional<UnacknowledgedRewards>& answer = pending->mAnswer;
+    if (!answer) {
+        QVLogger::Error("Failed to get rewards");
+        co_return;
+    }
+    if (answer->mRewardIds.empty()) {
+        co_return;
+    }
+    ShowRewardDialogWith(answer->mRewardIds, answer->mItems);
+}
+
+void SceneControllerBase::ShowRewardDialogWith(const std::vector<std::int64_t>& rewardIds,
+                                               const std::vector<std::pair<std::string, int>>& items) {
+    EnsureRewardDialog();
+    RewardDialogManagr* dialog = RewardDialog();
+    if (dialog == nullptr) {
+        return;
+    }
+    dialog->ShowDialog(rewardIds, items);
+    Platform::SceneObject& root = dialog->Object();
+    const std::pair<const char*, int> depths[] = {{"dialog_window", 2000},
+                                                  {"dialog_window/dismiss_button", 2001},
+                                                  {"dialog_window/scroll_window/scroll_view", 2002}};
+    for (const auto& [path, depth] : depths) {
+        if (Platform::SceneObject* part = root.FindChild(path)) {
+            if (auto* panel = part->GetComponent<Platform::UI::UIPanel>()) {
+                panel->mDepth = depth;
+            }
+        }
+    }
+}
+
+void SceneControllerBase::InitializeAdsManagerDialog() {
+    if (!mAdsManager.expired()) {
+        return;
+    }
+    if (!GetRuntime().Templates().Exists(SharedDialogTemplates::ADS_MANAGER)) {
+        SharedDialogTemplates::Register(GetRuntime());
+    }
+    if (Platform::SceneObject* manager =
+            LoadCtr::Instance()->LoadPrefabAsset(SharedDialogTemplates::ADS_MANAGER)) {
+        mAdsManager = manager->Weak();
+    }
+}
+
+void SceneControllerBase::PlayNimboAds(int adsType) {
+    QVLogger::InfoFormat("ADs: PlayNimboAds {0}", adsType);
+    auto manager = mAdsManager.lock();
+    AdManage* ads = manager ? manager->GetComponent<AdManage>() : nullptr;
+    if (ads == nullptr) {
+        QVLogger::Error("PlayNimboAds before InitializeAdsManagerDialog");
+        return;
+    }
+    if (adsType == 0) {
+        ads->playAd_InterstitialAd();
+    } else {
+        ads->playAd_RewardAd();
+    }
+}
+
+Platform::Routine SceneControllerBase::WaitForSecondsThenSendToSlack(double seconds) {
+    if (ScreenCapture()) {
+        ScreenCapture()("ErrorScreenshot.png");
+    }
+    co_await Platform::WaitRealSeconds{seconds};
+    OnPlayerSendMessageViaSlack("iOS App Check Debug", true);
 }
 
 void SceneControllerBase::FeatureNotAvailableNow() {
@@ -179,12 +400,8 @@ std::string SceneControllerBase::NotEnoughItemMessage(const std::optional<std::s
 
 void SceneControllerBase::OnDisplayingNotEnoughItemNotice(const std::optional<std::string>& resultBody) {
     // The shop opens from the right button once the shop screen exists; until then the notice only informs.
-    OnDisplayingNotice(NotEnoughItemMessage(resultBody), STR_OKAY_I_KNOW, {}, STR_GO_TO_SHOP, [] {
-        SceneServices& services = SceneServices::Current();
-        if (services.mInsertMetricsUpdate) {
-            services.mInsertMetricsUpdate("ShopSceneCnt");
-        }
-    });
+    OnDisplayingNotice(NotEnoughItemMessage(resultBody), STR_OKAY_I_KNOW, {}, STR_GO_TO_SHOP,
+                       [this] { OnGoToShop(); });
 }
 
 void SceneControllerBase::CheckForDevOnlyFeatures() {

@@ -1,14 +1,32 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/Component.h"
+#include "platform/scene/Routine.h"
+
+namespace Platform {
+class SceneObject;
+}
 
 namespace PalaceClient {
+
+class NewLoadingDialogMgr;
+class NewNoticeDialogManager;
+class RewardDialogManagr;
+
+// Rewards the server has not yet seen acknowledged: their ids and item id text -> count, in order.
+struct UnacknowledgedRewards {
+    std::vector<std::int64_t> mRewardIds;
+    std::vector<std::pair<std::string, int>> mItems;
+};
 
 // What the scene controllers call in subsystems that come later (metrics, the team-chat reporter,
 // the socket client, the offline battle's script folder). Until those exist, the app and the tests
@@ -25,6 +43,12 @@ struct SceneServices {
     std::function<std::string()> mVSAIMatchPath;
     // TBFlowManager.GetGameMode of a script folder: 0 Classic, 1 VS, 2 other.
     std::function<int(const std::string& path)> mGameModeOf;
+
+    // RewardManager.GetUnacknowledgedRewards: the answer on a later frame, none on failure.
+    std::function<void(std::function<void(std::optional<UnacknowledgedRewards>)> answer)>
+        mGetUnacknowledgedRewards;
+    // ShopSceneManager.InitializeShop on the shop panel's first child.
+    std::function<void(Platform::SceneObject& shopController)> mInitializeShop;
 
     // What the default members recorded, in order ("metrics:VSModeCnt", "upload:...", ...).
     std::vector<std::string> mCalls;
@@ -130,6 +154,30 @@ public:
     void HideExceptionDialog();
     void OnPlayerChoosesToUploadLog();
     void OnPlayerSendMessageViaSlack(const std::string& message, bool sendScreenshot);
+    // Opens the shop over the scene (made once per scene under the UI camera).
+    void OnGoToShop();
+    // Asks for the unacknowledged rewards and shows them in the reward dialog when there are any.
+    void ShowRewardDialog();
+    // Shows the given rewards in the reward dialog (what ShowRewardDialog does with the server's answer).
+    void ShowRewardDialogWith(const std::vector<std::int64_t>& rewardIds,
+                              const std::vector<std::pair<std::string, int>>& items);
+    // Makes the ad manager object of the scene (once).
+    void InitializeAdsManagerDialog();
+    // Type 0 asks for an interstitial ad, any other type for a rewarded one.
+    void PlayNimboAds(int adsType);
+    // A developer routine nothing starts: captures the screen, waits the given real seconds, then
+    // sends "iOS App Check Debug" with the log and the screenshot.
+    Platform::Routine WaitForSecondsThenSendToSlack(double seconds);
+
+    // The camera the shared dialogs go under; when none is set the scene object named "Camera" is used.
+    Platform::SceneObject* UI2DCamera = nullptr;
+    // The shared dialogs, made from their templates on first use (null until then).
+    NewLoadingDialogMgr* LoadingDialog() const;
+    NewNoticeDialogManager* NoticeDialog() const;
+    RewardDialogManagr* RewardDialog() const;
+    Platform::SceneObject* ShopObject() const { return mShop.lock().get(); }
+    // Takes a screenshot for the team-chat upload (the app installs the window's capture).
+    static std::function<bool(const std::string& path)>& ScreenCapture();
 
     const std::string& LastExceptionText() const { return mLastExceptionStr; }
     bool ExceptionUploaded() const { return isExceptionUploaded; }
@@ -151,6 +199,15 @@ protected:
     void DestroyController() final;
 
 private:
+    void EnsureLoadingDialog();
+    void EnsureNoticeDialog();
+    void EnsureRewardDialog();
+    // Instantiates a shared dialog's template: under the UI camera when there is one (position zero,
+    // scale one); without one the error is logged and "Camera" becomes the camera for later calls,
+    // and the dialog goes under it at once only when `placeNow`.
+    Platform::SceneObject* MakeDialog(const char* templatePath, const std::string& missingCameraError,
+                                      bool placeNow);
+    Platform::Routine RewardRequest();
     void QVExceptionChecker();
     static void RequestScene(int buildIndex);
     static void CountAndReport(const char* counter, const char* achievement);
@@ -160,6 +217,11 @@ private:
     std::vector<NoticeRequest> mNotices;
     int mLoadingPhases = 0;
     bool mLoadingShown = false;
+    std::weak_ptr<Platform::SceneObject> mLoadingDialog;
+    std::weak_ptr<Platform::SceneObject> mNoticeDialog;
+    std::weak_ptr<Platform::SceneObject> mRewardDialog;
+    std::weak_ptr<Platform::SceneObject> mShop;
+    std::weak_ptr<Platform::SceneObject> mAdsManager;
 };
 
 } // namespace PalaceClient

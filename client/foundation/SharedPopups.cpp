@@ -7,13 +7,18 @@
 #include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/FoundationSession.h"
+#include "client/foundation/LoadCtr.h"
 #include "client/foundation/SceneControllerBase.h"
+#include "client/foundation/SharedDialogs.h"
 #include "client/foundation/WordParser.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "platform/core/Runtime.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UISprite.h"
 
 namespace PalaceClient {
 
@@ -25,6 +30,15 @@ namespace {
 void Show(Platform::SceneObject* object, bool shown) {
     if (object != nullptr) {
         object->SetActive(shown);
+    }
+}
+
+void SetText(Platform::SceneObject* object, const std::string& text) {
+    if (object == nullptr) {
+        return;
+    }
+    if (auto* label = object->GetComponent<Platform::UI::UILabel>()) {
+        label->SetText(text);
     }
 }
 
@@ -106,6 +120,11 @@ void NewLoadingDialogMgr::OnLoadingStart(bool isBackgroundClear, bool /*isDispla
         Show(Tips, false);
         Show(LoadingNotification, false);
         mBackground = {0, 0, 0, 0.6f};
+        if (DialogBackground != nullptr) {
+            if (auto* sprite = DialogBackground->GetComponent<Platform::UI::UISprite>()) {
+                sprite->mColor = mBackground;
+            }
+        }
     } else {
         InitStaticInfo();
         const double now = GetRuntime().Clock().Time();
@@ -122,6 +141,21 @@ void NewLoadingDialogMgr::OnLoadingStart(bool isBackgroundClear, bool /*isDispla
         Show(Tips, true);
         Show(LoadingNotification, true);
         mBackground = {1, 1, 1, 1};
+        SetText(Tips, mTipText);
+        SetText(LoadingNotification, WordParser::Instance().getMessage("TXT_LOADING"));
+        if (TipCharacter != nullptr) {
+            LoadCtr::Instance()->LoadTextureAndDisplay(
+                TipCharacter, mTipPicture,
+                TipCharacter->GetComponent<Platform::UI::UIWidget>() != nullptr
+                    ? TipCharacter->GetComponent<Platform::UI::UIWidget>()->mDepth
+                    : 0,
+                "Texture/CardDisplay/CardContents/card-content-missing.png");
+        }
+        if (DialogBackground != nullptr) {
+            if (auto* sprite = DialogBackground->GetComponent<Platform::UI::UISprite>()) {
+                sprite->mColor = mBackground;
+            }
+        }
     }
     Show(DialogWindow, true);
 }
@@ -207,6 +241,8 @@ void NewNoticeDialogManager::SetMessageAndDelegate(const std::string& message, c
     Show(NoticeDisplay, true);
     mMessage = TextFromWordParser(message);
     mLeftText = TextFromWordParser(leftText);
+    SetText(NoticeMessage, mMessage);
+    SetText(DialogLeftButtonText, mLeftText);
     mRightText.clear();
     if (rightText.empty()) {
         Show(RightContainer, false);
@@ -216,6 +252,7 @@ void NewNoticeDialogManager::SetMessageAndDelegate(const std::string& message, c
         }
     } else {
         mRightText = TextFromWordParser(rightText);
+        SetText(DialogRightButtonText, mRightText);
         if (LeftContainer != nullptr) {
             LeftContainer->SetLocalPosition(LEFT_POSITION);
         }
@@ -274,15 +311,38 @@ void RewardDialogManagr::ShowDialog(const std::vector<std::int64_t>& rewardIds,
         child->Destroy();
     }
     int k = 0;
+    LoadCtr& loader = *LoadCtr::Instance();
+    const bool fromTemplate = loader.HasPrefabAsset(SharedDialogTemplates::ITEM_CELL);
     for (const auto& [itemId, count] : items) {
-        Platform::SceneObject* cell = UIGrid->CreateChild("ItemCell_" + itemId);
+        Platform::SceneObject* cell = fromTemplate
+                                          ? loader.LoadPrefabAsset(SharedDialogTemplates::ITEM_CELL, UIGrid)
+                                          : UIGrid->CreateChild("ItemCell");
+        cell->SetName("ItemCell_" + itemId);
         cell->SetLocalScale({1.3f, 1.3f, 1.0f});
         cell->SetLocalPosition(CellPosition(k));
         cell->SetActive(true);
-        cell->CreateChild("x" + std::to_string(count));
+        if (auto* itemCell = cell->GetComponent<ItemCellCtr>()) {
+            std::int32_t id = 0;
+            try {
+                id = static_cast<std::int32_t>(std::stol(itemId));
+            } catch (const std::exception&) {
+                QVLogger::Error("The reward item id " + itemId + " is not a number");
+            }
+            itemCell->SetItem(id);
+            itemCell->SetLabel("x" + std::to_string(count));
+        } else {
+            cell->CreateChild("x" + std::to_string(count));
+        }
         ++k;
     }
+    // At most two rows need no scrolling.
     mDragEnabled = items.size() > 8;
+    if (dragLayer != nullptr) {
+        if (auto* scroll = dragLayer->GetComponent<Platform::UI::UIScrollView>()) {
+            scroll->mDragEnabled = mDragEnabled;
+            scroll->ResetPosition();
+        }
+    }
 }
 
 void RewardDialogManagr::Dismiss() {

@@ -52,6 +52,8 @@ public:
     Platform::SceneObject* LoadingNotification = nullptr;
     Platform::SceneObject* DialogWindow = nullptr;
     Platform::SceneObject* AbortRequestButton = nullptr;
+    // The background picture whose colour the mode sets (may be null).
+    Platform::SceneObject* DialogBackground = nullptr;
     Platform::Gfx::Color mBackground = Platform::Gfx::Color::White();
     double mQuitTimer = 0.0;
     bool loading = false;
@@ -92,6 +94,10 @@ public:
     Platform::SceneObject* NoticeDisplay = nullptr;
     Platform::SceneObject* LeftContainer = nullptr;
     Platform::SceneObject* RightContainer = nullptr;
+    // The labels of the message and the two buttons (may be null).
+    Platform::SceneObject* NoticeMessage = nullptr;
+    Platform::SceneObject* DialogLeftButtonText = nullptr;
+    Platform::SceneObject* DialogRightButtonText = nullptr;
     std::string mMessage;
     std::string mLeftText;
     std::string mRightText;
@@ -114,6 +120,8 @@ class RewardDialogManagr : public Platform::Component {
 public:
     Platform::SceneObject* dialog = nullptr;
     Platform::SceneObject* UIGrid = nullptr;
+    // The object with the drag-scroll component (may be null).
+    Platform::SceneObject* dragLayer = nullptr;
     bool mDragEnabled = true;
     std::vector<std::int64_t> mRewardIds;
 

@@ -149,6 +149,12 @@ DevServerAddresses DevServer::Start(const DevServerOptions& options) {
                                                impl.mStorage.get());
         fs::path hotPatch = options.mHotPatchDir.empty() ? output / "hotpatch" : fs::path(options.mHotPatchDir);
         fs::create_directories(hotPatch);
+        // A folder with nothing published still answers the client's check: an empty resource list, so a
+        // first start sees "nothing to download" instead of a missing manifest.
+        const fs::path manifest = hotPatch / "external-resources.txt";
+        if (!fs::exists(manifest)) {
+            std::ofstream(manifest, std::ios::binary) << "{\"resources\": []}\n";
+        }
         impl.mHotPatch = std::make_unique<HotPatchHost>(hotPatch.string());
         impl.mChat = std::make_unique<ChatSink>(options.mChatToken);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -753,6 +754,15 @@ void RestApi::Impl::Register() {
                      {"losses", ColumnInt(rows.at(0)[1])},
                      {"score", ColumnInt(rows.at(0)[2])},
                      {"games", ColumnInt(rows.at(0)[0]) + ColumnInt(rows.at(0)[1])}};
+        // The client reads the counters from "userStatisticData": the profile's totals and the counters
+        // the daily tasks watch.
+        const int games = ColumnInt(rows.at(0)[0]) + ColumnInt(rows.at(0)[1]);
+        a["userStatisticData"] = {{"totalGame", games},
+                                  {"totalWin", ColumnInt(rows.at(0)[0])},
+                                  {"wins", ColumnInt(rows.at(0)[0])},
+                                  {"classicGames", games},
+                                  {"loginCount", 1},
+                                  {"storyBattles", 0}};
     }};
     mHandlers["getleadboard"] = {true, [this](const FormRequest& r, const std::string&, Json& a) {
         const int start = std::max(0, ToInt(r.Get("start")));
@@ -864,11 +874,22 @@ void RestApi::Impl::Register() {
     // ---- daily tasks ----
     mHandlers["gettaskcompleterecords"] = {true, [this](const FormRequest&, const std::string& uid, Json& a) {
         Json tasks = Json::array();
-        for (const auto& row :
-             mDb.Query("SELECT task_id FROM task_records WHERE uid = ? AND day = date('now') ORDER BY rowid", {uid})) {
-            tasks.push_back(Column(row[0]));
+        Json ids = Json::array();
+        Json times = Json::array();
+        for (const auto& row : mDb.Query(
+                 "SELECT task_id, day FROM task_records WHERE uid = ? AND day = date('now') ORDER BY rowid", {uid})) {
+            const std::string id = Column(row[0]);
+            tasks.push_back(id);
+            // Task ids are numbers in the client's task table; only the day of a completion is kept.
+            const bool numeric = !id.empty() && id.size() < 10 &&
+                                 std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isdigit(c); });
+            ids.push_back(numeric ? Json(std::stoll(id)) : Json(id));
+            times.push_back(Column(row[1]) + " 00:00:00");
         }
         a["data"] = tasks;
+        a["completedTaskIdList"] = ids;
+        a["completeTaskTimeStampList"] = times;
+        a["serverDailyRefreshTime"] = 0;
     }};
     mHandlers["reporttaskcomplete"] = {true, [this](const FormRequest& r, const std::string& uid, Json&) {
         Json ids = ParseJsonField(r, "toCompleteTaskIdList", true);

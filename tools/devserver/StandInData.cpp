@@ -108,7 +108,7 @@ CREATE TABLE metrics (uid INTEGER NOT NULL, name TEXT NOT NULL, count INTEGER NO
         db.Exec("INSERT INTO packages (uid, item_id, count) VALUES (?, 1, 3)", {account.mUID});
         db.Exec("INSERT INTO rewards (uid, kind, amount) VALUES (?, 'point', 100)", {account.mUID});
         db.Exec("INSERT INTO rewards (uid, kind, amount) VALUES (?, 'gold', 5)", {account.mUID});
-        db.Exec("INSERT INTO task_records (uid, task_id, day) VALUES (?, 'DailyLogin', date('now'))", {account.mUID});
+        db.Exec("INSERT INTO task_records (uid, task_id, day) VALUES (?, '1', date('now'))", {account.mUID});
         db.Exec("INSERT INTO replays (uid, mid, file_path, game_type, game_result) VALUES (?, ?, ?, 'CLASSIC-Human', "
                 "'Win')",
                 {account.mUID, "seed-match-" + account.mUID, "replay/" + account.mUID + "/seed-match.txt"});

@@ -26,7 +26,7 @@ TEST_F(QVLocalizeTest, LabelsAndSpritesTakeTheirTextAndPictureByKey) {
     templated->SetActive(true);
     StepFrames(1);
     EXPECT_EQ(templatedLabel->Text(), "Welcome to the Palace Court");
-    EXPECT_NE(mRuntime->FindByName("UIFontSample"), nullptr);
+    EXPECT_NE(mRuntime->FindByName("UIFontSample", true), nullptr);
 
     Platform::SceneObject* logo = mRuntime->CreateObject("Logo");
     logo->AddComponent<Platform::UI::UISprite>();

@@ -190,11 +190,18 @@ TEST_F(TaskManagerTest, TheRefreshAgainstTheStandInsListsTheTasksItsRecordsLeave
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(done);
-    EXPECT_EQ(AvailableIds(manager), (std::vector<std::int64_t>{1, 2, 3, 4}));
+    // Each account starts with the daily sign-in task (1) done today, so it is not offered again.
+    EXPECT_EQ(AvailableIds(manager), (std::vector<std::int64_t>{2, 3, 4}));
     const auto asked = server.Control().RequestsNamed("gettaskcompleterecords");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].Field("UID").value_or(""), "1001");
     EXPECT_EQ(server.Control().RequestsNamed("statisticdata").size(), 1u);
+    // The server's counters reach the stored settings the tasks read.
+    const auto [statisticsStatus, statistics] =
+        server.Rest().Answer({"statisticdata", {{"clientKey", mSession.mClientKey}, {"UID", "1001"}}});
+    ASSERT_EQ(statisticsStatus, 200) << statistics;
+    EXPECT_EQ(mSession.mSettings->GetInt("wins", -1),
+              Json::parse(statistics)["userStatisticData"]["wins"].get<int>());
 }
 
 } // namespace
