@@ -40,6 +40,14 @@ public:
         return mComponent;
     }
 
+    // The component when it exists in the current runtime; never makes one.
+    T* Peek() const {
+        Platform::Runtime* runtime = Platform::Runtime::Current();
+        if (!runtime || runtime != mRuntime || mObject.expired())
+            return nullptr;
+        return mComponent;
+    }
+
     // Forgets the component (tests); the next Get makes a new one.
     void Reset() {
         mRuntime = nullptr;

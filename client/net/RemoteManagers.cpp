@@ -154,10 +154,9 @@ void BaseRemoteManager::ItemListCallback::OnFailure() {
 
 // ---- the base calls
 
-Platform::Routine
-BaseRemoteManager::PerformRemoteCall(Request request, std::optional<TextArgs> args,
-                                     std::function<void(const Json&)> onSuccessAction,
-                                     std::function<void(const HTTPValidateResult&)> onFailureAction) {
+Platform::Routine BaseRemoteManager::PerformRemoteCall(
+    Request request, std::optional<TextArgs> args, std::function<void(const Json&)> onSuccessAction,
+    std::function<void(const HTTPValidateResult&)> onFailureAction, bool detached) {
     QVLogger::Info("Base remote call manager performs remote call", "DEFAULT");
     if (args) {
         for (const auto& [name, value] : *args)
@@ -166,8 +165,9 @@ BaseRemoteManager::PerformRemoteCall(Request request, std::optional<TextArgs> ar
     request->SetConnectTimeout(std::chrono::seconds(static_cast<int>(ConnectionTimeout)));
     request->SetRequestTimeout(std::chrono::seconds(static_cast<int>(RequestTimeout)));
     // A call without actions (a card-group save) has nobody waiting for it: an abort spares it.
-    const auto waiter = (onSuccessAction || onFailureAction) ? HTTPRequestDoll::Waiter::Caller
-                                                             : HTTPRequestDoll::Waiter::Nobody;
+    const auto waiter = (detached || (!onSuccessAction && !onFailureAction))
+                            ? HTTPRequestDoll::Waiter::Nobody
+                            : HTTPRequestDoll::Waiter::Caller;
     co_await HTTPRequestDoll::Instance().CallVioletToExecute(request, waiter);
     const HTTPValidateResult result = HTTPRequestValidator::IsHTTPRequestValidate(*request);
     if (result.IsValid()) {
@@ -179,7 +179,8 @@ BaseRemoteManager::PerformRemoteCall(Request request, std::optional<TextArgs> ar
 }
 
 Platform::Routine BaseRemoteManager::PerformRemoteCall(Request request, std::optional<Json> args,
-                                                       std::shared_ptr<JsonCallback> callback) {
+                                                       std::shared_ptr<JsonCallback> callback,
+                                                       bool detached) {
     QVLogger::Debug("Perform remote call");
     if (args && args->is_object()) {
         for (const auto& [name, value] : args->items())
@@ -187,9 +188,8 @@ Platform::Routine BaseRemoteManager::PerformRemoteCall(Request request, std::opt
     }
     request->SetConnectTimeout(std::chrono::seconds(static_cast<int>(ConnectionTimeout)));
     request->SetRequestTimeout(std::chrono::seconds(static_cast<int>(RequestTimeout)));
-    // Without a callback (a reward acknowledgement) nobody waits for the answer: an abort spares it.
     co_await HTTPRequestDoll::Instance().CallVioletToExecute(
-        request, callback ? HTTPRequestDoll::Waiter::Caller : HTTPRequestDoll::Waiter::Nobody);
+        request, (detached || !callback) ? HTTPRequestDoll::Waiter::Nobody : HTTPRequestDoll::Waiter::Caller);
     const HTTPValidateResult result = HTTPRequestValidator::IsHTTPRequestValidate(*request);
     if (!callback)
         co_return;
@@ -200,10 +200,11 @@ Platform::Routine BaseRemoteManager::PerformRemoteCall(Request request, std::opt
 }
 
 Platform::Routine BaseRemoteManager::PerformRemoteCall(const std::string& url, std::optional<Json> args,
-                                                       std::shared_ptr<JsonCallback> callback) {
+                                                       std::shared_ptr<JsonCallback> callback,
+                                                       bool detached) {
     Request request = Platform::Net::HttpRequest::Post(url);
     request->AddField("clientKey", DataCtr::Instance().ClientKey);
-    return PerformRemoteCall(std::move(request), std::move(args), std::move(callback));
+    return PerformRemoteCall(std::move(request), std::move(args), std::move(callback), detached);
 }
 
 // ---- managers
@@ -243,15 +244,17 @@ CardGroupManager::MakeUpdateCardGroupRequest(const StandardCardGroup& cardGroup,
     const std::string text = cardGroup.Cards.SaveToString();
     QVLogger::Info("Card group manager starts to make update card group request");
     QVLogger::Info(text);
+    // A save is spared by the loading dialog's abort, whatever it reports to: aborting it lost the save.
     return Run(PerformRemoteCall(GenerateUpdateCardGroupRequest(cardGroup.UUID, text), std::nullopt,
-                                 std::move(onSuccessAction), std::move(onFailureAction)));
+                                 std::move(onSuccessAction), std::move(onFailureAction), true));
 }
 
 Platform::RoutineHandle CardGroupManager::MakeUpdateCardGroupRequest(const std::string& uuid,
                                                                      const std::string& cardsText) {
     QVLogger::Info("Card group manager starts to make update card group request");
     QVLogger::Info(cardsText);
-    return Run(PerformRemoteCall(GenerateUpdateCardGroupRequest(uuid, cardsText), std::nullopt, {}, {}));
+    return Run(
+        PerformRemoteCall(GenerateUpdateCardGroupRequest(uuid, cardsText), std::nullopt, {}, {}, true));
 }
 
 Platform::RoutineHandle
@@ -265,8 +268,9 @@ Platform::RoutineHandle RewardManager::AcknowledgeRewards(std::shared_ptr<JsonCa
                                                           const std::vector<int32_t>& rewardIds) {
     Json args = Json::object();
     args["rewardIds"] = rewardIds;
+    // The acknowledging dialog is gone by the time the answer comes: the abort spares it.
     return Run(PerformRemoteCall(WordParser::Instance().getUrl("acknowledgeRewards"), args,
-                                 std::move(clientCallback)));
+                                 std::move(clientCallback), true));
 }
 
 Platform::RoutineHandle

@@ -108,16 +108,21 @@ public:
     using Request = std::shared_ptr<Platform::Net::HttpRequest>;
     using TextArgs = std::vector<std::pair<std::string, std::string>>;
 
+    // A call nobody waits for (no action, no callback) is detached: the loading dialog's abort spares
+    // it. `detached` makes a call detached whatever it reports to (card-group saves and reward
+    // acknowledgements, whose callers may be gone with their scenes).
+
     // With actions: success gets the parsed answer, failure the whole verdict.
     Platform::Routine PerformRemoteCall(Request request, std::optional<TextArgs> args,
                                         std::function<void(const nlohmann::ordered_json&)> onSuccessAction,
-                                        std::function<void(const HTTPValidateResult&)> onFailureAction);
+                                        std::function<void(const HTTPValidateResult&)> onFailureAction,
+                                        bool detached = false);
     // With a callback object: args are JSON values sent as their JSON text.
     Platform::Routine PerformRemoteCall(Request request, std::optional<nlohmann::ordered_json> args,
-                                        std::shared_ptr<JsonCallback> callback);
+                                        std::shared_ptr<JsonCallback> callback, bool detached = false);
     // A form POST to url whose first field is the client key.
     Platform::Routine PerformRemoteCall(const std::string& url, std::optional<nlohmann::ordered_json> args,
-                                        std::shared_ptr<JsonCallback> callback);
+                                        std::shared_ptr<JsonCallback> callback, bool detached = false);
 
     Platform::RoutineHandle Run(Platform::Routine routine) { return StartRoutine(std::move(routine)); }
 };
