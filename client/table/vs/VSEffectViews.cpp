@@ -15,15 +15,33 @@ namespace PalaceClient::VS {
 const std::map<std::string, SkillAnimType>& VSGameManagerComponent::sTypeSkillDictionary() {
     static const std::map<std::string, SkillAnimType> table = [] {
         std::map<std::string, SkillAnimType> phases;
-        for (const char* name :
-             {"SkillVSBeheadPhase", "WaitForVSBeheadPhase", "SkillVSAssassinateActionPhase",
-              "SkillVSAssassinateWaitPhase", "SkillVSAuditStartPhase", "WaitForVSAuditStartPhase",
-              "VSExpeditionSeizePowerPhase", "VSExpeditionWaitSeizePowerPhase", "SkillPileCardRemovePhase",
-              "WaitForPileCardRemovePhase", "SkillVSHealActionPhase", "SkillVSInspectPhase", "VSInspectTargetedPhase",
-              "SkillVSPeopleRageActionPhase", "SkillVSPeopleRageActionWaitPhase", "SkillVSRectifyPhase",
-              "WaitForVSRectifyPhase", "VSReviveActionPhase", "VSReviveWaitPhase", "SkillVSRespectActionPhase",
-              "SkillVSRespectActionWaitPhase", "VSSkillRobPhase", "VSWaitForRobPhase", "SkillVSShameActionPhase",
-              "SkillVSShameActionWaitPhase", "SkillVSSlutPhase", "WaitForVSSlutPhase"}) {
+        for (const char* name : {"SkillVSBeheadPhase",
+                                 "WaitForVSBeheadPhase",
+                                 "SkillVSAssassinateActionPhase",
+                                 "SkillVSAssassinateWaitPhase",
+                                 "SkillVSAuditStartPhase",
+                                 "WaitForVSAuditStartPhase",
+                                 "VSExpeditionSeizePowerPhase",
+                                 "VSExpeditionWaitSeizePowerPhase",
+                                 "SkillPileCardRemovePhase",
+                                 "WaitForPileCardRemovePhase",
+                                 "SkillVSHealActionPhase",
+                                 "SkillVSInspectPhase",
+                                 "VSInspectTargetedPhase",
+                                 "SkillVSPeopleRageActionPhase",
+                                 "SkillVSPeopleRageActionWaitPhase",
+                                 "SkillVSRectifyPhase",
+                                 "WaitForVSRectifyPhase",
+                                 "VSReviveActionPhase",
+                                 "VSReviveWaitPhase",
+                                 "SkillVSRespectActionPhase",
+                                 "SkillVSRespectActionWaitPhase",
+                                 "VSSkillRobPhase",
+                                 "VSWaitForRobPhase",
+                                 "SkillVSShameActionPhase",
+                                 "SkillVSShameActionWaitPhase",
+                                 "SkillVSSlutPhase",
+                                 "WaitForVSSlutPhase"}) {
             phases[name] = SkillAnimType::Normal;
         }
         return phases;
@@ -63,13 +81,14 @@ void VSGameManagerComponent::ApplyChanges(const std::string& id) {
             if (found == table.end())
                 continue;
             if (phase.mIsCardSkillPhase && !phase.mSourceCardID.empty() && phase.mSourceSkill != nullptr) {
-                effects.QueueEffect({SkillEffectType::Normal, found->second}, EffectCamera, phase.mSourceCardID,
-                                    phase.mSourceSkill);
+                effects.QueueEffect({SkillEffectType::Normal, found->second}, EffectCamera,
+                                    phase.mSourceCardID, phase.mSourceSkill);
             } else {
                 GameplayEngine::QVException::ASSERT(
-                    false, QVString::Format("targetCard {0} or TargetSkillInfo {0} is null for Phase {1}, No skill effect!",
-                                            {!phase.mSourceCardID.empty() && phase.mSourceSkill != nullptr,
-                                             phase.mClassName}));
+                    false,
+                    QVString::Format(
+                        "targetCard {0} or TargetSkillInfo {0} is null for Phase {1}, No skill effect!",
+                        {!phase.mSourceCardID.empty() && phase.mSourceSkill != nullptr, phase.mClassName}));
             }
         }
         mLastOwnerPhase = phases.back().mIdentity;
@@ -90,8 +109,8 @@ void VSGameManagerComponent::ApplyChanges(const std::string& id) {
                             settlement.mSkill);
     } else if (reward.mIdentity != nullptr && !handled(SkillEffectType::SceneEndGame, reward.mIdentity)) {
         mLastHandledAction[SkillEffectType::SceneEndGame] = reward.mIdentity;
-        effects.QueueEffect({SkillEffectType::SceneEndGame, SkillAnimType::SceneNormal}, EffectCamera, reward.mSceneID,
-                            reward.mSkill);
+        effects.QueueEffect({SkillEffectType::SceneEndGame, SkillAnimType::SceneNormal}, EffectCamera,
+                            reward.mSceneID, reward.mSkill);
     }
 }
 
@@ -106,7 +125,8 @@ void VSHoldSkillEffectComponent::ApplyChanges(const std::string& id) {
     if (found == table.end() || skill->mLastHandledCard.empty())
         return;
     SkillEffectManager::Instance(GetRuntime())
-        .QueueEffect({SkillEffectType::Normal, found->second}, EffectCamera, skill->mLastHandledCard, skill->mSkill);
+        .QueueEffect({SkillEffectType::Normal, found->second}, EffectCamera, skill->mLastHandledCard,
+                     skill->mSkill);
 }
 
 EffectTarget ResolveEffectTarget(const std::string& propertyID) {

@@ -150,18 +150,21 @@ Platform::Routine VSScenePlayerController::SetUserName(std::string playerID) {
             if (PlayerName != nullptr)
                 PlayerName->SetText(name);
         } else if (DataCtr::Instance().isGuideMode) {
-            if (auto story = WordParser::Instance().GetPlayerNameInReplayMode(playerID); story && PlayerName != nullptr)
+            if (auto story = WordParser::Instance().GetPlayerNameInReplayMode(playerID);
+                story && PlayerName != nullptr)
                 PlayerName->SetText(*story);
         }
         if (UserIcon != nullptr && !UserIcon->Object().ActiveSelf() && UserIconLoading != nullptr)
             UserIconLoading->SetActive(true);
         const std::string icon = DataCtr::Instance().GetPlayerIconByUID(playerID);
         if (icon.find("http") == std::string::npos && UserIcon != nullptr) {
-            const std::string file = WordParser::Instance().getIconFileName(
-                icon.empty() ? std::string("RANDOM") : icon, PlayerName != nullptr ? PlayerName->Text() : playerID);
+            const std::string file =
+                WordParser::Instance().getIconFileName(icon.empty() ? std::string("RANDOM") : icon,
+                                                       PlayerName != nullptr ? PlayerName->Text() : playerID);
             const ClientSprite sprite =
                 LoadCtr::Instance()->CreateSpriteFromExternalResources("Texture/UserIcon/" + file, "", true);
-            UserIcon->SetPicture(sprite.mSource == ClientSprite::Source::Blank ? std::string() : sprite.mPath);
+            UserIcon->SetPicture(sprite.mSource == ClientSprite::Source::Blank ? std::string()
+                                                                               : sprite.mPath);
             if (UserIconLoading != nullptr)
                 UserIconLoading->SetActive(false);
             UserIcon->Object().SetActive(true);
@@ -276,8 +279,10 @@ void VSSceneTipMessageCollection::OnDisableHistoryMessage() {
         TopMessageObj->SetActive(true);
 }
 
-VSSceneTipMessageCollection* VSSceneTipMessageCollection::Build(Platform::Runtime& runtime, SceneObject* parent) {
-    SceneObject* root = parent != nullptr ? parent->CreateChild("vs_tipmessage") : runtime.CreateObject("vs_tipmessage");
+VSSceneTipMessageCollection* VSSceneTipMessageCollection::Build(Platform::Runtime& runtime,
+                                                                SceneObject* parent) {
+    SceneObject* root =
+        parent != nullptr ? parent->CreateChild("vs_tipmessage") : runtime.CreateObject("vs_tipmessage");
     auto* panel = root->AddComponent<Platform::UI::UIPanel>();
     panel->mDepth = 998;
     auto* strip = root->AddComponent<VSSceneTipMessageCollection>();

@@ -1,0 +1,153 @@
+#include "client/table/vs/VSPanelViews.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITweener.h"
+#include "tests/client/ClientTestSupport.h"
+#include "tests/client/table/vs/VSFakeTable.h"
+
+namespace PalaceClientTests {
+namespace {
+
+using namespace PalaceClient::VS;
+
+class VSPanelViewsTest : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        mTable = std::make_shared<FakeVSTable>();
+        InstallTableReader(mTable);
+        InstallTableCommands(mTable);
+    }
+    void TearDown() override {
+        InstallTableReader(nullptr);
+        InstallTableCommands(nullptr);
+        ClientFixture::TearDown();
+    }
+    template <class T>
+    T* LabelView(const std::string& name) {
+        Platform::SceneObject* object = mRuntime->CreateObject(name);
+        auto* view = object->AddComponent<T>();
+        view->ValueLabel = object->AddComponent<Platform::UI::UILabel>();
+        return view;
+    }
+    std::shared_ptr<FakeVSTable> mTable;
+};
+
+TEST_F(VSPanelViewsTest, HitPointChangesPlayTheirDifferenceInTheirColour) {
+    auto* hp = LabelView<VSSceneHPLabelComponent>("hp");
+    struct Step {
+        int value;
+        std::string played;
+        bool red;
+    };
+    // The first redraw starts from 0.
+    for (const Step& step : {Step{30, "+30", false}, Step{25, "-5", true}, Step{27, "+2", false}}) {
+        mTable->mValues["100_HP"] = step.value;
+        hp->ApplyChanges("100_HP");
+        EXPECT_EQ(hp->mBoomTestScript->mLastPlayed, step.played);
+        EXPECT_EQ(hp->mBoomTestScript->Text->mColor == (Platform::Gfx::Color{1, 0, 0, 1}), step.red)
+            << step.played;
+        EXPECT_EQ(hp->ValueLabel->Text(), std::to_string(step.value));
+    }
+    // The same value again plays nothing new.
+    hp->mBoomTestScript->mLastPlayed.clear();
+    hp->ApplyChanges("100_HP");
+    EXPECT_EQ(hp->mBoomTestScript->mLastPlayed, "");
+}
+
+TEST_F(VSPanelViewsTest, NegativeLoyaltyIsOutlined) {
+    auto* lp = LabelView<VSSceneLPLabelComponent>("lp");
+    mTable->mValues["100_DiffLP"] = -3;
+    lp->ApplyChanges("100_DiffLP");
+    EXPECT_EQ(lp->ValueLabel->Effect(), Platform::Gfx::TextEffect::Outline);
+    EXPECT_EQ(lp->ValueLabel->Text(), "-3");
+    mTable->mValues["100_DiffLP"] = 0;
+    lp->ApplyChanges("100_DiffLP");
+    EXPECT_EQ(lp->ValueLabel->Effect(), Platform::Gfx::TextEffect::None);
+}
+
+TEST_F(VSPanelViewsTest, ButtonsFollowTheEngineButton) {
+    Platform::SceneObject* holder = mRuntime->CreateObject("holder");
+    auto* view = holder->AddComponent<VSSceneButtonComponent>();
+    Platform::SceneObject* object = holder->CreateChild("button");
+    auto* button = object->AddComponent<Platform::UI::UIButton>();
+    view->Buttons = {object};
+    struct Case {
+        bool shown, disabled;
+    };
+    for (const Case& c : {Case{true, true}, Case{true, false}, Case{false, false}}) {
+        mTable->mButtons["TurnEnd"] = {c.shown, c.disabled};
+        view->ApplyChanges("TurnEnd");
+        EXPECT_EQ(object->ActiveSelf(), c.shown);
+        EXPECT_EQ(button->IsEnabled(), !c.disabled);
+    }
+}
+
+class VSTipStripTest : public VSPanelViewsTest {
+protected:
+    void SetUp() override {
+        VSPanelViewsTest::SetUp();
+        mStrip = VSSceneTipMessageCollection::Build(*mRuntime, nullptr);
+    }
+    Platform::UI::TweenPosition* Tween() {
+        return mStrip->TopMessageLabelObj->Object().GetComponent<Platform::UI::TweenPosition>();
+    }
+    VSSceneTipMessageCollection* mStrip = nullptr;
+};
+
+TEST_F(VSTipStripTest, LongMessagesScrollAndShortOnesStopTheScroll) {
+    mTable->mTips = {std::string(120, 'W')};
+    mStrip->Poll();
+    const float width = mStrip->TopMessageLabelObj->MeasuredWidth();
+    ASSERT_GT(width, 510);
+    EXPECT_TRUE(Tween()->Enabled());
+    EXPECT_FLOAT_EQ(Tween()->mTo.x, -(width + 10));
+    EXPECT_TRUE(mStrip->TopMessageLabelDupObj->Object().ActiveSelf());
+    EXPECT_FLOAT_EQ(
+        mStrip->TopMessageLabelDupObj->Object().GetComponent<Platform::UI::TweenPosition>()->mFrom.x,
+        width + 10);
+
+    mRuntime->StepFrames(10, 0.1);
+    mTable->mTips = {"Hi"};
+    mStrip->Poll();
+    EXPECT_FALSE(Tween()->Enabled());
+    EXPECT_FLOAT_EQ(mStrip->TopMessageLabelObj->Object().LocalPosition().x, 0);
+    EXPECT_FALSE(mStrip->TopMessageLabelDupObj->Object().ActiveSelf());
+
+    // No tips keep the last text; the same text again changes nothing.
+    mTable->mTips.clear();
+    mStrip->Poll();
+    EXPECT_EQ(mStrip->TopMessageLabelObj->Text(), "Hi");
+}
+
+TEST_F(VSTipStripTest, ARestartUsesTheOtherLabelInTheStripsOwnCoordinates) {
+    // The strip is off the screen's origin: a world position would put the label far off.
+    mStrip->Object().SetLocalPosition({300, 0, 0});
+    mTable->mTips = {std::string(120, 'W')};
+    mStrip->Poll();
+    const float width = mStrip->TopMessageLabelObj->MeasuredWidth();
+    mStrip->TopMessageLabelDupObj->Object().SetLocalPosition({-40, 0, 0});
+    mStrip->OnTextPosTweenerFinished();
+    EXPECT_FLOAT_EQ(Tween()->mFrom.x, -40 + width + 20);
+}
+
+TEST_F(VSTipStripTest, TheHistoryPanelShowsTheNewest18) {
+    for (int i = 30; i >= 1; --i)
+        mTable->mTips.push_back("tip " + std::to_string(i));
+    mStrip->OnShowingHistoryMessage();
+    EXPECT_FALSE(mStrip->TopMessageObj->ActiveSelf());
+    mStrip->Poll();
+    const std::string text = mStrip->HistoryMessageLabelObj->Text();
+    EXPECT_EQ(text.rfind("- tip 30\n- tip 29\n", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17);
+    EXPECT_TRUE(text.ends_with("- tip 13"));
+    mStrip->OnDisableHistoryMessage();
+    EXPECT_TRUE(mStrip->TopMessageObj->ActiveSelf());
+}
+
+} // namespace
+} // namespace PalaceClientTests
