@@ -1,9 +1,11 @@
 #include "client/foundation/ClientWiring.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "client/foundation/AdManage.h"
+#include "client/foundation/ClientEngineServices.h"
 #include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/FoundationSession.h"
 #include "client/foundation/PlaceholderScenes.h"
@@ -14,6 +16,7 @@
 #include "client/foundation/WordParser.h"
 #include "client/net/HTTPRequestDoll.h"
 #include "client/net/MetricsSyncCtr.h"
+#include "client/net/NetWiring.h"
 #include "client/net/QVSocketCtr.h"
 #include "client/net/RemoteManagers.h"
 #include "client/net/Slackctr.h"
@@ -32,6 +35,8 @@ struct ClientFoundation::Parts {
 ClientFoundation::ClientFoundation() : mParts(std::make_unique<Parts>()) {}
 
 ClientFoundation::~ClientFoundation() {
+    NetWiring::Uninstall();
+    SceneControllerBase::ScreenCapture() = nullptr;
     AdManage::SetService(nullptr);
     PlatformServiceManager::SetServices(nullptr);
     InstallFoundationSession(nullptr);
@@ -135,6 +140,19 @@ std::unique_ptr<ClientFoundation> InstallClientFoundation(Platform::Runtime& run
     PlatformServiceManager::SetServices(parts.mGameServices.get());
     SharedDialogTemplates::Register(runtime);
     PlaceholderScenes::Register(runtime);
+    InstallClientEngineServices();
+    // The REST side's calls out, its screenshot and the user-detail popup's requests.
+    NetWiring::Install();
+    SceneControllerBase::ScreenCapture() = [](const std::string& fileName) {
+        const std::optional<std::string> png = NetWiring::CaptureScreenPng();
+        if (!png) {
+            return false;
+        }
+        std::ofstream out(ClientEnvironment::Current().mPersistentDataFolder / fileName,
+                          std::ios::binary | std::ios::trunc);
+        out << *png;
+        return static_cast<bool>(out);
+    };
     return foundation;
 }
 

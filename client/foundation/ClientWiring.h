@@ -26,8 +26,9 @@ public:
 // loader and environment); the scene services (usage metrics, the team-chat reporter, the socket
 // client's dry run, the next VS match against the computer, the reward manager); what the loading
 // dialog's abort button watches (the REST sender, the socket client); the reward acknowledgement;
-// the platform's ad and game-service stand-ins; the shared dialog templates; and a placeholder scene
-// for every build index that has no scene yet. Call it after the screens that exist have registered
+// the platform's ad and game-service stand-ins; the shared dialog templates; a placeholder scene for
+// every build index that has no scene yet; what the client supplies to the engine; and the REST side's
+// wiring (NetWiring). Call it after the screens that exist have registered
 // their scenes and after ClientStartUp::Begin has installed the environment.
 std::unique_ptr<ClientFoundation> InstallClientFoundation(Platform::Runtime& runtime);
 
