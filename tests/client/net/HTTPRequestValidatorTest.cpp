@@ -179,7 +179,19 @@ TEST_F(RestRoadTest, StatesOtherThanFinishedGiveTheirMessages) {
     auto nobody = HttpRequest::Post("http://127.0.0.1:1/nothing");
     mHost.Start(HTTPRequestDoll::Instance().CallVioletToExecute(nobody));
     ASSERT_TRUE(StepUntil([&] { return nobody->IsDone(); }));
-    EXPECT_FALSE(HTTPRequestValidator::IsHTTPRequestValidate(*nobody).IsValid());
+    const HTTPValidateResult closed = HTTPRequestValidator::IsHTTPRequestValidate(*nobody);
+    EXPECT_FALSE(closed.IsValid());
+    EXPECT_EQ(closed.HTTPStates(), 4);
+    EXPECT_EQ(closed.HTTPMessage(), "The request finished with an unexpected error.");
+    // A handler slower than the request time-out.
+    auto slow = HttpRequest::Post(Url("/slow"));
+    slow->SetRequestTimeout(std::chrono::milliseconds(200));
+    mHost.Start(HTTPRequestDoll::Instance().CallVioletToExecute(slow));
+    ASSERT_TRUE(StepUntil([&] { return slow->IsDone(); }));
+    const HTTPValidateResult late = HTTPRequestValidator::IsHTTPRequestValidate(*slow);
+    EXPECT_EQ(late.HTTPStates(), 7);
+    EXPECT_EQ(late.HTTPMessage(), "ERROR_REST_TIMEOUT");
+    EXPECT_EQ(late.ResponseJson(), nullptr);
 }
 
 TEST_F(RestRoadTest, BusyWhileProcessingAndAbortLeavesFinishedRequestsAlone) {

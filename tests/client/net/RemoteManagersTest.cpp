@@ -9,6 +9,8 @@
 #include "client/net/HTTPRequestDoll.h"
 #include "client/net/HTTPRequestGenerator.h"
 #include "client/net/HTTPRequestValidator.h"
+#include "client/net/NetWiring.h"
+#include "client/net/Slackctr.h"
 #include "platform/net/HttpClient.h"
 #include "tests/client/ClientTestSupport.h"
 #include "tools/devserver/DevServer.h"
@@ -226,7 +228,8 @@ TEST_F(RemoteManagersTest, AbortSparesTheRequestsNobodyWaitsFor) {
     PalaceClient::StandardCardGroup group;
     group.UUID = "group-uuid-2";
     mGame->cardGroupManager->MakeUpdateCardGroupRequest(group);
-    mGame->rewardManager->AcknowledgeRewards(nullptr, {4});
+    // The reward dialog passes an empty callback; the acknowledgement is spared all the same.
+    mGame->rewardManager->AcknowledgeRewards(std::make_shared<BaseRemoteManager::JsonCallback>(), {4});
     std::optional<std::string> loginMessage;
     mGame->authenticationManager->MakeLoginRequest(
         "alice@palace.test", "alice-pass", [&](const Json&) { loginMessage = "success"; },
@@ -262,6 +265,39 @@ TEST_F(RemoteManagersTest, AbortSparesTheRequestsNobodyWaitsFor) {
         ASSERT_TRUE(StepUntil([&] { return request->IsDone(); })) << request->Url();
         EXPECT_EQ(request->State(), Platform::Net::RequestState::Finished) << request->Url();
     }
+}
+
+// The client data's calls into this layer reach the team-chat reporter and the managers once the
+// wiring is in place; every other call goes on to the calls out installed before.
+TEST_F(RemoteManagersTest, TheWiringRoutesTheClientDataCallsHere) {
+    SignIn();
+    mCallsOut.mDiagnosticsToken.clear();
+    PalaceClient::NetWiring::Install();
+    PalaceClient::IClientCallsOut& calls = PalaceClient::CallsOut();
+    EXPECT_NE(&calls, &mCallsOut);
+    mCallsOut.mActiveScene = "mainScene";
+    EXPECT_EQ(calls.ActiveSceneName(), "mainScene");
+
+    calls.SetDiagnosticsToken("chat-token-1");
+    ASSERT_NE(PalaceClient::Slackctr::Instance(), nullptr);
+    EXPECT_EQ(PalaceClient::Slackctr::Instance()->mLegacyKey, "chat-token-1");
+    EXPECT_TRUE(mCallsOut.mDiagnosticsToken.empty());
+
+    std::optional<std::vector<PalaceClient::Item>> items;
+    calls.GetItemList([&](const std::vector<PalaceClient::Item>& list) { items = list; });
+    ASSERT_TRUE(StepUntil([&] { return items.has_value(); }));
+    ASSERT_FALSE(items->empty());
+    EXPECT_GT(items->front().itemID, 0);
+
+    calls.MakeUpdateCardGroupRequest("group-uuid-3", "[]");
+    ASSERT_TRUE(StepUntil([&] { return !mServer.Control().RequestsNamed("updatecardgroup").empty(); }));
+    EXPECT_EQ(mServer.Control().RequestsNamed("updatecardgroup")[0].Field("UUID").value_or(""),
+              "group-uuid-3");
+    EXPECT_TRUE(mCallsOut.mCardGroupUpdates.empty());
+
+    PalaceClient::NetWiring::Uninstall();
+    EXPECT_EQ(&PalaceClient::CallsOut(), &mCallsOut);
+    PalaceClient::Slackctr::ResetInstance();
 }
 
 } // namespace
