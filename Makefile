@@ -1,7 +1,7 @@
 # Short commands over the CMake presets. Every target installs what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps tools test test-asan test-tsan build release bench format tidy clean play goldens
+.PHONY: deps tools test test-asan test-tsan build release bench format tidy clean play play-headless goldens
 
 deps:
 	@bash scripts/install-deps.sh
@@ -21,8 +21,19 @@ test: deps
 	$(call preset_build,dev)
 	ctest --preset dev
 
-# A whole Classic match between four computer players through the in-app server, printed as it happens.
+# The game's window on the local stand-ins it starts itself. Without a display it says so and plays the
+# headless computer match instead.
 play: deps
+	$(call preset_build,dev)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  ./build/dev/apps/palace/palace; \
+	else \
+	  echo "make play: no display (DISPLAY is not set); playing the headless computer match instead"; \
+	  ./build/dev/apps/palace-testbed/palace-testbed --mode classic --seats 4; \
+	fi
+
+# A whole Classic match between four computer players through the in-app server, printed as it happens.
+play-headless: deps
 	$(call preset_build,release)
 	./build/release/apps/palace-testbed/palace-testbed --mode classic --seats 4
 

@@ -9,7 +9,7 @@ class Runtime;
 
 namespace PalaceApp {
 
-constexpr int PLACEHOLDER_SCENE_INDEX = 0;
+constexpr int PLACEHOLDER_SCENE_INDEX = 98;
 constexpr const char* PLACEHOLDER_SCENE_NAME = "placeholderScene";
 
 // Registers the placeholder scene with the runtime's scene table.

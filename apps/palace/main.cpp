@@ -11,16 +11,23 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <stdlib.h>
 
 #include <CLI/CLI.hpp>
 
 #include "apps/palace/PlaceholderScene.h"
+#include "apps/palace/WalkRunner.h"
 #include "client/foundation/ClientStartUp.h"
+#include "client/lobby/LobbyScenes.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -45,6 +52,8 @@ struct AppOptions {
     std::string mServerAddresses; // empty: $PALACE_SERVER_ADDRESSES; else palace-devserver's addresses.json
     bool mNoClient = false;       // skip the client's start-up (tables, hot patch)
     std::pair<int, int> mWindowSize{1280, 720}; // the window's first size in pixels; it may be resized
+    std::string mWalk;            // empty: play; else a walk file to play through the screens, then quit
+    std::string mWalkScreenshots; // where a walk's screenshots go (default: walk-screenshots)
     // Further options go here and in AddOptions.
 };
 
@@ -68,6 +77,8 @@ void AddOptions(CLI::App& cli, AppOptions& options) {
     cli.add_option("--window-size", options.mWindowSize,
                    "The window's first size in pixels (default 1280 720)")
         ->check(CLI::Range(160, 8192));
+    cli.add_option("--walk", options.mWalk, "Play a walk file (data/walks/) through the screens, then quit");
+    cli.add_option("--screenshots", options.mWalkScreenshots, "Folder for the walk's screenshots");
 }
 
 // What shows the frames: a window, or nothing when headless. Installed as frame hooks.
@@ -107,7 +118,7 @@ private:
 
 std::unique_ptr<FrontEnd> MakeFrontEnd(const AppOptions& options) {
     // A screenshot needs the renderer even without a window a person sees (the dummy video driver).
-    if (options.mHeadless && options.mScreenshot.empty())
+    if (options.mHeadless && options.mScreenshot.empty() && options.mWalk.empty())
         return nullptr;
     return std::make_unique<WindowFrontEnd>();
 }
@@ -125,6 +136,31 @@ int main(int argc, char** argv) {
     CLI::App cli{"Palace Court"};
     AddOptions(cli, options);
     CLI11_PARSE(cli, argc, argv);
+
+    // A walk reads its steps first: its settings apply from the first scene on, and it starts from a
+    // fresh data folder unless one is named.
+    std::vector<PalaceApp::WalkRunner::Step> walk;
+    if (!options.mWalk.empty()) {
+        std::ifstream in(options.mWalk);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string walkError;
+        if (!in || !PalaceApp::WalkRunner::Parse(text.str(), walk, &walkError)) {
+            std::fprintf(stderr, "palace: the walk %s cannot be read%s%s\n", options.mWalk.c_str(),
+                         walkError.empty() ? "" : ": ", walkError.c_str());
+            return 2;
+        }
+        if (options.mPersistentDir.empty()) {
+            char folder[] = "/tmp/palace-walk-XXXXXX";
+            if (mkdtemp(folder) == nullptr) {
+                std::fprintf(stderr, "palace: no fresh data folder for the walk\n");
+                return 2;
+            }
+            options.mPersistentDir = folder;
+        }
+        if (options.mWalkScreenshots.empty())
+            options.mWalkScreenshots = "walk-screenshots";
+    }
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -168,8 +204,11 @@ int main(int argc, char** argv) {
     PalaceApp::CreateKeptObjects(runtime);
     PalaceApp::RegisterPlaceholderScene(runtime);
     Platform::UI::WidgetGallery::Register(runtime);
+    if (!options.mNoClient)
+        PalaceClient::LobbyScenes::Register(runtime);
     if (options.mScene.empty()) {
-        runtime.Scenes().LoadScene(PalaceApp::PLACEHOLDER_SCENE_INDEX);
+        // The game starts in its login scene; without the client, in the frame-loop placeholder.
+        runtime.Scenes().LoadScene(options.mNoClient ? PalaceApp::PLACEHOLDER_SCENE_INDEX : 0);
     } else if (!runtime.Scenes().LoadScene(options.mScene)) {
         std::fprintf(stderr, "palace: no scene named %s\n", options.mScene.c_str());
         return 1;
@@ -201,11 +240,25 @@ int main(int argc, char** argv) {
                              failure.what());
             }
         }
-        // Only a run without a frame count ends when the start-up has ended.
-        startUp.mQuitWhenDone = options.mFrames < 0 && options.mHeadless;
-        startUp.mPrint = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
-        if (!PalaceClient::ClientStartUp::Begin(runtime, device, settings, startUp))
+        PalaceClient::LobbyScenes::StartUp lobby;
+        lobby.mServerAddresses = startUp.mServerAddresses;
+        lobby.mSettings = PalaceApp::WalkRunner::Settings(walk);
+        std::string lobbyError;
+        if (!PalaceClient::LobbyScenes::Install(runtime, device, settings, lobby, &lobbyError)) {
+            std::fprintf(stderr, "palace: %s\n", lobbyError.c_str());
             return 1;
+        }
+    }
+
+    if (!walk.empty()) {
+        PalaceApp::WalkRunner runner(runtime, options.mWalkScreenshots,
+                                     [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+        const int result = runner.Run(walk);
+        if (frontEnd)
+            frontEnd->Close();
+        std::string saveError;
+        settings.Save(&saveError);
+        return result;
     }
 
     const std::int64_t ran = runtime.Run(options.mFrames);

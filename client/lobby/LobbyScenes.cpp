@@ -1,0 +1,126 @@
+#include "client/lobby/LobbyScenes.h"
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "client/foundation/ClientEnvironment.h"
+#include "client/foundation/LoadCtr.h"
+#include "client/foundation/PlaceholderScenes.h"
+#include "client/foundation/PlatformServiceManager.h"
+#include "client/foundation/QVEventDispatcher.h"
+#include "client/lobby/LoginSceneManager.h"
+#include "client/lobby/LoginServices.h"
+#include "client/lobby/MainSceneManager.h"
+#include "client/lobby/TaskViewController.h"
+#include "client/net/HTTPRequestDoll.h"
+#include "engine/foundation/SettingsReader.h"
+#include "platform/core/Runtime.h"
+#include "platform/device/DeviceInfo.h"
+#include "platform/net/HttpClient.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/services/ActivityBridge.h"
+#include "platform/services/GameServices.h"
+
+namespace PalaceClient {
+
+void LobbyScenes::Register(Platform::Runtime& runtime) {
+    LoginSceneManager::Register(runtime);
+    MainSceneManager::Register(runtime);
+    TaskViewController::Register(runtime);
+    PlaceholderScenes::Register(runtime);
+}
+
+bool LobbyScenes::Install(Platform::Runtime& runtime, Platform::DeviceInfo& device,
+                          Platform::SettingsStore& stored, const StartUp& startUp, std::string* error) {
+    std::map<std::string, std::string> overrides = startUp.mSettings;
+    std::string caFile;
+    std::string rest;
+    if (!startUp.mServerAddresses.empty()) {
+        std::ifstream in(startUp.mServerAddresses);
+        std::stringstream text;
+        text << in.rdbuf();
+        const nlohmann::json addresses = nlohmann::json::parse(text.str(), nullptr, false);
+        if (!addresses.is_object() || !addresses.contains("restHttp") || !addresses["restHttp"].is_string()) {
+            if (error)
+                *error = "the server addresses in " + startUp.mServerAddresses.string() + " cannot be read";
+            return false;
+        }
+        // The stand-ins listen on loopback only; their plain address serves every sender of the client
+        // (the task manager's own HTTP client trusts no extra certificate).
+        rest = addresses["restHttp"].get<std::string>();
+        const std::pair<const char*, const char*> settings[] = {
+            {"hotPatchUrl", "HOT_PATCH_URL"}, {"timeBase", "UTC_TIME_URL"}, {"chatBase", "TEAM_CHAT_URL"}};
+        for (const auto& [member, key] : settings) {
+            if (addresses.contains(member) && addresses[member].is_string())
+                overrides[key] = addresses[member].get<std::string>();
+        }
+        caFile = addresses.value("caFile", "");
+    }
+
+    ClientEnvironment environment;
+    environment.mAssets = &runtime.Assets();
+    environment.mStoredSettings = &stored;
+    environment.mPersistentDataFolder = device.PersistentDataFolder();
+    environment.mSetting = [overrides](const std::string& key) -> std::optional<std::string> {
+        if (auto found = overrides.find(key); found != overrides.end())
+            return found->second;
+        if (!GameplayEngine::SettingsReader::GetTargetDict(key))
+            return std::nullopt;
+        return GameplayEngine::SettingsReader::GetString(key, "");
+    };
+    switch (device.Language()) {
+    case Platform::DeviceLanguage::English:
+        environment.mDeviceLanguage = 0;
+        break;
+    case Platform::DeviceLanguage::ChineseSimplified:
+        environment.mDeviceLanguage = 1;
+        break;
+    case Platform::DeviceLanguage::ChineseTraditional:
+        environment.mDeviceLanguage = 2;
+        break;
+    default:
+        environment.mDeviceLanguage = 3;
+        break;
+    }
+    environment.mDeviceLanguageName = device.LanguageName();
+    environment.mOperatingSystem = device.OperatingSystemName();
+    environment.mDeviceType = device.DeviceModel();
+    ClientEnvironment::Install(std::move(environment));
+    LoadCtr::InstallAsEngineLoader();
+    QVEventDispatcher::Instance().EnsureFrameHost();
+    if (!caFile.empty()) {
+        Platform::Net::HttpClientOptions http;
+        http.ExtraCaCertificateFile = caFile;
+        HTTPRequestDoll::Instance().Configure(http);
+    }
+
+    // The platform's services: on a desktop the stand-ins, whose outcomes come from the settings.
+    static std::unique_ptr<Platform::StandInGameServices> games;
+    static std::unique_ptr<Platform::StandInActivityBridge> activity;
+    const Platform::SettingLookup lookup = [](std::string_view key) -> std::optional<std::string> {
+        const ClientEnvironment& current = ClientEnvironment::Current();
+        const std::string name(key);
+        // The chat platform answers an authorisation with a JSON object holding the code.
+        if (name == "ACTIVITY_STANDIN_WEILOGIN_CODE" && !current.HasSetting(name))
+            return std::string(R"({"code":"standin-auth-code"})");
+        if (!current.HasSetting(name))
+            return std::nullopt;
+        return current.Setting(name, "");
+    };
+    games = std::make_unique<Platform::StandInGameServices>(runtime, lookup);
+    activity = std::make_unique<Platform::StandInActivityBridge>(runtime, lookup);
+    PlatformServiceManager::SetServices(games.get());
+
+    LoginServices& services = LoginServices::Current();
+    services.mServerAddressOverride = rest;
+    services.mActivity = activity.get();
+    const std::string deviceId = device.DeviceId();
+    services.mDeviceId = [deviceId] { return deviceId; };
+    return true;
+}
+
+} // namespace PalaceClient
