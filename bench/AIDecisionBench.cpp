@@ -27,7 +27,7 @@
 #include "engine/foundation/QVPaths.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
-#include "engine/match/testbed/TBFlowManager.h"
+#include "engine/match/MatchFolder.h"
 #include "engine/server/ASOfflineMatch.h"
 #include "engine/turns/PlayerBase.h"
 
@@ -65,7 +65,7 @@ void LoadTables() {
         QVPaths::SetPersistentDataPath(work);
         QVLogger::Init(work + "/bench_log.txt", QVLogger::ERROR, false, false);
         QVLogger::SetConsoleSink([](const std::string&) {});
-        TBFlowManager::LoadDataFolder(PALACE_DATA_DIR, true);
+        MatchFolder::LoadDataFolder(PALACE_DATA_DIR, true);
     });
 }
 
@@ -104,7 +104,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             {
-                std::lock_guard<std::recursive_mutex> lock(mHuman->GetEngineStateMutex());
+                GameplayEngine::EngineStateGuard lock(mHuman->GetEngineStateLock());
                 PlayerBase* owner = Owner();
                 if (owner != nullptr && owner->IsCurrentPhase("PresentCardPhase")) {
                     return true;
@@ -194,7 +194,7 @@ void BM_RollOutMemory(benchmark::State& state) {
     for (auto _ : state) {
         Json start;
         {
-            std::lock_guard<std::recursive_mutex> lock(*GameplayInstance::EngineStateMutexOf(match.Human()));
+            EngineStateGuard lock(match.Human());
             start = stats->GetPredictedJsonData();
         }
         const long before = ReadStatusKB("VmRSS:");

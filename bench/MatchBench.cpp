@@ -16,7 +16,7 @@
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVPaths.h"
 #include "engine/foundation/QVSettings.h"
-#include "engine/match/testbed/TBFlowManager.h"
+#include "engine/match/MatchFolder.h"
 #include "engine/server/ASOfflineMatch.h"
 
 namespace {
@@ -58,7 +58,7 @@ void LoadTables(bool withSkills) {
         QVLogger::SetConsoleSink([](const std::string&) {});
         pathsSet = true;
     }
-    TBFlowManager::LoadDataFolder(PALACE_DATA_DIR, withSkills);
+    MatchFolder::LoadDataFolder(PALACE_DATA_DIR, withSkills);
 }
 
 std::vector<std::string> ClassicKinds() {

@@ -5,6 +5,11 @@ function(palace_link_engine target)
   target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,palace_engine>")
 endfunction()
 
+# Links the test-bed runner (engine/match/testbed/); the engine itself is linked by palace_link_engine.
+function(palace_link_testbed target)
+  target_link_libraries(${target} PRIVATE palace_testbed)
+endfunction()
+
 # Adds every direct sub-folder of the current folder that has a CMakeLists.txt (one app or tool each).
 function(palace_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)

@@ -197,7 +197,7 @@ void WatchTips(const Options& options, const std::string& watchedID) {
 // The result of every seat as one instance saw it; empty until that instance has its results.
 std::map<std::string, std::pair<bool, int>> ResultsOf(GameplayInstance& instance) {
     std::map<std::string, std::pair<bool, int>> results;
-    std::lock_guard<std::recursive_mutex> guard(instance.GetEngineStateMutex());
+    GameplayEngine::EngineStateGuard guard(instance.GetEngineStateLock());
     GameplayManagerBase* manager = instance.GetGameplayManager();
     if (manager == nullptr) {
         return results;
@@ -211,7 +211,7 @@ std::map<std::string, std::pair<bool, int>> ResultsOf(GameplayInstance& instance
 }
 
 bool ResultShown(GameplayInstance& instance) {
-    std::lock_guard<std::recursive_mutex> guard(instance.GetEngineStateMutex());
+    GameplayEngine::EngineStateGuard guard(instance.GetEngineStateLock());
     GameplayManagerBase* manager = instance.GetGameplayManager();
     GameResultDialogBase* dialog = manager != nullptr ? manager->GetGameResultDialog() : nullptr;
     return dialog != nullptr && dialog->GetShow();

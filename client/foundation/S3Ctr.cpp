@@ -21,7 +21,7 @@ namespace PalaceClient {
 
 using GameplayEngine::QVException;
 using GameplayEngine::QVLogger;
-using GameplayEngine::TBFlowManager;
+using GameplayEngine::MatchFolder;
 using Platform::Net::HttpRequest;
 using Platform::Net::RequestState;
 
@@ -82,9 +82,9 @@ Platform::Net::HttpClient& S3Ctr::Http() {
     return *mHttp;
 }
 
-std::string S3Ctr::GameTypeText(TBFlowManager::GameMode gameMode, bool isVSAI) {
-    const char* mode = gameMode == TBFlowManager::GameMode::CLASSIC ? "CLASSIC"
-                       : gameMode == TBFlowManager::GameMode::VS    ? "VS"
+std::string S3Ctr::GameTypeText(MatchFolder::GameMode gameMode, bool isVSAI) {
+    const char* mode = gameMode == MatchFolder::GameMode::CLASSIC ? "CLASSIC"
+                       : gameMode == MatchFolder::GameMode::VS    ? "VS"
                                                                     : "OTHER";
     return std::string(mode) + "-" + (isVSAI ? "AI" : "Human");
 }
@@ -163,7 +163,7 @@ bool S3Ctr::SendForm(const std::string& requestName,
     });
 }
 
-void S3Ctr::BeginToPutReplyFileToS3(const std::string& matchID, TBFlowManager::GameMode gameMode, bool isVSAI,
+void S3Ctr::BeginToPutReplyFileToS3(const std::string& matchID, MatchFolder::GameMode gameMode, bool isVSAI,
                                     bool isWin) {
     const IFoundationSession& session = FoundationSession();
     SendForm("addmatchreplay",

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/match/testbed/TBFlowManager.h"
+#include "engine/match/MatchFolder.h"
 #include "platform/scene/Component.h"
 
 namespace Platform::Net {
@@ -54,7 +54,7 @@ public:
     static ReplayStorageConfig& Config();
 
     // The upload after a match: records the replay, asks for a PUT authorisation and sends the log.
-    void BeginToPutReplyFileToS3(const std::string& matchID, GameplayEngine::TBFlowManager::GameMode gameMode,
+    void BeginToPutReplyFileToS3(const std::string& matchID, GameplayEngine::MatchFolder::GameMode gameMode,
                                  bool isVSAI, bool isWin);
     // The download for the match history: a GET authorisation for the path, then the file.
     void BeginToGetFIleFromS3(const std::string& matchID, const std::string& replayFilePath);
@@ -64,7 +64,7 @@ public:
                           const std::string& methodName, const std::string& bucketName);
 
     // "{mode}-{AI|Human}" as the record request sends it.
-    static std::string GameTypeText(GameplayEngine::TBFlowManager::GameMode gameMode, bool isVSAI);
+    static std::string GameTypeText(GameplayEngine::MatchFolder::GameMode gameMode, bool isVSAI);
     // The text the OSS header signature signs, and the signature itself (Base64 of HMAC-SHA1).
     static std::string OssStringToSign(const ReplayTransfer& transfer, const std::string& bucketName);
     static std::string CalculateOSSAuthToken(const ReplayTransfer& transfer, const std::string& secretKey,

@@ -17,6 +17,7 @@
 #include "engine/cards/CardCommonData.h"
 #include "engine/cards/ScenePileBase.h"
 #include "engine/foundation/CardDeckProperty.h"
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
@@ -39,15 +40,11 @@ constexpr const char* PRESENT_CARD_PHASE = "PresentCardPhase";
 constexpr const char* CHOOSE_TRADE_OR_PRESENT_PHASE = "ChooseTradeOrPresentCardPhase";
 constexpr const char* VS_PRESENT_CARD_PHASE = "VSPresentCardPhase";
 
-// Runs a read of engine components under the instance's engine-state mutex, as every thread but the
+// Runs a read of engine components under the instance's engine-state lock, as every thread but the
 // engine thread must.
 template <class F>
 auto UnderEngineState(IGameplayInstance* instance, F&& read) {
-    std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(instance);
-    if (mutex == nullptr) {
-        return read();
-    }
-    std::lock_guard<std::recursive_mutex> guard(*mutex);
+    EngineStateGuard guard(instance);
     return read();
 }
 

@@ -9,6 +9,7 @@
 #include "engine/foundation/CardDeckProperty.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/ComponentBase.h"
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/HP.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVLogger.h"
@@ -32,10 +33,8 @@ constexpr const char* INFORMER_CARD_CLASS = "EunuchCard";
 constexpr const char* INFORMER_START_PHASE = "SkillInformerStartPhase";
 constexpr const char* INFORMER_DIALOG_CLASS = "InformerDialog";
 
-std::unique_lock<std::recursive_mutex> LockEngineState(IGameplayInstance* instance) {
-    std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(instance);
-    return mutex != nullptr ? std::unique_lock<std::recursive_mutex>(*mutex)
-                            : std::unique_lock<std::recursive_mutex>();
+EngineStateGuard LockEngineState(IGameplayInstance* instance) {
+    return EngineStateGuard(instance);
 }
 
 const ClassicCardBaseInfo* RecordOf(const ACStateBase& state, int typeID) {

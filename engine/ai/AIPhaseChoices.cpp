@@ -5,6 +5,7 @@
 #include "engine/ai/AIClientManager.h"
 #include "engine/ai/VSPresentCandidates.h"
 #include "engine/cards/CardBase.h"
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/QVException.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
@@ -17,10 +18,8 @@ namespace {
 // Presenting nothing is a candidate while the hand holds at most this many cards.
 constexpr int MAX_HAND_TO_PRESENT_NOTHING = 3;
 
-std::unique_lock<std::recursive_mutex> LockEngineState(IGameplayInstance* instance) {
-    std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(instance);
-    return mutex != nullptr ? std::unique_lock<std::recursive_mutex>(*mutex)
-                            : std::unique_lock<std::recursive_mutex>();
+EngineStateGuard LockEngineState(IGameplayInstance* instance) {
+    return EngineStateGuard(instance);
 }
 
 } // namespace

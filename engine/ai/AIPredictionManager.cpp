@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ai/ACScriptInstaller.h"
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
@@ -102,12 +103,11 @@ std::string DescribeCopies(const ClientInstanceDict& clients) {
     for (const auto& [seatID, copy] : clients) {
         text += " " + seatID + ":";
         GameplayManagerBase* manager = copy != nullptr ? copy->GetGameplayManager() : nullptr;
-        std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(copy.get());
-        if (manager == nullptr || mutex == nullptr) {
+        if (manager == nullptr || copy->GetEngineStateLock() == nullptr) {
             text += " -";
             continue;
         }
-        std::lock_guard<std::recursive_mutex> guard(*mutex);
+        EngineStateGuard guard(copy.get());
         if (PlayerBase* owner = manager->GetOwner()) {
             const auto phase = owner->GetCurrentPhase();
             text +=
@@ -211,11 +211,7 @@ std::optional<Json> AIPredictionManager::TurnPredictor(IGameplayInstance* decidi
     std::string ownerID;
     GameplayManagerKind kind = GameplayManagerKind::VS;
     {
-        std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(decidingInstance);
-        std::unique_lock<std::recursive_mutex> guard;
-        if (mutex != nullptr) {
-            guard = std::unique_lock<std::recursive_mutex>(*mutex);
-        }
+        EngineStateGuard guard(decidingInstance);
         for (PlayerBase* seat : manager->GetPlayerList()) {
             seatIDs.push_back(seat->GetID());
         }

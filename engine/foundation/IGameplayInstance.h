@@ -18,6 +18,7 @@ class QVDebugRender;
 class GPLogger;
 class ITimeRegulator;
 class QVMath;
+class EngineStateLock;
 
 namespace Cards {
 class ISkillBase;
@@ -50,6 +51,9 @@ public:
     virtual GPLogger* GetLogger() = 0;
     virtual ITimeRegulator* GetTimeRegulator() = 0;
     virtual QVMath* GetMath() = 0;
+    // The instance's engine-state lock (take it with EngineStateGuard); null for an instance whose state
+    // no other thread reads (the local game server's).
+    virtual EngineStateLock* GetEngineStateLock() { return nullptr; }
 
     // Tears the instance down (stops and joins its threads, empties its registry); the instance
     // registry calls it before it drops the instance.

@@ -118,11 +118,6 @@ const std::map<CategoryName, std::shared_ptr<ComponentBase>>& GameplayInstance::
     return mClassicCardInfoReader->GetCategoryIconDict();
 }
 
-std::recursive_mutex* GameplayInstance::EngineStateMutexOf(IGameplayInstance* instance) {
-    auto* gameplayInstance = dynamic_cast<GameplayInstance*>(instance);
-    return gameplayInstance != nullptr ? &gameplayInstance->mEngineStateMutex : nullptr;
-}
-
 void GameplayInstance::Destory() {
     if (mStoryJsonParser != nullptr) {
         mStoryJsonParser->Reset();

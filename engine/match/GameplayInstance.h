@@ -3,11 +3,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/match/InstanceBase.h"
 #include "engine/match/InstanceManager.h"
 
@@ -32,12 +32,8 @@ using GameplayManagerFactory = std::function<std::unique_ptr<GameplayManagerBase
 // Instances are made and deleted only through InstanceManager and are held by std::shared_ptr, so a
 // thread that still holds one after it left the registry keeps every service it uses alive.
 //
-// Engine state across threads: GetEngineStateMutex is the instance's one engine-state mutex
-// (recursive). The engine thread holds it for each frame's digestion and update loop, never while it
-// sleeps; any other thread that reads or changes engine components (the render pass, a UI command, a
-// computer-support thread) holds it for the length of that access, never while it sleeps or waits. It
-// comes before every other engine lock and is never held while an instance is created or deleted or a
-// thread is joined.
+// Engine state across threads: GetEngineStateLock is the instance's one engine-state lock, taken with
+// EngineStateGuard (engine/foundation/EngineStateLock.h says who holds it and when).
 class GameplayInstance : public InstanceBase {
 public:
     // Builds the services in this order, each free to use the ones before it: random source, component
@@ -77,10 +73,7 @@ public:
     // The skill objects as the skill table reader built them, by skill ID.
     const SkillObjectDict& GetSkillObjects() const { return mSkillObjects; }
 
-    std::recursive_mutex& GetEngineStateMutex() { return mEngineStateMutex; }
-    // The engine-state mutex of any instance: that of a GameplayInstance, null for an instance without
-    // one (the local game server's).
-    static std::recursive_mutex* EngineStateMutexOf(IGameplayInstance* instance);
+    EngineStateLock* GetEngineStateLock() override { return &mEngineStateLock; }
 
     const std::shared_ptr<EngineFrameClock>& GetFrameClock() const { return mFrameClock; }
 
@@ -97,7 +90,7 @@ protected:
     void StopEngine() noexcept;
 
 private:
-    std::recursive_mutex mEngineStateMutex;
+    EngineStateLock mEngineStateLock;
     std::shared_ptr<EngineFrameClock> mFrameClock;
 
     // Declared in construction order; the destructor frees them in its own, safe order.

@@ -1,5 +1,6 @@
 #include "engine/match/GameplayManagerBase.h"
 
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/turns/AISupportThread.h"
 
 #include <algorithm>
@@ -55,8 +56,8 @@ float FractionalMilliseconds(std::chrono::steady_clock::duration duration) {
 
 GameplayManagerBase::GameplayManagerBase(const std::string& id, IGameplayInstance* instance)
     : ComponentBase(id, instance, false) {
-    std::recursive_mutex* instanceMutex = GameplayInstance::EngineStateMutexOf(instance);
-    mEngineStateMutex = instanceMutex != nullptr ? instanceMutex : &mOwnEngineStateMutex;
+    EngineStateLock* instanceLock = instance->GetEngineStateLock();
+    mEngineStateLock = instanceLock != nullptr ? instanceLock : &mOwnEngineStateLock;
     auto* gameplayInstance = dynamic_cast<GameplayInstance*>(instance);
     mFrameClock = gameplayInstance != nullptr && gameplayInstance->GetFrameClock()
                       ? gameplayInstance->GetFrameClock()
@@ -161,7 +162,7 @@ void GameplayManagerBase::GameplayUpdate(IGameplayInstance* instance) {
 }
 
 void GameplayManagerBase::SimUpdate(int64_t elapsedMS) {
-    std::lock_guard<std::recursive_mutex> engineState(*mEngineStateMutex);
+    EngineStateGuard engineState(mEngineStateLock);
     mBaseGame->GetTimeRegulator()->AddTick(static_cast<float>(elapsedMS));
     DigestActions();
     while (mImmediateUpdate.exchange(false)) {
@@ -266,7 +267,7 @@ void GameplayManagerBase::Delete() {
     AISupportThread::StopThreadsOf(mBaseGame);
     {
         // The engine thread is gone; other threads may still read components until they see them leave.
-        std::lock_guard<std::recursive_mutex> engineState(*mEngineStateMutex);
+        EngineStateGuard engineState(mEngineStateLock);
         if (TipMessageCollection* tips = mBaseGame->GetTipMessageCollection()) {
             tips->CleanAll();
         }

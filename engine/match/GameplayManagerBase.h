@@ -13,6 +13,7 @@
 
 #include "engine/actions/EngineActionBase.h"
 #include "engine/foundation/ComponentBase.h"
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/InstanceManager.h"
 
@@ -40,7 +41,7 @@ class PlayerTurnEndAction;
 // sleeps the rest of the frame (33 ms divided by the game speed). Every change of the match therefore
 // happens on this one thread, in digestion order. The Classic and VS managers derive from it.
 //
-// Threads. The engine thread holds the instance's engine-state mutex for each frame's work (SimUpdate)
+// Threads. The engine thread holds the instance's engine-state lock for each frame's work (SimUpdate)
 // and never while it sleeps. Delete requests stop on the thread, which ends its sleep at once, and joins
 // it; the thread is never detached and Delete never runs on the engine thread itself.
 class GameplayManagerBase : public ComponentBase {
@@ -73,7 +74,7 @@ public:
 
     // The body of the engine thread: frames until the shut-down flag is set.
     static void GameplayUpdate(IGameplayInstance* instance);
-    // One frame's work, under the engine-state mutex: one tick, the digestion passes (repeated while an
+    // One frame's work, under the engine-state lock: one tick, the digestion passes (repeated while an
     // immediate update was asked), then the update loop.
     void SimUpdate(int64_t elapsedMS);
     // One digestion pass: the local actions, then at most one group of received actions, each followed
@@ -147,8 +148,8 @@ public:
 
     // ---- threads ----
 
-    // The instance's engine-state mutex (the manager's own when the instance has none).
-    std::recursive_mutex& GetEngineStateMutex() { return *mEngineStateMutex; }
+    // The instance's engine-state lock (the manager's own when the instance has none).
+    EngineStateLock& GetEngineStateLock() { return *mEngineStateLock; }
     // Whether the calling thread is this manager's engine thread.
     bool IsEngineThread() const;
     bool HasThread() const { return mThread.joinable(); }
@@ -185,9 +186,9 @@ protected:
     std::atomic<int32_t> mGameSpeed{1};
 
 private:
-    // The instance's engine-state mutex, or mOwnEngineStateMutex for an instance without one.
-    std::recursive_mutex* mEngineStateMutex;
-    std::recursive_mutex mOwnEngineStateMutex;
+    // The instance's engine-state lock, or mOwnEngineStateLock for an instance without one.
+    EngineStateLock* mEngineStateLock;
+    EngineStateLock mOwnEngineStateLock;
     std::shared_ptr<EngineFrameClock> mFrameClock;
     std::atomic<int32_t> mEngineThreadManagedID{0};
 };

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/foundation/ComponentBase.h"
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVDataReader.h"
 #include "engine/foundation/QVException.h"
@@ -69,11 +70,7 @@ void NeedCheckComponent::Validate(IGameplayInstance* instance) const {
     if (instance == nullptr || instance->GetKeyDictHandler() == nullptr) {
         throw QVException("The component check of " + propertyID + " has no gameplay instance to look in");
     }
-    std::recursive_mutex* engineState = GameplayInstance::EngineStateMutexOf(instance);
-    std::unique_lock<std::recursive_mutex> lock;
-    if (engineState != nullptr) {
-        lock = std::unique_lock<std::recursive_mutex>(*engineState);
-    }
+    EngineStateGuard lock(instance);
     ComponentBase* component = instance->GetKeyDictHandler()->GetRegisteredComponent(propertyID, true);
     if (component == nullptr) {
         throw QVException("The component check names " + propertyID +

@@ -14,6 +14,7 @@
 #include "engine/actions/EngineActionBase.h"
 #include "engine/actions/EngineActionQueueManager.h"
 #include "engine/foundation/Constants.h"
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/ILoadCtr.h"
 #include "engine/foundation/JsonLimits.h"
@@ -37,11 +38,8 @@ using ordered_json = nlohmann::ordered_json;
 // Ticks before each response command.
 constexpr int64_t RESPONSE_GAP_TICKS = QVSettings::PARSER_INTERVAL_TIME / 33;
 
-std::unique_lock<std::recursive_mutex> LockEngineState(IGameplayInstance* instance) {
-    if (std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(instance)) {
-        return std::unique_lock<std::recursive_mutex>(*mutex);
-    }
-    return {};
+EngineStateGuard LockEngineState(IGameplayInstance* instance) {
+    return EngineStateGuard(instance);
 }
 
 std::string ReadFileText(const std::filesystem::path& path) {
@@ -489,17 +487,14 @@ void StoryJsonParser::RunDeferredRequests(std::vector<SupportRequest> requests) 
     if (requests.empty()) {
         return;
     }
-    // The engine thread may hold the engine-state mutex while it stops this worker, so the mutex is
+    // The engine thread may hold the engine-state lock while it stops this worker, so the lock is
     // tried rather than waited for, and a stop request drops the requests (their match is going away).
-    std::unique_lock<std::recursive_mutex> engineLock;
-    if (std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(mBaseGame)) {
-        engineLock = std::unique_lock<std::recursive_mutex>(*mutex, std::defer_lock);
-        while (!engineLock.try_lock()) {
-            if (QVThread::CurrentStopToken().stop_requested()) {
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    EngineStateGuard engineLock(mBaseGame, std::defer_lock);
+    while (!engineLock.TryLock()) {
+        if (QVThread::CurrentStopToken().stop_requested()) {
+            return;
         }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     for (const SupportRequest& request : requests) {
         try {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/foundation/ComponentBase.h"
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
@@ -17,10 +18,8 @@ namespace GameplayEngine {
 namespace {
 
 // Holds the instance's engine-state mutex, when it has one, for the whole pass.
-std::unique_lock<std::recursive_mutex> LockEngineState(IGameplayInstance* instance) {
-    std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(instance);
-    return mutex != nullptr ? std::unique_lock<std::recursive_mutex>(*mutex)
-                            : std::unique_lock<std::recursive_mutex>();
+EngineStateGuard LockEngineState(IGameplayInstance* instance) {
+    return EngineStateGuard(instance);
 }
 
 void ReportFailedView(const std::string& message) {

@@ -14,6 +14,7 @@
 #include "engine/ai/ACUnitTestOutput.h"
 #include "engine/ai/AIClientManager.h"
 #include "engine/foundation/Constants.h"
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVDataReader.h"
@@ -41,19 +42,6 @@ std::shared_ptr<const TBCommandList>& TestbedList() {
     static std::shared_ptr<const TBCommandList> list = std::make_shared<const TBCommandList>();
     return list;
 }
-
-// Holds the instance's engine-state mutex, when it has one, for the length of a scope.
-class EngineStateScope {
-public:
-    explicit EngineStateScope(IGameplayInstance* instance) {
-        if (std::recursive_mutex* mutex = GameplayInstance::EngineStateMutexOf(instance)) {
-            mLock = std::unique_lock<std::recursive_mutex>(*mutex);
-        }
-    }
-
-private:
-    std::unique_lock<std::recursive_mutex> mLock;
-};
 
 std::string QualifiedActionName(const Actions::EngineActionBase& action) {
     std::string name = Actions::ActionRegistry::NameOf(action);
@@ -96,7 +84,7 @@ void RunProbabilityTest(IGameplayInstance* instance, const QVArgList* args) {
         throw QVException("OnAIUtilGetProbDict needs a whole decision count, got " + std::to_string(count));
     }
     const std::size_t n = static_cast<std::size_t>(count);
-    EngineStateScope scope(instance);
+    EngineStateGuard scope(instance);
     GameplayManagerBase* manager = instance->GetGameplayManager();
     AIClientManager* core = manager != nullptr ? manager->GetAIClientManger() : nullptr;
     if (core == nullptr || core->GetACUnitTestOutput() == nullptr) {
@@ -170,7 +158,7 @@ const std::map<std::string, TBCallCommands::Operation>& OperationTable() {
             InputOperation(&UICommands::OnSeizePowerDisableDirectEndTurn, true);
         // As a render pass would: the marks are taken and nothing is drawn.
         ops["OnUpdateFlush"] = [](IGameplayInstance* instance, const std::string&, const QVArgList*) {
-            EngineStateScope scope(instance);
+            EngineStateGuard scope(instance);
             if (KeyDictHandler* registry = instance->GetKeyDictHandler()) {
                 registry->ExtractRenderUpdateComponentList();
             }
@@ -544,7 +532,7 @@ void WaitCommand::Parse() {
         IGameplayInstance* instance = RequireInstance();
         ReleaseWaitComponent();
         mWaitEvent = std::make_shared<AutoResetEvent>();
-        EngineStateScope scope(instance);
+        EngineStateGuard scope(instance);
         mWaitCommandComp = KeyDictHandler::Create<WaitCommandComponent>(
             "WaitCommandComp" + std::to_string(mIndex) + "_" + mCategory, instance);
         if (mWaitCommandComp == nullptr) {
@@ -558,7 +546,7 @@ void WaitCommand::ReleaseWaitComponent() {
     if (mWaitCommandComp == nullptr) {
         return;
     }
-    EngineStateScope scope(mGameplayInstance);
+    EngineStateGuard scope(mGameplayInstance);
     mWaitCommandComp->BindWaitAction(false, mWaitCommandComp->mWaitActionType, nullptr);
     mWaitCommandComp->SelfDelete();
     mWaitCommandComp = nullptr;
@@ -610,7 +598,7 @@ void SetAttributeCommand::Digest() {
     if (!mComponent) {
         Parse();
     }
-    EngineStateScope scope(instance);
+    EngineStateGuard scope(instance);
     ComponentBase* component =
         instance->GetKeyDictHandler()->GetRegisteredComponent(mComponent->propertyID, true);
     if (component == nullptr) {

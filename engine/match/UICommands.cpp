@@ -11,6 +11,7 @@
 #include "engine/cards/CardPileBase.h"
 #include "engine/cards/ICardPileBase.h"
 #include "engine/cards/ScenePileBase.h"
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/KeyDictHandler.h"
@@ -89,13 +90,9 @@ void UICommands::InvokeCommand(const CallCommandFn& body, const std::string& com
         GELogger()->Error("UICommand Calling {0} refused: the match is not set up", commandName);
         return;
     }
-    std::recursive_mutex* engineState = GameplayInstance::EngineStateMutexOf(mBaseGame);
     PlayerBase* owner = nullptr;
     {
-        std::unique_lock<std::recursive_mutex> lock;
-        if (engineState != nullptr) {
-            lock = std::unique_lock<std::recursive_mutex>(*engineState);
-        }
+        EngineStateGuard lock(mBaseGame);
         owner = provider->GetOwner();
     }
     if (bOnlyDuringConnectedState) {
@@ -115,12 +112,9 @@ void UICommands::InvokeCommand(const CallCommandFn& body, const std::string& com
         WriteCommandLog(commandName, targetID, args);
     }
     try {
-        // The handler reads and changes engine components, so it runs under the engine-state mutex; it only
+        // The handler reads and changes engine components, so it runs under the engine-state lock; it only
         // queues actions and never waits.
-        std::unique_lock<std::recursive_mutex> lock;
-        if (engineState != nullptr) {
-            lock = std::unique_lock<std::recursive_mutex>(*engineState);
-        }
+        EngineStateGuard lock(mBaseGame);
         body(targetID, args);
     } catch (const QVException& failure) {
         // A click the rules refuse (a turn end with a full hand, a return with no card chosen) or one

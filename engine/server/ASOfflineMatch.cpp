@@ -51,7 +51,7 @@ public:
 
 template <class Reader>
 auto ReadEngineState(GameplayInstance& instance, Reader reader) {
-    std::lock_guard<std::recursive_mutex> guard(instance.GetEngineStateMutex());
+    GameplayEngine::EngineStateGuard guard(instance.GetEngineStateLock());
     return reader(instance);
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVThread.h"
 #include "engine/match/GameplayInstance.h"
@@ -231,16 +232,13 @@ void AISupportThread::RunStep(const std::function<void()>& step) {
     step();
 }
 
-void AISupportThread::RunEngineStep(std::recursive_mutex* engineState, const std::function<void()>& step) {
-    std::unique_lock<std::recursive_mutex> engineLock;
-    if (engineState != nullptr) {
-        engineLock = std::unique_lock<std::recursive_mutex>(*engineState);
-    }
+void AISupportThread::RunEngineStep(EngineStateLock* engineState, const std::function<void()>& step) {
+    EngineStateGuard engineLock(engineState);
     RunStep(step);
 }
 
 void AISupportThread::RunEngineStep(IGameplayInstance* instance, const std::function<void()>& step) {
-    RunEngineStep(GameplayInstance::EngineStateMutexOf(instance), step);
+    RunEngineStep(instance != nullptr ? instance->GetEngineStateLock() : nullptr, step);
 }
 
 void AISupportThread::ThrowIfCancelled() {

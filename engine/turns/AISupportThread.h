@@ -12,6 +12,7 @@
 namespace GameplayEngine {
 
 class IGameplayInstance;
+class EngineStateLock;
 
 // The thread on which computer support plays one phase for the owner seat.
 //
@@ -81,7 +82,7 @@ public:
     // Runs one step that reads or changes engine components: the engine-state mutex first (waiting for it
     // holds nothing the engine thread needs), then as RunStep. A run stopped while it waited for the mutex
     // does not run the step.
-    static void RunEngineStep(std::recursive_mutex* engineState, const std::function<void()>& step);
+    static void RunEngineStep(EngineStateLock* engineState, const std::function<void()>& step);
     // The same with the instance's engine-state mutex (none for an instance without one).
     static void RunEngineStep(IGameplayInstance* instance, const std::function<void()>& step);
     // Throws ThreadAborted when the calling support thread has been cancelled; nothing on other threads.

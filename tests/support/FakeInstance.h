@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/foundation/ComponentBase.h"
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/InstanceSettings.h"
@@ -72,7 +73,9 @@ public:
     GameplayEngine::KeyDictHandler& Registry() { return *mKeyDict; }
     GameplayEngine::EngineActionQueueManager& Queues() { return *mQueues; }
     FakeClock& Clock() { return mClock; }
-    std::recursive_mutex& EngineStateMutex() { return mEngineStateMutex; }
+    // A lock tests take around their own reads; the fake does not hand it to the engine (it answers no
+    // lock), so only the test's own code and the steps it runs hold it.
+    GameplayEngine::EngineStateLock& OwnEngineStateLock() { return mEngineStateLock; }
 
     // The actions this thread queued for local digestion, moved out of the queues (the thread's pending
     // list is dispatched first). Only the actions of the calling thread are seen.
@@ -94,7 +97,7 @@ private:
     GameplayEngine::InstanceSettings mSettings;
     bool mIsAI;
     FakeClock mClock;
-    std::recursive_mutex mEngineStateMutex;
+    GameplayEngine::EngineStateLock mEngineStateLock;
     std::unique_ptr<GameplayEngine::GPLogger> mLogger;
     std::unique_ptr<GameplayEngine::KeyDictHandler> mKeyDict;
     std::unique_ptr<GameplayEngine::EngineActionQueueManager> mQueues;

@@ -16,7 +16,7 @@
 
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVPaths.h"
-#include "engine/match/testbed/TBFlowManager.h"
+#include "engine/match/MatchFolder.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/ResourceEncryptor.h"
 
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
         GameplayEngine::QVLogger::Init((work / "devserver-log.txt").string(), GameplayEngine::QVLogger::INFO, false,
                                        false);
         GameplayEngine::QVLogger::SetConsoleSink([](const std::string&) {});
-        GameplayEngine::TBFlowManager::LoadDataFolder(options.mDataDir, true);
+        GameplayEngine::MatchFolder::LoadDataFolder(options.mDataDir, true);
 
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);

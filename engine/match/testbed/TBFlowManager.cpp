@@ -67,37 +67,11 @@ GameplayManagerKind KindOfMode(TBFlowManager::GameMode mode) {
     return mode == TBFlowManager::GameMode::VS ? GameplayManagerKind::VS : GameplayManagerKind::CLASSIC;
 }
 
-GameplayManagerFactory RequireFactory(GameplayManagerKind kind) {
-    GameplayManagerFactory factory = GameplayManagerBase::GetManagerFactory(kind);
-    if (!factory) {
-        throw QVException(std::string("No match manager class is registered for the ") +
-                          (kind == GameplayManagerKind::VS ? "VS" : "Classic") + " rule set");
-    }
-    return factory;
-}
-
 std::string JoinPath(const std::string& folder, const std::string& file) {
     if (folder.empty()) {
         return file;
     }
     return (std::filesystem::path(folder) / file).string();
-}
-
-TBFlowManager::GameMode ModeOfTarget(const ordered_json& json, bool otherUnlessVS) {
-    std::string target;
-    if (json.is_object()) {
-        auto it = json.find("TargetID");
-        if (it != json.end() && it->is_string()) {
-            target = it->get<std::string>();
-        }
-    }
-    if (target == "VSGameplayManager") {
-        return TBFlowManager::GameMode::VS;
-    }
-    if (otherUnlessVS && target != "ClassicGameplayManager") {
-        return TBFlowManager::GameMode::OTHER;
-    }
-    return TBFlowManager::GameMode::CLASSIC;
 }
 
 std::optional<std::string> ReadFileSystemText(const std::string& path) {
@@ -108,99 +82,16 @@ std::optional<std::string> ReadFileSystemText(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
 }
 
+GameplayManagerFactory RequireFactory(GameplayManagerKind kind) {
+    GameplayManagerFactory factory = GameplayManagerBase::GetManagerFactory(kind);
+    if (!factory) {
+        throw QVException(std::string("No match manager class is registered for the ") +
+                          (kind == GameplayManagerKind::VS ? "VS" : "Classic") + " rule set");
+    }
+    return factory;
+}
+
 } // namespace
-
-std::string TBFlowManager::GameModeName(GameMode mode) {
-    switch (mode) {
-    case GameMode::CLASSIC:
-        return "CLASSIC";
-    case GameMode::VS:
-        return "VS";
-    case GameMode::OTHER:
-        break;
-    }
-    return "OTHER";
-}
-
-std::string TBFlowManager::GetScriptLocationFolder(const std::string& testCase) {
-    if (SettingKeys::LOCAL_GP_TEST.Read()) {
-        return QVSettings::GetOutputRootPath() + "/gptest";
-    }
-    return SettingKeys::STORY_FOLDER.Read(testCase);
-}
-
-std::string TBFlowManager::MatchInitLocationGenerator(const std::string& testCase) {
-    return JoinPath(GetScriptLocationFolder(testCase), "MatchInit.json");
-}
-
-std::string TBFlowManager::ASMatchInitLocationGenerator(const std::string& testCase) {
-    return JoinPath(GetScriptLocationFolder(testCase), "ASMatchInit.txt");
-}
-
-std::string TBFlowManager::CommandListLocationGenerator(const std::string& testCase) {
-    std::string json = JoinPath(GetScriptLocationFolder(testCase), "CommandList.json");
-    std::error_code error;
-    if (std::filesystem::is_regular_file(json, error)) {
-        return json;
-    }
-    return JoinPath(GetScriptLocationFolder(testCase), "CommandList.txt");
-}
-
-std::shared_ptr<ordered_json> TBFlowManager::ReadJsonData(const std::string& path) {
-    QVLogger::Info("ReadJsonData " + path);
-    std::shared_ptr<ILoadCtr> loader = ILoadCtr::GetInstance();
-    std::optional<std::string> text = loader ? loader->LoadTextFile(path, false) : std::nullopt;
-    if (!text || text->empty()) {
-        return nullptr;
-    }
-    JsonLimits::RequireTextWithinDepth(*text, path);
-    ordered_json parsed = ordered_json::parse(*text, nullptr, false);
-    if (parsed.is_discarded() && text->find_first_not_of(" \t\r\n\xEF\xBB\xBF") != std::string::npos &&
-        (*text)[text->find_first_not_of(" \t\r\n\xEF\xBB\xBF")] != '[') {
-        // A command list of records on lines reads as its first record.
-        std::size_t start = 0;
-        while (start < text->size()) {
-            std::size_t end = text->find('\n', start);
-            if (end == std::string::npos) {
-                end = text->size();
-            }
-            const std::string line = text->substr(start, end - start);
-            if (line.find('{') != std::string::npos) {
-                parsed = ordered_json::parse(line, nullptr, false);
-                break;
-            }
-            start = end + 1;
-        }
-    }
-    if (parsed.is_discarded()) {
-        throw QVException("ReadJsonData: " + path + " is not valid JSON");
-    }
-    return std::make_shared<ordered_json>(std::move(parsed));
-}
-
-TBFlowManager::GameMode TBFlowManager::GetGameMode(const std::string& testCase) {
-    // All three are read, as the table scene's loading expects.
-    std::shared_ptr<ordered_json> serverInit = ReadJsonData(ASMatchInitLocationGenerator(testCase));
-    std::shared_ptr<ordered_json> matchInit = ReadJsonData(MatchInitLocationGenerator(testCase));
-    std::shared_ptr<ordered_json> commandList = ReadJsonData(CommandListLocationGenerator(testCase));
-    GameMode mode = GameMode::OTHER;
-    if (serverInit) {
-        mode = ModeOfTarget(*serverInit, false);
-    } else if (matchInit) {
-        mode = ModeOfTarget(*matchInit, false);
-    } else if (commandList) {
-        const ordered_json& first = commandList->is_array()
-                                        ? (commandList->empty() ? *commandList : (*commandList)[0])
-                                        : *commandList;
-        ordered_json content;
-        if (first.is_object() && first.contains("Content")) {
-            content = first["Content"];
-        }
-        mode = ModeOfTarget(content, true);
-    }
-    QVLogger::Info("GetGameMode returns " + GameModeName(mode) + "!");
-    return mode;
-}
 
 namespace {
 
@@ -441,7 +332,7 @@ std::shared_ptr<HumanGameplayInstance> TBFlowManager::Start(const std::string& t
         InstanceManager::Registry::GAMEPLAY, HUMAN_INSTANCE_ID, settings, factory);
 
     {
-        std::lock_guard<std::recursive_mutex> lock(instance->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(instance->GetEngineStateLock());
         GameSpeedButton* button = KeyDictHandler::Create<GameSpeedButton>("GameSpeedButton", instance.get());
         if (button != nullptr) {
             button->Activate(true);
@@ -508,14 +399,6 @@ void TBFlowManager::StartAIPlayers(const std::shared_ptr<HumanGameplayInstance>&
     TBCommmandParser::SetASInstance(server);
 }
 
-void TBFlowManager::MatchInit(const std::string& matchInitPath, IGameplayInstance* instance) {
-    std::shared_ptr<ordered_json> envelope = ReadJsonData(matchInitPath);
-    if (envelope && instance != nullptr && instance->GetActionManager() != nullptr) {
-        instance->GetActionManager()->InsertActionDataFromServer(*envelope, "TO_INVALID");
-    }
-    QVLogger::Info("MatchInit finished!");
-}
-
 void TBFlowManager::End(bool quitImmediately) {
     if (quitImmediately) {
         Destory();
@@ -532,87 +415,6 @@ void TBFlowManager::Destory() {
     InstanceManager::DeleteGPInstance();
     QVLogger::CloseReplayLog();
     SettingsReader::CleanExtraSettings();
-}
-
-std::string TBFlowManager::ClassicCardTableWithoutSkills(const std::string& table) {
-    std::string out;
-    std::size_t start = 0;
-    bool header = true;
-    while (start < table.size()) {
-        std::size_t end = table.find('\n', start);
-        if (end == std::string::npos) {
-            end = table.size();
-        }
-        std::string line = table.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (header || line.empty()) {
-            out += line + "\n";
-            header = false;
-            continue;
-        }
-        // TypeID,Name,Category,Rarity,Gender,MaxLevel,LP,MaxLP,HP,MaxHP,Attack,Recover,SkillScore,Skill1,
-        // Skill2,Skill3,LeadInfo: the cells after the 13th comma up to the 16th are the skills.
-        std::size_t comma = 0;
-        std::string cleaned;
-        for (char c : line) {
-            if (c == ',') {
-                ++comma;
-                cleaned += c;
-            } else if (comma < 13 || comma > 15) {
-                cleaned += c;
-            }
-        }
-        out += cleaned + "\n";
-    }
-    return out;
-}
-
-namespace {
-
-// A table of the data folder: a header and at least one row. An empty table would load "successfully"
-// and leave a match without its cards, skills or texts.
-std::string RequiredTable(const std::string& path) {
-    std::string text = ILoadCtr::LoadRequiredTextFile(path);
-    std::size_t rows = 0;
-    std::size_t start = 0;
-    while (start < text.size() && rows < 2) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        if (text.substr(start, end - start).find_first_not_of(" \t\r,\xEF\xBB\xBF") != std::string::npos) {
-            ++rows;
-        }
-        start = end + 1;
-    }
-    if (rows < 2) {
-        throw QVException("The table " + path + " of the data folder holds no row");
-    }
-    return text;
-}
-
-} // namespace
-
-void TBFlowManager::LoadDataFolder(const std::string& dataFolder, bool classicSkills) {
-    std::error_code error;
-    if (!std::filesystem::is_directory(dataFolder, error)) {
-        throw QVException("The data folder " + dataFolder + " does not exist");
-    }
-    ILoadCtr::SetInstance(std::make_shared<DataFolderLoadCtr>(dataFolder));
-    QVSettings::InitFromSettings();
-    Cards::SkillFactory::InstallSkillTableHooks();
-    Cards::CardRegistration::InstallCardClassExistsHook();
-    ClassicSkillInfoReader::LoadFromText(RequiredTable("csv/ClassicSkillInfo.csv"),
-                                         "csv/ClassicSkillInfo.csv");
-    const std::string cards = RequiredTable("csv/ClassicCardInfo.csv");
-    ClassicCardInfoReader::InitStaticClassicCardInfo(classicSkills ? cards
-                                                                   : ClassicCardTableWithoutSkills(cards));
-    MessageReader::InitStringResources(RequiredTable("csv/InGameStringResources.csv"));
-    // The board's scenes, which a VS folder or match needs.
-    SceneInfoReader::InitStaticSceneInfo(RequiredTable(std::string(SceneInfoReader::SCENE_TABLE_PATH)));
 }
 
 GameSpeedButton* TBFlowManager::GetGameSpeedButton() {

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/match/MatchFolder.h"
+
 namespace GameplayEngine {
 
 class IGameplayInstance;
@@ -23,8 +25,10 @@ class GameSpeedButton;
 // LOCAL_GP_TEST and STORY_FOLDER.
 class TBFlowManager {
 public:
-    enum class GameMode { CLASSIC = 0, VS = 1, OTHER = 2 };
-    static std::string GameModeName(GameMode mode);
+    // What a match folder holds and how the data folder loads are the game's own (MatchFolder); the test
+    // bed names them here too.
+    using GameMode = MatchFolder::GameMode;
+    static std::string GameModeName(GameMode mode) { return MatchFolder::GameModeName(mode); }
 
     // The fixed IDs of a test or replay.
     static constexpr const char* HUMAN_INSTANCE_ID = "100";
@@ -41,22 +45,25 @@ public:
     // An empty folder is the script folder of the settings.
     static void StartAIPlayers(const std::shared_ptr<HumanGameplayInstance>& mainInstance,
                                std::string scriptFolder);
-    // Hands the folder's match-init envelope to the instance as received from the server, when the file
-    // holds one; logs "MatchInit finished!" in every case.
-    static void MatchInit(const std::string& matchInitPath, IGameplayInstance* instance);
-
-    // CLASSIC or VS by the "TargetID" of the folder's server set-up, else of its match-init envelope, else
-    // of the first command's content; OTHER when none of them says.
-    static GameMode GetGameMode(const std::string& testCase);
-
-    static std::string GetScriptLocationFolder(const std::string& testCase);
-    static std::string MatchInitLocationGenerator(const std::string& testCase);
-    static std::string ASMatchInitLocationGenerator(const std::string& testCase);
-    static std::string CommandListLocationGenerator(const std::string& testCase);
-
-    // The JSON of a file read through the table loader; null when the file is missing or empty. A file
-    // that is not JSON raises QVException naming it.
-    static std::shared_ptr<nlohmann::ordered_json> ReadJsonData(const std::string& path);
+    static void MatchInit(const std::string& matchInitPath, IGameplayInstance* instance) {
+        MatchFolder::MatchInit(matchInitPath, instance);
+    }
+    static GameMode GetGameMode(const std::string& testCase) { return MatchFolder::GetGameMode(testCase); }
+    static std::string GetScriptLocationFolder(const std::string& testCase) {
+        return MatchFolder::GetScriptLocationFolder(testCase);
+    }
+    static std::string MatchInitLocationGenerator(const std::string& testCase) {
+        return MatchFolder::MatchInitLocationGenerator(testCase);
+    }
+    static std::string ASMatchInitLocationGenerator(const std::string& testCase) {
+        return MatchFolder::ASMatchInitLocationGenerator(testCase);
+    }
+    static std::string CommandListLocationGenerator(const std::string& testCase) {
+        return MatchFolder::CommandListLocationGenerator(testCase);
+    }
+    static std::shared_ptr<nlohmann::ordered_json> ReadJsonData(const std::string& path) {
+        return MatchFolder::ReadJsonData(path);
+    }
 
     // With quitImmediately, Destory at once; otherwise "TestBed Early Quit", the runner stopped if alive,
     // then its end (TBEnd): a pause and Destory.
@@ -66,14 +73,12 @@ public:
     static void Destory();
     static void Init(const std::string&) {}
 
-    // Loads what a headless match reads from a data folder laid out as the shipped data/ (csv/...): the
-    // folder becomes the table loader, then the settings, the skill and card tables, the in-match
-    // texts and the board's scenes are read, and the card and skill classes get their table hooks. A missing
-    // or malformed table raises a QVException naming it. Without classicSkills the Classic cards keep their
-    // values but lose their skills (a match of draws, presents and the reveal only).
-    static void LoadDataFolder(const std::string& dataFolder, bool classicSkills = true);
-    // A Classic card table with every skill cell emptied.
-    static std::string ClassicCardTableWithoutSkills(const std::string& table);
+    static void LoadDataFolder(const std::string& dataFolder, bool classicSkills = true) {
+        MatchFolder::LoadDataFolder(dataFolder, classicSkills);
+    }
+    static std::string ClassicCardTableWithoutSkills(const std::string& table) {
+        return MatchFolder::ClassicCardTableWithoutSkills(table);
+    }
 
     // A test-bed folder's extra settings, checked before any is added: every number the test bed reads
     // (AI_COUNT 0 to 3, REPLAY_SPEED 1 to 5000, SIMULATE_NETWORK_DELAY, the switches, the look-ahead count,

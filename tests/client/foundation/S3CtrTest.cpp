@@ -27,7 +27,7 @@
 namespace {
 
 using namespace PalaceClient;
-using GameplayEngine::TBFlowManager;
+using GameplayEngine::MatchFolder;
 namespace fs = std::filesystem;
 
 const std::string DATA = PALACE_DATA_DIR;
@@ -41,13 +41,13 @@ std::string ReadFile(const fs::path& path) {
 
 TEST(S3CtrFormat, GameTypeNamesTheModeAndTheOpponent) {
     struct Case {
-        TBFlowManager::GameMode mMode;
+        MatchFolder::GameMode mMode;
         bool mVsAi;
         const char* mText;
     };
-    for (const Case& c : {Case{TBFlowManager::GameMode::VS, true, "VS-AI"},
-                          Case{TBFlowManager::GameMode::CLASSIC, false, "CLASSIC-Human"},
-                          Case{TBFlowManager::GameMode::OTHER, true, "OTHER-AI"}}) {
+    for (const Case& c : {Case{MatchFolder::GameMode::VS, true, "VS-AI"},
+                          Case{MatchFolder::GameMode::CLASSIC, false, "CLASSIC-Human"},
+                          Case{MatchFolder::GameMode::OTHER, true, "OTHER-AI"}}) {
         EXPECT_EQ(S3Ctr::GameTypeText(c.mMode, c.mVsAi), c.mText);
     }
 }
@@ -166,7 +166,7 @@ TEST_P(S3CtrStandInTest, AReplayGoesUpAsUtf8AndComesBackIntoTheFolderItWasRecord
 
     S3Ctr& controller = S3Ctr::Instance();
     ReplayerLogger::Instance().mReleaseWait = std::chrono::milliseconds(0);
-    controller.BeginToPutReplyFileToS3(matchID, TBFlowManager::GameMode::VS, true, true);
+    controller.BeginToPutReplyFileToS3(matchID, MatchFolder::GameMode::VS, true, true);
     RunUntilIdle(controller);
     ASSERT_TRUE(controller.Failures().empty()) << controller.Failures().front();
     ASSERT_EQ(controller.TransfersDone(), 1);
@@ -204,7 +204,7 @@ TEST_P(S3CtrStandInTest, AnUnreadableLogIsNotSentAsAnEmptyFile) {
     S3Ctr& controller = S3Ctr::Instance();
     ReplayerLogger::Instance().mReleaseWait = std::chrono::milliseconds(0);
     const std::string matchID = "20261228150406-0-0-1001" + GetParam();
-    controller.BeginToPutReplyFileToS3(matchID, TBFlowManager::GameMode::CLASSIC, false, false);
+    controller.BeginToPutReplyFileToS3(matchID, MatchFolder::GameMode::CLASSIC, false, false);
     RunUntilIdle(controller);
     EXPECT_EQ(controller.StorageRequestsSent(), 0);
     ASSERT_EQ(controller.Failures().size(), 1u);
@@ -219,8 +219,8 @@ TEST_P(S3CtrStandInTest, TwoTransfersAtOnceKeepTheirOwnPathsAndAuthorisations) {
     WriteLog(second, "second match\n");
     S3Ctr& controller = S3Ctr::Instance();
     ReplayerLogger::Instance().mReleaseWait = std::chrono::milliseconds(0);
-    controller.BeginToPutReplyFileToS3(first, TBFlowManager::GameMode::CLASSIC, false, true);
-    controller.BeginToPutReplyFileToS3(second, TBFlowManager::GameMode::CLASSIC, false, false);
+    controller.BeginToPutReplyFileToS3(first, MatchFolder::GameMode::CLASSIC, false, true);
+    controller.BeginToPutReplyFileToS3(second, MatchFolder::GameMode::CLASSIC, false, false);
     RunUntilIdle(controller);
     ASSERT_TRUE(controller.Failures().empty()) << controller.Failures().front();
     EXPECT_EQ(controller.TransfersDone(), 2);
@@ -231,7 +231,7 @@ TEST_P(S3CtrStandInTest, TwoTransfersAtOnceKeepTheirOwnPathsAndAuthorisations) {
 
 TEST_P(S3CtrStandInTest, ARefusedRecordRaisesTheServersWarningAndSendsNothing) {
     S3Ctr& controller = S3Ctr::Instance();
-    controller.BeginToPutReplyFileToS3("bad/../id", TBFlowManager::GameMode::VS, false, true);
+    controller.BeginToPutReplyFileToS3("bad/../id", MatchFolder::GameMode::VS, false, true);
     RunUntilIdle(controller);
     EXPECT_EQ(controller.StorageRequestsSent(), 0);
     ASSERT_EQ(controller.Failures().size(), 1u);

@@ -180,7 +180,7 @@ TEST_F(DecisionFixture, APresentedCardIsPlayedAtTheFirstPresentPhaseAndTheRollOu
 
 TEST_F(DecisionFixture, InTheCountdownTheRollOutFirstChoosesToPresent) {
     {
-        std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
         mManager->GetCardDeck()->SetCount(0);
     }
     ACPresentCardDecision decision(Card("Card_1"), Owner(), Instance());
@@ -490,7 +490,7 @@ TEST(AIDecisionConcurrency, StatisticsAreReadSafelyWhileTheEngineWritesThem) {
         while (!done.load()) {
             PlayerBase* owner = nullptr;
             {
-                std::lock_guard<std::recursive_mutex> lock(human->GetEngineStateMutex());
+                GameplayEngine::EngineStateGuard lock(human->GetEngineStateLock());
                 owner = human->GetGameplayManager()->GetOwner();
             }
             if (owner == nullptr) {
@@ -501,7 +501,7 @@ TEST(AIDecisionConcurrency, StatisticsAreReadSafelyWhileTheEngineWritesThem) {
                 candidate->Evaluate(nullptr);
             }
             {
-                std::lock_guard<std::recursive_mutex> lock(human->GetEngineStateMutex());
+                GameplayEngine::EngineStateGuard lock(human->GetEngineStateLock());
                 if (GameStatsComponentBase* stats = human->GetGameplayManager()->GetGameStats()) {
                     ordered_json predicted = stats->GetPredictedJsonData();
                     EXPECT_TRUE(predicted.contains("PlayerList"));

@@ -134,7 +134,7 @@ protected:
     // The deciding player's view in the middle of its own turn (the headless match never started one,
     // so the turns are named here as its instance would report them).
     ordered_json Predicted() {
-        std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
         ordered_json start = mStats->GetPredictedJsonData();
         for (ordered_json& seat : start["PlayerList"]) {
             seat["CurrentTurn"] = seat["playerID"] == "1001" ? "ClassicNormalTurn" : "ClassicWaitTurn";
@@ -283,7 +283,7 @@ protected:
         ASSERT_TRUE(mStats->HasValidRemainingDeck());
         // The owner's own turn is under way, as it is whenever a present is chosen; the predictions then
         // name it, and the copies resume it.
-        std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
         SeatOf("1001")->StartNewTurn(std::make_shared<ClassicNormalTurn>(SeatOf("1001"), Instance()));
         ASSERT_EQ(SeatOf("1001")->GetCurrentTurnType(), "ClassicNormalTurn");
     }

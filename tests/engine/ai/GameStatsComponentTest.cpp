@@ -272,13 +272,13 @@ TEST_F(ClassicGameStatsTest, PredictedCardListOfAnotherSeatDrawsLikelyCardsFromT
 
 class GameStatsConcurrency : public ClassicGameStatsTest {};
 
-TEST_F(GameStatsConcurrency, AReaderUnderTheEngineStateMutexNeverSeesHalfADeal) {
+TEST_F(GameStatsConcurrency, AReaderUnderTheEngineStateLockNeverSeesHalfADeal) {
     std::atomic<bool> done{false};
     std::atomic<int> reads{0};
     std::atomic<int> torn{0};
     std::thread reader([&] {
         while (!done.load()) {
-            std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+            GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
             const ordered_json json = mStats->ToJsonData();
             // 1003 started with one card and is dealt two at a time: its count stays odd between deals.
             if (json.at(2).at("Stats").at("mHandCardPrediction").at("mHandCardCount").get<int>() % 2 != 1) {
@@ -297,7 +297,7 @@ TEST_F(GameStatsConcurrency, AReaderUnderTheEngineStateMutexNeverSeesHalfADeal) 
                  ordered_json{{"Type", "DefaultCard"}, {"Level", 1}, {"Index", index + 1}}});
             {
                 // The engine reads an envelope and digests it within one frame, under the mutex.
-                std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+                GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
                 Digest(Read("AddCardAction", "1003", content));
             }
             std::this_thread::yield();

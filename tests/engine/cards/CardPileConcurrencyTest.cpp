@@ -20,7 +20,7 @@ using namespace GameplayEngine;
 // The screen and computer-support threads read piles under the instance's engine-state mutex, which the
 // engine thread holds for each frame's digestion. A reader so placed never sees half a move: a card that
 // left the deck is already in the hand.
-TEST(CardPileConcurrency, ReaderUnderTheEngineStateMutexNeverSeesHalfAMove) {
+TEST(CardPileConcurrency, ReaderUnderTheEngineStateLockNeverSeesHalfAMove) {
     constexpr int DECK = 30;
     PileTest::PileWorld world({.mDeckSize = DECK, .mEngineThread = true});
     CardDeckPile* deck = world.Owner()->GetCardDeckPile();
@@ -33,7 +33,7 @@ TEST(CardPileConcurrency, ReaderUnderTheEngineStateMutexNeverSeesHalfAMove) {
     std::atomic<int> torn{0};
     std::thread reader([&] {
         while (!done.load()) {
-            std::lock_guard<std::recursive_mutex> engineState(world.EngineStateMutex());
+            GameplayEngine::EngineStateGuard engineState(world.EngineStateLock());
             const int inHand = static_cast<int>(hand->GetPlayerCards(world.Owner()).size());
             if (deck->GetCardDeckCount() + inHand != DECK) {
                 torn.fetch_add(1);
@@ -58,7 +58,7 @@ TEST(CardPileConcurrency, ReaderUnderTheEngineStateMutexNeverSeesHalfAMove) {
     reader.join();
 
     EXPECT_EQ(torn.load(), 0);
-    std::lock_guard<std::recursive_mutex> engineState(world.EngineStateMutex());
+    GameplayEngine::EngineStateGuard engineState(world.EngineStateLock());
     EXPECT_EQ(deck->GetCardDeckCount(), 0);
     EXPECT_EQ(hand->GetPlayerCards(world.Owner()).size(), static_cast<std::size_t>(DECK));
 }

@@ -245,7 +245,7 @@ PileWorld::PileWorld(const PileWorldOptions& options)
     mHeadless = PalaceTest::CreateHeadlessInstance(headless);
     mManager = dynamic_cast<PileTestManager*>(mHeadless->GetGameplayManager());
     // With an engine thread the set-up is engine state like any other: written under the mutex.
-    std::lock_guard<std::recursive_mutex> engineState(EngineStateMutex());
+    GameplayEngine::EngineStateGuard engineState(EngineStateLock());
     LoadShippedTablesAfterInstance();
     Instance()->GetMath()->RandInit(11, 22, 33, 44);
     mPreviousHooks = CardPileHooks::Install(mHooks);
@@ -351,8 +351,8 @@ void PileWorld::Digest(int frames) {
     }
 }
 
-std::recursive_mutex& PileWorld::EngineStateMutex() const {
-    return mHeadless->GetEngineStateMutex();
+GameplayEngine::EngineStateLock* PileWorld::EngineStateLock() const {
+    return mHeadless->GetEngineStateLock();
 }
 
 } // namespace PileTest

@@ -244,7 +244,7 @@ public:
     // Steps engine frames (on the test thread, or lets the engine thread run them): each digests what the
     // one before queued.
     void Digest(int frames = 3);
-    std::recursive_mutex& EngineStateMutex() const;
+    GameplayEngine::EngineStateLock* EngineStateLock() const;
 
     Timeline mTimeline;
     std::shared_ptr<RecordingPileHooks> mHooks;

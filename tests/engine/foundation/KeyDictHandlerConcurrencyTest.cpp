@@ -31,7 +31,7 @@ TEST(KeyDictHandlerConcurrency, RegisteringAndUnregisteringWhileAnotherThreadLoo
     std::thread engine([&] {
         for (int round = 0; round < ROUNDS; ++round) {
             {
-                std::lock_guard frame(instance.EngineStateMutex());
+                GameplayEngine::EngineStateGuard frame(&instance.OwnEngineStateLock());
                 const std::string id = "Card_" + std::to_string(round % 8);
                 if (auto* old = registry.GetComponent<RecordingComponent>(id)) {
                     old->SelfDelete();
@@ -65,7 +65,7 @@ TEST(KeyDictHandlerConcurrency, RegisteringAndUnregisteringWhileAnotherThreadLoo
         }
         {
             // Reading a plain field of a component the engine thread updates takes the engine-state mutex.
-            std::lock_guard read(instance.EngineStateMutex());
+            GameplayEngine::EngineStateGuard read(&instance.OwnEngineStateLock());
             if (auto* card = registry.GetComponent<RecordingComponent>("Card_0")) {
                 overUpdated += card->mUpdateCount <= 2 ? 0 : 1;
             }

@@ -41,7 +41,7 @@ std::string FailureOf(const std::function<void()>& call) {
 class ClassicGameplayManagerTest : public ClassicMatchFixture {
 protected:
     void Handle(const Actions::EngineActionPtr& action) {
-        std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
         mManager->HandleAction(action);
     }
     void TurnStart(const std::string& seat) {

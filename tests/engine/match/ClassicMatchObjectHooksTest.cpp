@@ -113,7 +113,7 @@ TEST_F(ClassicAddedCardsTest, ARectifyResultShowsTheFaceDownCardsItNames) {
     Digest(result);
     // The skill's discards are queued for digestion on this thread; the next pass applies them.
     {
-        std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
         Instance()->GetActionManager()->DispatchThreadActions();
         mManager->DigestActions();
     }

@@ -130,7 +130,7 @@ protected:
     // Digests an action on the calling thread, as the engine thread would: the target, then listeners,
     // then what that queued for digestion.
     void Digest(const Actions::EngineActionPtr& action) {
-        std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
         mManager->DigestOneAction(action, 1);
     }
 

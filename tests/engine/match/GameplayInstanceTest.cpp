@@ -5,8 +5,10 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <future>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/actions/EngineActionQueueManager.h"
 #include "engine/foundation/ComponentProxy.h"
@@ -87,7 +89,7 @@ TEST_F(GameplayInstanceTest, TwoInstancesShareNoService) {
     EXPECT_NE(first->GetKeyDictHandler(), second->GetKeyDictHandler());
     EXPECT_NE(first->GetActionManager(), second->GetActionManager());
     EXPECT_NE(first->GetTimeRegulator(), second->GetTimeRegulator());
-    EXPECT_NE(&first->GetEngineStateMutex(), &second->GetEngineStateMutex());
+    EXPECT_NE(first->GetEngineStateLock(), second->GetEngineStateLock());
     first->StepFrame();
     EXPECT_EQ(first->GetTimeRegulator()->GetTick(), 1);
     EXPECT_EQ(second->GetTimeRegulator()->GetTick(), 0);
@@ -224,10 +226,40 @@ TEST_F(GameplayInstanceConcurrency, TableCreatorsStartTheManagerOfTheirRuleSet) 
     }
 }
 
-TEST_F(GameplayInstanceTest, OtherInstanceKindsHaveNoEngineStateMutex) {
+// A gameplay instance hands out its lock through the interface; a guard over an instance without one (or
+// over none) holds nothing and does not block, and a moved guard keeps the lock until it ends.
+TEST_F(GameplayInstanceTest, TheEngineStateGuardHoldsTheInstanceLockAndNothingForOtherKinds) {
     auto instance = CreateHeadlessInstance(Stepped("Mutex"));
-    EXPECT_EQ(GameplayInstance::EngineStateMutexOf(instance.get()), &instance->GetEngineStateMutex());
-    EXPECT_EQ(GameplayInstance::EngineStateMutexOf(nullptr), nullptr);
+    IGameplayInstance* asInterface = instance.get();
+    ASSERT_NE(asInterface->GetEngineStateLock(), nullptr);
+
+    const auto freeElsewhere = [&] {
+        return std::async(std::launch::async,
+                          [&] {
+                              EngineStateGuard probe(asInterface, std::defer_lock);
+                              return probe.TryLock();
+                          })
+            .get();
+    };
+    {
+        EngineStateGuard outer(asInterface);
+        EXPECT_TRUE(outer.Holds());
+        EngineStateGuard inner(asInterface); // recursive on the same thread
+        EXPECT_TRUE(inner.Holds());
+        EXPECT_FALSE(freeElsewhere());
+        EngineStateGuard moved(std::move(outer));
+        EXPECT_FALSE(outer.Holds());
+        EXPECT_TRUE(moved.Holds());
+        inner.Unlock();
+        EXPECT_FALSE(freeElsewhere());
+    }
+    EXPECT_TRUE(freeElsewhere());
+
+    EngineStateGuard none(static_cast<IGameplayInstance*>(nullptr));
+    EXPECT_FALSE(none.Holds());
+    EngineStateGuard tried(static_cast<IGameplayInstance*>(nullptr), std::defer_lock);
+    EXPECT_TRUE(tried.TryLock());
+    EXPECT_FALSE(tried.Holds());
 }
 
 // The engine thread carries the instance's ID as its name (cut to the platform's 15 characters).

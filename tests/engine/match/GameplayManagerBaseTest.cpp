@@ -550,21 +550,17 @@ TEST_F(GameplayManagerThreadConcurrency, DeleteStopsTheSleepingEngineAndReleases
     EXPECT_FALSE(instance->GetKeyDictHandler()->IsRegistered(PalaceTest::TestGameplayManager::NAME));
 }
 
-TEST_F(GameplayManagerThreadConcurrency, EngineHoldsTheEngineStateMutexForItsWorkButNotWhileSleeping) {
+TEST_F(GameplayManagerThreadConcurrency, EngineHoldsTheEngineStateLockForItsWorkButNotWhileSleeping) {
     HeadlessOptions options;
     options.mStartThread = false;
     auto instance = CreateHeadlessInstance(options);
-    std::recursive_mutex& engineState = instance->GetEngineStateMutex();
     std::atomic<bool> heldDuringWork{false};
     ProbeComponent* probe = KeyDictHandler::Create<ProbeComponent>("P", instance.get());
     probe->mOnUpdate = [&] {
         // Asked from another thread while the engine runs its update loop.
         bool free = std::async(std::launch::async, [&] {
-                        bool locked = engineState.try_lock();
-                        if (locked) {
-                            engineState.unlock();
-                        }
-                        return locked;
+                        EngineStateGuard probe(instance.get(), std::defer_lock);
+                        return probe.TryLock();
                     }).get();
         heldDuringWork.store(!free);
         return true;
@@ -574,15 +570,15 @@ TEST_F(GameplayManagerThreadConcurrency, EngineHoldsTheEngineStateMutexForItsWor
     ASSERT_TRUE(instance->Clock().RunFrames(2));
     EXPECT_TRUE(heldDuringWork.load());
 
-    // Parked in its sleep, the engine holds nothing: another thread takes the mutex and the engine cannot
+    // Parked in its sleep, the engine holds nothing: another thread takes the lock and the engine cannot
     // finish a frame until it is given back.
-    engineState.lock();
+    EngineStateGuard held(instance.get());
     instance->Clock().GrantFrames(1);
     for (int i = 0; i < 1000; ++i) {
         std::this_thread::yield();
     }
     EXPECT_EQ(instance->Clock().FramesFinished(), 2);
-    engineState.unlock();
+    held.Unlock();
     EXPECT_TRUE(instance->Clock().WaitForFrames(3));
 }
 
@@ -614,7 +610,7 @@ TEST_F(GameplayManagerThreadConcurrency, DeletedInstanceStaysUsableForAThreadTha
         // Released by the deletion's clock reset.
         held->GetTimeRegulator()->SleepTick(1000000);
         {
-            std::lock_guard<std::recursive_mutex> engineState(held->GetEngineStateMutex());
+            GameplayEngine::EngineStateGuard engineState(held->GetEngineStateLock());
             held->GetLogger()->Info("still here after the delete");
             // Only static components stay registered through a delete.
             bool onlyStatic = true;

@@ -44,7 +44,7 @@ protected:
         mInstance = PalaceTest::CreateHeadlessInstance(options);
         mParser = mInstance->GetStoryJsonParser();
         ASSERT_NE(mParser, nullptr);
-        std::lock_guard<std::recursive_mutex> lock(mInstance->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mInstance->GetEngineStateLock());
         mProbe = KeyDictHandler::Create<PalaceTest::ProbeComponent>("Probe", mInstance.get());
     }
     void TearDown() override {
@@ -211,7 +211,7 @@ TEST_F(StoryJsonParserConcurrency, AnActionTriggerPlaysItsResponsePacedByTicks) 
                                                               "TO_INVALID");
     ASSERT_TRUE(PalaceTest::SpinUntil([&] { return mProbe->Records().size() >= 3; }));
     {
-        std::lock_guard<std::recursive_mutex> lock(mInstance->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mInstance->GetEngineStateLock());
         mProbe->SetIsHighlighted(true);
     }
     ASSERT_TRUE(PalaceTest::SpinUntil([&] { return !mParser->HasActiveActions(); }));

@@ -330,7 +330,7 @@ TEST_F(TBCommandInstanceTest, AQueueMismatchNamesTheCountOrTheEntry) {
 TEST_F(TBCommandInstanceTest, ComponentChecksPassOnRightValuesAndFailWithTheCheckMessage) {
     ComponentBase* probe = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> lock(mInstance->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mInstance->GetEngineStateLock());
         probe = KeyDictHandler::Create<PalaceTest::ProbeComponent>("Probe", mInstance.get());
     }
     ASSERT_NE(probe, nullptr);
@@ -361,7 +361,7 @@ TEST_F(TBCommandInstanceTest, ComponentChecksPassOnRightValuesAndFailWithTheChec
 TEST_F(TBCommandInstanceTest, FlushCallsEmptyTheRenderSetAndTheToServerQueue) {
     Send<Actions::ClassicGameStateChange>("ClassicGameplayManager");
     {
-        std::lock_guard<std::recursive_mutex> lock(mInstance->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mInstance->GetEngineStateLock());
         KeyDictHandler::Create<PalaceTest::ProbeComponent>("Probe", mInstance.get());
     }
     ASSERT_GT(mInstance->GetKeyDictHandler()->RenderUpdateComponentCount(), 0u);
@@ -408,7 +408,7 @@ TEST_F(TBCommandInstanceTest, ArgumentsAreReadAsPlainValuesAndMayBeAbsent) {
 TEST_F(TBCommandInstanceTest, SetAttributeReachesOnlyTheInstructor) {
     UIInstructor* instructor = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> lock(mInstance->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mInstance->GetEngineStateLock());
         instructor = KeyDictHandler::Create<UIInstructor>(mInstance.get());
         KeyDictHandler::Create<PalaceTest::ProbeComponent>("Probe", mInstance.get());
     }
@@ -477,7 +477,7 @@ protected:
         options.mID = "TBWait";
         options.mPaced = false;
         mInstance = PalaceTest::CreateHeadlessInstance(options);
-        std::lock_guard<std::recursive_mutex> lock(mInstance->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mInstance->GetEngineStateLock());
         mProbe = KeyDictHandler::Create<PalaceTest::ProbeComponent>("Probe", mInstance.get());
     }
     void TearDown() override {

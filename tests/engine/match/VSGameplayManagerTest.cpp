@@ -48,7 +48,7 @@ protected:
         auto read = EngineActionAPIs::CreateActionFromJson(
             ClassicMatchTest::Envelope(action, target, content), mHeadless.get(), 1);
         ASSERT_NE(read, nullptr);
-        std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
         mManager->DigestOneAction(read, 1);
     }
     void SetUpMatch(const std::vector<VSScene>& scenes = {}) {
@@ -96,7 +96,7 @@ TEST_F(VSGameplayManagerTest, SetUpBuildsTheVSSeatsTheBoardAndTheSnapshot) {
     EXPECT_EQ(snapshot["SceneList"][0]["SceneID"], "Temple_0");
     // The starting hand moves from the deck into the hand pile (deck 10 = 9 left + 1 in hand).
     {
-        std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
         for (const auto& action : TakeClientActions()) {
             mManager->DigestOneAction(action, 1);
         }
@@ -153,7 +153,7 @@ TEST_F(VSGameplayManagerTest, TheTurnCountCheckReadsTheTurnCounterByName) {
     SetUpMatch();
     EXPECT_NO_THROW(TurnCountCheckCommand(1, mManager).Validate(mHeadless.get()));
     {
-        std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
         mManager->HandleAction(std::make_shared<Actions::PlayerTurnEndAction>("200", mHeadless.get()));
     }
     EXPECT_NO_THROW(TurnCountCheckCommand(2, mManager).Validate(mHeadless.get()));
@@ -175,7 +175,7 @@ TEST_F(VSGameplayManagerTest, SeizingPowerSendsTheRewardAndItsDigestionRaisesThe
     EXPECT_EQ(seize->mHPReward, 13);
     EXPECT_EQ(seize->mTargetID, VSGameplayManager::NAME);
     {
-        std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
         mManager->DigestOneAction(seize, 1);
     }
     EXPECT_EQ(SeatOf("100")->GetPlayerHP()->GetValue(), 33);
@@ -285,7 +285,7 @@ TEST_F(VSGameplayManagerTest, TheStoredSettlementAndEndGameActionsAreTheLatestDi
     auto settlement = std::make_shared<Actions::SceneSettlementAction>("Temple_0", mHeadless.get());
     settlement->Init(6, "100", "Temple_0");
     {
-        std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
         mManager->HandleAction(settlement);
     }
     EXPECT_EQ(mManager->GetLastSceneSettlementAction(), settlement);

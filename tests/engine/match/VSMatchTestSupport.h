@@ -148,7 +148,7 @@ public:
     }
 
     void Digest(const Actions::EngineActionPtr& action) {
-        std::lock_guard<std::recursive_mutex> lock(mHeadless->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mHeadless->GetEngineStateLock());
         mManager->DigestOneAction(action, 1);
     }
     void DigestEnvelope(const std::string& action, const std::string& target, const ordered_json& content) {
@@ -298,7 +298,7 @@ public:
 
     // Client i's owner presents its hand card onto the scene, as the screen's drop does.
     void Present(std::size_t i, int cardIndex, const std::string& sceneID) {
-        std::lock_guard<std::recursive_mutex> lock(mClients.at(i)->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mClients.at(i)->GetEngineStateLock());
         Cards::CardBase* card = Card(i, cardIndex);
         ASSERT_NE(card, nullptr);
         ASSERT_TRUE(card->GetIsDiscardable()) << "card " << cardIndex << " is not presentable";
@@ -307,11 +307,11 @@ public:
     }
     // Client i's owner clicks the turn-end button.
     void EndTurn(std::size_t i) {
-        std::lock_guard<std::recursive_mutex> lock(mClients.at(i)->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mClients.at(i)->GetEngineStateLock());
         Owner(i)->OnPlayerDirectTurnEnd(true);
     }
     void ConfirmSettlement(std::size_t i) {
-        std::lock_guard<std::recursive_mutex> lock(mClients.at(i)->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mClients.at(i)->GetEngineStateLock());
         Owner(i)->GetVSOwnerPlayerSet()->GetSceneSettlementConfirmButton()->OnClick();
     }
 

@@ -103,12 +103,12 @@ std::vector<std::string> UnboundOnHumansInstance(ASOfflineMatch& match, const st
         return ids;
     }
     const bool setUp = PalaceTest::SpinUntil([&] {
-        std::lock_guard<std::recursive_mutex> lock(human->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(human->GetEngineStateLock());
         return human->GetGameplayManager() != nullptr && human->GetGameplayManager()->GetOwner() != nullptr;
     });
     EXPECT_TRUE(setUp) << match.Describe();
     std::vector<std::string> unbound;
-    std::lock_guard<std::recursive_mutex> lock(human->GetEngineStateMutex());
+    GameplayEngine::EngineStateGuard lock(human->GetEngineStateLock());
     for (const std::string& id : ids) {
         if (human->GetKeyDictHandler()->GetRegisteredComponent(id, true) == nullptr) {
             unbound.push_back(id);

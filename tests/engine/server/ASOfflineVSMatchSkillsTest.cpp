@@ -159,7 +159,7 @@ std::set<std::string> FiredSkills(const ASOfflineMatch& match,
             fired.insert(target);
         }
         std::shared_ptr<GameplayInstance> instance = match.GetInstance(id);
-        std::lock_guard<std::recursive_mutex> lock(instance->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(instance->GetEngineStateLock());
         if (TipMessageCollection* collection = instance->GetTipMessageCollection()) {
             for (const std::string& text : collection->GetHistoryMessages(INT_MAX)) {
                 tips.push_back(text);
@@ -224,7 +224,7 @@ CardPlaces ServerCardPlaces(const ASOfflineMatch& match) {
 CardPlaces SeatCardPlaces(const ASOfflineMatch& match, const std::string& seatID) {
     CardPlaces places;
     std::shared_ptr<GameplayInstance> instance = match.GetInstance(seatID);
-    std::lock_guard<std::recursive_mutex> lock(instance->GetEngineStateMutex());
+    GameplayEngine::EngineStateGuard lock(instance->GetEngineStateLock());
     auto* manager = dynamic_cast<VSGameplayManager*>(instance->GetGameplayManager());
     if (manager == nullptr) {
         return places;

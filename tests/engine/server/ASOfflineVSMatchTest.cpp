@@ -499,7 +499,7 @@ TEST(ASOfflineVSMatchSetUp, AScriptFolderWithAVSSetUpSeatsBothPlayersAtVSTables)
     for (const std::string& id : IDS) {
         std::shared_ptr<GameplayInstance> instance = match.GetInstance(id);
         ASSERT_NE(instance, nullptr) << id;
-        std::lock_guard<std::recursive_mutex> guard(instance->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard guard(instance->GetEngineStateLock());
         EXPECT_NE(dynamic_cast<VSGameplayManager*>(instance->GetGameplayManager()), nullptr) << id;
     }
     ASSERT_FALSE(match.Delivered(IDS[1]).empty());

@@ -324,7 +324,7 @@ TEST(TurnPhaseAISupportConcurrency, StoppingARunThatWaitsForTheEngineLockNeverBl
     std::atomic<bool> reachedLock{false};
     a->mOnSupport = [&](PlayerBase*) {
         reachedLock.store(true);
-        AISupportThread::RunEngineStep(&world.mInstance.EngineStateMutex(),
+        AISupportThread::RunEngineStep(&world.mInstance.OwnEngineStateLock(),
                                        [&] { IssueCommand(world, *a, "A.Click"); });
     };
     world.mTurn->QueueNewPhase(a, false);
@@ -332,7 +332,7 @@ TEST(TurnPhaseAISupportConcurrency, StoppingARunThatWaitsForTheEngineLockNeverBl
     world.mSeat->RequestAISupport(world.mSeat->Pointer());
 
     {
-        std::lock_guard<std::recursive_mutex> engineState(world.mInstance.EngineStateMutex());
+        GameplayEngine::EngineStateGuard engineState(&world.mInstance.OwnEngineStateLock());
         RunWaitBefore(world, 1);
         ASSERT_TRUE(Eventually([&] { return reachedLock.load(); }));
         world.Report(ADD_CARD);
@@ -364,7 +364,7 @@ TEST(TurnPhaseAISupportConcurrency, AStepWaitingForTheEngineLockCannotHangTheSto
     a->mOnSupport = [&](PlayerBase*) {
         AISupportThread::RunStep([&] {
             inStep.store(true);
-            std::lock_guard<std::recursive_mutex> engineState(world.mInstance.EngineStateMutex());
+            GameplayEngine::EngineStateGuard engineState(&world.mInstance.OwnEngineStateLock());
         });
     };
     world.mTurn->QueueNewPhase(a, false);
@@ -373,7 +373,7 @@ TEST(TurnPhaseAISupportConcurrency, AStepWaitingForTheEngineLockCannotHangTheSto
 
     PalaceTest::LogLineCapture log;
     {
-        std::lock_guard<std::recursive_mutex> engineState(world.mInstance.EngineStateMutex());
+        GameplayEngine::EngineStateGuard engineState(&world.mInstance.OwnEngineStateLock());
         RunWaitBefore(world, 1);
         ASSERT_TRUE(Eventually([&] { return inStep.load(); }));
         world.Report(ADD_CARD);

@@ -67,7 +67,7 @@ public:
     RoomClient& Client() { return *mClient; }
 
     bool ResultShown() {
-        std::lock_guard<std::recursive_mutex> guard(mInstance->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard guard(mInstance->GetEngineStateLock());
         GameplayManagerBase* manager = mInstance->GetGameplayManager();
         GameResultDialogBase* dialog = manager != nullptr ? manager->GetGameResultDialog() : nullptr;
         return dialog != nullptr && dialog->GetShow();
@@ -121,7 +121,7 @@ private:
     }
 
     bool SeatReady() {
-        std::lock_guard<std::recursive_mutex> guard(mInstance->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard guard(mInstance->GetEngineStateLock());
         GameplayManagerBase* manager = mInstance->GetGameplayManager();
         return manager != nullptr && manager->GetOwner() != nullptr;
     }

@@ -73,7 +73,7 @@ protected:
         options.mID = "100";
         options.mPaced = false;
         mInstance = PalaceTest::CreateHeadlessInstance(options);
-        std::lock_guard<std::recursive_mutex> lock(mInstance->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mInstance->GetEngineStateLock());
         KeyDictHandler::Create<PalaceTest::ProbeComponent>("Probe", mInstance.get());
     }
     void TearDown() override {

@@ -285,7 +285,7 @@ TEST_F(TBFlowManagerTest, TheActionCheckerAcceptsOnlyActionRecordsAndThenEndsThe
 // The result of every seat as the instance saw it, once its result dialog shows.
 std::map<std::string, std::pair<bool, int>> ResultsOf(GameplayInstance& instance) {
     std::map<std::string, std::pair<bool, int>> results;
-    std::lock_guard<std::recursive_mutex> guard(instance.GetEngineStateMutex());
+    GameplayEngine::EngineStateGuard guard(instance.GetEngineStateLock());
     GameplayManagerBase* manager = instance.GetGameplayManager();
     GameResultDialogBase* dialog = manager != nullptr ? manager->GetGameResultDialog() : nullptr;
     if (dialog == nullptr || !dialog->GetShow()) {

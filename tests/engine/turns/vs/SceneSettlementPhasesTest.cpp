@@ -177,7 +177,7 @@ TEST_F(SceneSettlementPhasesTest, SkippingTheCourtDiscardEndsBothSidesWithTheNot
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_EQ(offered[0]->GetPropertyID(), "Market_0");
     {
-        std::lock_guard<std::recursive_mutex> lock(mMatch->Client(0)->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mMatch->Client(0)->GetEngineStateLock());
         dialog->GetSkipButton()->OnClick();
     }
     mMatch->Run();
@@ -201,7 +201,7 @@ TEST_F(SceneSettlementPhasesTest, TheCourtActivatorsChosenCardGoesToItsOwnersDis
     ASSERT_NE(skill, nullptr);
     // The chosen card as the dialog's OK button sends it.
     {
-        std::lock_guard<std::recursive_mutex> lock(mMatch->Client(0)->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(mMatch->Client(0)->GetEngineStateLock());
         auto process = std::make_shared<Actions::VSCourtSettlementProcessAction>(skill->GetPropertyID(),
                                                                                  mMatch->Client(0));
         process->Init("Card_61", "100");

@@ -57,7 +57,7 @@ protected:
     // Runs the phase as a move's source pile would have it run: at once, in front of the current phase.
     void RunPhase(const std::vector<CardMoveSkillInfo>& records) {
         {
-            std::lock_guard<std::recursive_mutex> lock(mClient.Instance()->GetEngineStateMutex());
+            GameplayEngine::EngineStateGuard lock(mClient.Instance()->GetEngineStateLock());
             Owner()->InsertNewPhase(std::make_shared<CardPostEnterSkillPhase>(CardMoveInfoList{}, records,
                                                                               Owner()->GetHandCardPile(),
                                                                               mClient.Instance()),

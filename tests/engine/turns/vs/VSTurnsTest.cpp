@@ -147,7 +147,7 @@ TEST(VSReconnectTurnTest, TheFirstTurnAfterAReconnectWithTheSkipFlagStartsWithIt
         ClassicMatchTest::Envelope("ReconnectAction", VSGameplayManager::NAME, content), headless.get(), 1);
     ASSERT_NE(read, nullptr);
     {
-        std::lock_guard<std::recursive_mutex> lock(headless->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(headless->GetEngineStateLock());
         manager->DigestOneAction(read, 1);
     }
     for (int frame = 0; frame < 4; ++frame) {
@@ -332,7 +332,7 @@ TEST_P(VSPrepareHandCardTurnTest, WaitsForTheOwnersOwnCardsAndOnlyTheStarterStar
                               {{"CardList", ordered_json::array({CardJson("VSSlaveMaleCard", 30)})}});
         client.DigestQueued();
         {
-            std::lock_guard<std::recursive_mutex> lock(client.Instance()->GetEngineStateMutex());
+            GameplayEngine::EngineStateGuard lock(client.Instance()->GetEngineStateLock());
             owner->OnPlayerDirectTurnEnd(true);
         }
         client.DigestQueued();
@@ -341,7 +341,7 @@ TEST_P(VSPrepareHandCardTurnTest, WaitsForTheOwnersOwnCardsAndOnlyTheStarterStar
     client.TakeServerActions();
     const int handBefore = owner->GetHandCardCount();
     {
-        std::lock_guard<std::recursive_mutex> lock(client.Instance()->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(client.Instance()->GetEngineStateLock());
         owner->StartNewTurn(std::make_shared<VSPrepareHandCardTurn>(owner, client.Instance()));
     }
     client.DigestQueued();
@@ -402,7 +402,7 @@ TEST(VSGameResultCheckPhaseTest, RunsTheEndGameOfEverySceneAndTheResultRightAfte
     client.TakeServerActions();
     VSPlayer* owner = client.Seat("200");
     {
-        std::lock_guard<std::recursive_mutex> lock(client.Instance()->GetEngineStateMutex());
+        GameplayEngine::EngineStateGuard lock(client.Instance()->GetEngineStateLock());
         owner->StartNewTurn(std::make_shared<CheckThenPresentTurn>(owner, client.Instance()));
     }
     client.DigestQueued();
