@@ -288,7 +288,7 @@ void MainSceneManager::BuildScene(Platform::Runtime& runtime) {
     const Entry first[] = {
         {"Story", "Story", &MainSceneManager::OnStoryModeButtonClick, Palette::Crimson},
         {"QuickMatch", "Quick VS", &MainSceneManager::OnQuickMatchButtonClick, Palette::Crimson},
-        {"RelaxMode", "Court match", &MainSceneManager::OnRelaxModeButtonClick, Palette::Crimson},
+        {"RelaxMode", "Classic", &MainSceneManager::OnRelaxModeButtonClick, Palette::Crimson},
         {"CardGroup", "Card groups", &MainSceneManager::OnCardGroupButtonClick, Palette::Plum},
         {"Tasks", "Tasks", &MainSceneManager::OnTaskButtonClick, Palette::Plum},
         {"Shop", "Shop", &MainSceneManager::OnShopButtonClick, Palette::Plum},
@@ -308,7 +308,7 @@ void MainSceneManager::BuildScene(Platform::Runtime& runtime) {
             const auto call = entries[i].mCall;
             Button(
                 root, entries[i].mName, static_cast<float>(i) * 190.0f - 600.0f, 0, 180, 110,
-                entries[i].mLabel, [self, call] { (self->*call)(); }, 10, entries[i].mFace, 28);
+                entries[i].mLabel, [self, call] { (self->*call)(); }, 10, entries[i].mFace, 26);
         }
         Button(
             root, "Turn", 560, 0, 140, 110, turnLabel, [self, turn] { (self->*turn)(); }, 10, Palette::Jade,

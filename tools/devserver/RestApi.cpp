@@ -891,15 +891,39 @@ void RestApi::Impl::Register() {
         a["completeTaskTimeStampList"] = times;
         a["serverDailyRefreshTime"] = 0;
     }};
-    mHandlers["reporttaskcomplete"] = {true, [this](const FormRequest& r, const std::string& uid, Json&) {
-        Json ids = ParseJsonField(r, "toCompleteTaskIdList", true);
+    mHandlers["reporttaskcomplete"] = {true, [this](const FormRequest& r, const std::string& uid, Json& a) {
+        // The client writes every id followed by a comma ("[3,5,]"): one comma before the closing
+        // bracket is taken as the end of the list.
+        std::string list = r.Get("toCompleteTaskIdList");
+        const size_t close = list.find_last_not_of(" \t\r\n");
+        if (close != std::string::npos && close > 0 && list[close] == ']') {
+            const size_t before = list.find_last_not_of(" \t\r\n", close - 1);
+            if (before != std::string::npos && list[before] == ',' && before > 0 && list[before - 1] != '[') {
+                list.erase(before, 1);
+            }
+        }
+        const Json ids = Json::parse(list, nullptr, false);
+        if (ids.is_discarded() || !ids.is_array()) {
+            throw Refusal{"ERROR_INVALID_PARAMETER"};
+        }
+        // Each task is granted once a day: a second report of it is refused, the others are granted.
+        Json answers = Json::object();
         for (const Json& id : ids) {
             if (!id.is_string() && !id.is_number_integer()) {
                 throw Refusal{"ERROR_INVALID_PARAMETER"};
             }
-            mDb.Exec("INSERT OR IGNORE INTO task_records (uid, task_id, day) VALUES (?, ?, date('now'))",
-                     {uid, id.is_string() ? id.get<std::string>() : std::to_string(id.get<int64_t>())});
+            const std::string taskId = id.is_string() ? id.get<std::string>() : std::to_string(id.get<int64_t>());
+            const bool again = mDb.Scalar("SELECT task_id FROM task_records WHERE uid = ? AND task_id = ? AND day = "
+                                          "date('now')",
+                                          {uid, taskId})
+                                   .has_value();
+            if (!again) {
+                mDb.Exec("INSERT OR IGNORE INTO task_records (uid, task_id, day) VALUES (?, ?, date('now'))",
+                         {uid, taskId});
+            }
+            answers[taskId] = again ? "refused" : "completed";
         }
+        a["responseToReportedTaskId"] = answers;
     }};
 }
 

@@ -111,6 +111,9 @@ TEST_F(MainSceneTest, TheCooldownShowsWholeMinutesAndACouponNeverStartsIt) {
 
 TEST_F(MainSceneTest, QuickVsWithoutADefaultGroupStaysInTheMenu) {
     SignInToMenu();
+    // The menu reloads the card groups on entry; once they are in, the player is left without any.
+    ASSERT_TRUE(StepUntil([] { return DataCtr::Instance().IsCurrentStandardGroupCached; }));
+    DataCtr::Instance().CurrentStandardGroupList = std::vector<StandardCardGroup>{};
     ASSERT_EQ(DataCtr::GetDefaultCardGroup(), nullptr);
     Click("Canvas/BottomMenuFirstPage/QuickMatch");
     StepFrames(5);
@@ -180,6 +183,16 @@ TEST_F(TaskSceneTest, CompletedTasksComeFirstRowsPadToFiveAndCollectAllReportsTh
     EXPECT_EQ(mServer.Control().RequestsNamed("reporttaskcomplete")[0].Field("toCompleteTaskIdList"),
               std::optional<std::string>(expected));
     ASSERT_TRUE(StepUntil([this] { return Shown("Canvas/Notice"); }));
+    auto* tasks = Controller<TaskViewController>();
+    ASSERT_FALSE(tasks->NoticeKeys().empty());
+    EXPECT_EQ(tasks->NoticeKeys().back().rfind(WordParser::Instance().getTaskString("REWARD_RESULT"), 0), 0u)
+        << tasks->NoticeKeys().back();
+
+    // The same tasks again: the stand-in refuses them, and one refusal fails the whole notice.
+    Click("Canvas/Notice/Window/Left");
+    mServer.Control().ClearRequests();
+    tasks->StartRoutine(tasks->ReportTasks(tasks->CompletedTaskIDList, true));
+    ASSERT_TRUE(StepUntil([&] { return tasks->NoticeKeys().back() == TaskViewController::REPORT_ERROR; }));
 }
 
 } // namespace
