@@ -145,7 +145,7 @@ Platform::Routine VSScenePlayerController::SetUserName(std::string playerID) {
     try {
         const std::string name = DataCtr::Instance().GetPlayerNameByUID(playerID);
         QVLogger::Info("DataCtr.Instance.GetPlayerNameByUID(" + playerID + "): " + name);
-        if (name != playerID) {
+        if (name != playerID && !name.empty()) {
             QVLogger::Info("VS game scene sets username:  " + name + " for user: " + playerID);
             if (PlayerName != nullptr)
                 PlayerName->SetText(name);
@@ -161,8 +161,11 @@ Platform::Routine VSScenePlayerController::SetUserName(std::string playerID) {
             const std::string file =
                 WordParser::Instance().getIconFileName(icon.empty() ? std::string("RANDOM") : icon,
                                                        PlayerName != nullptr ? PlayerName->Text() : playerID);
-            const ClientSprite sprite =
-                LoadCtr::Instance()->CreateSpriteFromExternalResources("Texture/UserIcon/" + file, "", true);
+            // Without the icon index the name's icon key names the picture directly.
+            const std::string fallback =
+                "Texture/UserIcon/usericon_" + std::to_string(WordParser::IconKeyOfName(playerID)) + ".png";
+            const ClientSprite sprite = LoadCtr::Instance()->CreateSpriteFromExternalResources(
+                "Texture/UserIcon/" + file, fallback, true);
             UserIcon->SetPicture(sprite.mSource == ClientSprite::Source::Blank ? std::string()
                                                                                : sprite.mPath);
             if (UserIconLoading != nullptr)

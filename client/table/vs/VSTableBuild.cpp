@@ -125,6 +125,7 @@ SceneObject* BuildPlayerPanel(SceneObject* camera, const std::string& name, floa
            owner ? Color::Bytes(40, 52, 92, 230) : Color::Bytes(92, 40, 44, 230), 2);
     SceneObject* icon = Node(panel, "UserIcon", -130, 0);
     view->UserIcon = Sprite(icon, 110, 110, "", Color::White(), 3);
+    view->UserIcon->mFillWhenMissing = false;
     icon->SetActive(false);
     SceneObject* loading = Node(panel, "UserIconLoading", -130, 0);
     Sprite(loading, 110, 110, "", Color::Bytes(80, 80, 80), 3);
@@ -354,20 +355,20 @@ VSSceneManager* VSSceneManager::Build(Platform::Runtime& runtime, bool allowLaun
     scene->MatchId = Label(camera, "MatchId", -800, 515, "", 20, 6, TEXT_DIM);
 
     SceneObject* locations = Node(camera, "VSLocationParentObject", 0, 0);
-    locations->AddComponent<Platform::UI::UIGrid>()->mCellWidth = 560;
+    locations->AddComponent<Platform::UI::UIGrid>()->mCellWidth = 480;
     holder->Set("VSLocationParentObject", locations);
 
     holder->Set("PlayerMyself", BuildPlayerPanel(camera, "player_1", -740, -430, true));
     holder->Set("PlayerEnemy", BuildPlayerPanel(camera, "player_2", -740, 430, false));
-    holder->Set("CardDeckMyself", BuildDeck(camera, "CardDeckMyself", -470, -430));
-    holder->Set("CardDeckEnemy", BuildDeck(camera, "CardDeckEnemy", -470, 430));
+    holder->Set("CardDeckMyself", BuildDeck(camera, "CardDeckMyself", -470, -410));
+    holder->Set("CardDeckEnemy", BuildDeck(camera, "CardDeckEnemy", -470, 410));
 
-    SceneObject* ownHand = Node(camera, "HandPileMyself", 0, 0);
+    SceneObject* ownHand = Node(camera, "HandPileMyself", 100, 0);
     auto* ownPanel = ownHand->AddComponent<VSScenePlayerCardPanelController>();
     ownPanel->MyCardPanel = Node(ownHand, "MyCardPanel");
     ownPanel->mIsCardFolded = false;
     holder->Set("HandPileMyself", ownHand);
-    SceneObject* enemyHand = Node(camera, "HandPileEnemy", 0, 440);
+    SceneObject* enemyHand = Node(camera, "HandPileEnemy", 0, 425);
     auto* enemyPanel = enemyHand->AddComponent<VSScenePlayerCardPanelController>();
     enemyPanel->ExtendedCardPanel = Node(enemyHand, "ExtendedCardPanel");
     enemyPanel->ExtendedCardPanel->AddComponent<Platform::UI::UIGrid>()->mCellWidth = 70;
@@ -377,18 +378,19 @@ VSSceneManager* VSSceneManager::Build(Platform::Runtime& runtime, bool allowLaun
     OnClick(fold, [ownPanel] { ownPanel->ToggleFoldCards(); });
 
     // Buttons at the right edge.
-    holder->Set("TurnEndButton", BoundButton(camera, "TurnEndButton", 820, -120, "End turn", 8, 220,
+    holder->Set("TurnEndButton", BoundButton(camera, "TurnEndButton", 850, -120, "End turn", 8, 200,
                                              Color::Bytes(200, 120, 50)));
-    holder->Set("SeizePowerButton", BoundButton(camera, "SeizePowerButton", 820, -30, "Seize power", 8, 220,
+    holder->Set("SeizePowerButton", BoundButton(camera, "SeizePowerButton", 850, -30, "Seize power", 8, 200,
                                                 Color::Bytes(150, 60, 150)));
-    holder->Set("GameSpeedButton", BoundButton(camera, "GameSpeedButton", 820, 250, "Speed", 8, 160));
+    holder->Set("GameSpeedButton", BoundButton(camera, "GameSpeedButton", 850, 250, "Speed", 8, 160));
     scene->GameSpeedButton = holder->Get("GameSpeedButton");
-    holder->Set("VSSceneSettlementConfirmBtn", BoundButton(camera, "VSSceneSettlementConfirmBtn", 820, 60,
-                                                           "Settle", 8, 220, Color::Bytes(60, 150, 90)));
-    holder->Set("VSAuditOkButton", BoundButton(camera, "VSAuditOkButton", 820, -210, "Audit OK", 8));
-    holder->Set("VSAuditSkipButton", BoundButton(camera, "VSAuditSkipButton", 820, -290, "Audit skip", 8));
+    holder->Set("VSSceneSettlementConfirmBtn", BoundButton(camera, "VSSceneSettlementConfirmBtn", 850, 60,
+                                                           "Settle", 8, 200, Color::Bytes(60, 150, 90)));
+    holder->Set("VSAuditOkButton", BoundButton(camera, "VSAuditOkButton", 850, -210, "Audit OK", 8, 200));
+    holder->Set("VSAuditSkipButton",
+                BoundButton(camera, "VSAuditSkipButton", 850, -290, "Audit skip", 8, 200));
     holder->Set("VSRobReturnCardButton",
-                BoundButton(camera, "VSRobReturnCardButton", 820, 150, "Return card", 8));
+                BoundButton(camera, "VSRobReturnCardButton", 850, 150, "Return card", 8, 200));
     SceneObject* exit =
         MakeButton(camera, "ExitButton", 840, 500, "Exit", 8, 160, 56, Color::Bytes(110, 60, 60));
     scene->ExitGameButtonLabel = exit->FindChild("Caption")->GetComponent<UILabel>();
