@@ -14,29 +14,35 @@ import sys
 
 ENGINE_CORE = ["engine/cards/", "engine/turns/", "engine/match/"]
 TESTBED = "engine/match/testbed/"
+# What no file of the layer may include, whatever its folder; the longest matching rule wins, so every
+# sub-folder rule repeats these.
+ENGINE_WIDE = ["platform/", "client/", "tools/", "apps/", "tests/", TESTBED]
+CLIENT_WIDE = ["tools/", "apps/", "tests/", "engine/ai/", TESTBED, "engine/server/"]
+CLIENT_ALLOWED = ["engine/server/OfflineMatchHost.h"]
 
 # (folder, forbidden include prefixes, allowed prefixes that override a forbidden one)
 RULES = [
-    ("engine/", ["platform/", "client/", "tools/", "apps/", "tests/", TESTBED], []),
-    ("engine/foundation/", ["engine/actions/", "engine/server/", "engine/ai/"] + ENGINE_CORE, []),
-    ("engine/actions/", ["engine/server/", "engine/ai/"] + ENGINE_CORE, []),
-    ("engine/cards/", ["engine/server/", "engine/ai/"], []),
-    ("engine/turns/", ["engine/server/", "engine/ai/"], []),
-    ("engine/match/", ["engine/server/", "engine/ai/"], []),
+    ("engine/", ENGINE_WIDE, []),
+    ("engine/foundation/", ENGINE_WIDE + ["engine/actions/", "engine/server/", "engine/ai/"] + ENGINE_CORE, []),
+    ("engine/actions/", ENGINE_WIDE + ["engine/server/", "engine/ai/"] + ENGINE_CORE, []),
+    ("engine/cards/", ENGINE_WIDE + ["engine/server/", "engine/ai/"], []),
+    ("engine/turns/", ENGINE_WIDE + ["engine/server/", "engine/ai/"], []),
+    ("engine/match/", ENGINE_WIDE + ["engine/server/", "engine/ai/"], []),
     # The test-bed runner drives whole offline matches, so it may reach the server and the computer
     # players; nothing else in the engine may include it.
     (TESTBED, ["platform/", "client/", "tools/", "apps/", "tests/"], []),
-    ("engine/server/", ["engine/ai/", TESTBED], []),
-    ("engine/ai/", [TESTBED], []),
+    ("engine/server/", ENGINE_WIDE + ["engine/ai/"], []),
+    ("engine/ai/", ENGINE_WIDE, []),
     ("platform/", ["engine/", "client/", "tools/", "apps/", "tests/"], []),
-    ("client/", ["tools/", "apps/", "tests/", "engine/ai/", TESTBED, "engine/server/"],
-     ["engine/server/OfflineMatchHost.h"]),
-    ("client/foundation/", ["client/net/", "client/table/", "client/lobby/", "client/collection/",
-                            "client/story/"], []),
-    ("client/net/", ["client/table/", "client/lobby/", "client/collection/", "client/story/"], []),
-    ("client/table/", ["client/lobby/", "client/collection/", "client/story/"], []),
-    ("client/collection/", ["client/lobby/", "client/story/"], []),
-    ("client/lobby/", ["client/story/"], []),
+    ("client/", CLIENT_WIDE, CLIENT_ALLOWED),
+    ("client/foundation/", CLIENT_WIDE + ["client/net/", "client/table/", "client/lobby/", "client/collection/",
+                                          "client/story/"], CLIENT_ALLOWED),
+    ("client/net/", CLIENT_WIDE + ["client/table/", "client/lobby/", "client/collection/", "client/story/"],
+     CLIENT_ALLOWED),
+    ("client/table/", CLIENT_WIDE + ["client/lobby/", "client/collection/", "client/story/"], CLIENT_ALLOWED),
+    ("client/collection/", CLIENT_WIDE + ["client/lobby/", "client/story/"], CLIENT_ALLOWED),
+    ("client/lobby/", CLIENT_WIDE + ["client/story/"], CLIENT_ALLOWED),
+    ("client/story/", CLIENT_WIDE, CLIENT_ALLOWED),
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
