@@ -271,6 +271,26 @@ TEST_F(RESTfulCtrTest, SignInThenReconnectCheck) {
     EXPECT_TRUE(mScenes.empty());
 }
 
+// The running-game check reads the answer whatever its HTTP status: no running game leads to the
+// main menu, a running one to the reconnect request.
+TEST_F(RESTfulCtrTest, RunningGameCheck) {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mAnswers["/check/none"] = {200, R"({"result":"success","ifDisconnected":"False"})"};
+        mAnswers["/check/running"] = {500, R"({"result":"success","ifDisconnected":"True"})"};
+    }
+    Answer("reconnect", 200, R"({"result":"failed"})");
+    PalaceClient::ReconnectCtr check(*mRest);
+    check.ReconnectReq("key-1", Base() + "/check/none");
+    ASSERT_TRUE(StepUntil([&] { return !mScenes.empty(); }));
+    EXPECT_EQ(mScenes, std::vector<int>{16});
+    EXPECT_TRUE(Received("reconnect").empty());
+    mScenes.clear();
+    check.ReconnectReq("key-1", Base() + "/check/running");
+    ASSERT_TRUE(StepUntil([&] { return !Received("reconnect").empty(); }));
+    EXPECT_TRUE(DataCtr::Instance().ifReconnect);
+}
+
 // A registration stores the names it was given, never the password, and signs in with it.
 TEST_F(RESTfulCtrTest, RegistrationSignsInWithoutStoringThePassword) {
     mStored->SetString("rUserName", "bob@palace.test");
