@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/foundation/WordParser.h"
+#include "engine/foundation/SettingsReader.h"
 #include "engine/server/ASOfflineMatch.h"
 #include "tests/client/ClientTestSupport.h"
 
@@ -27,6 +28,12 @@ protected:
         ClientFixture::SetUp();
         PalaceClient::WordParser::Instance().loadInitString();
         PalaceClient::WordParser::Instance().LoadGamePlayStringResources();
+        // The computer players decide without looking ahead, so whole matches take little time.
+        GameplayEngine::SettingsReader::AddExtraSettings("AI_LOOK_AHEAD_COUNT,0\n", "SocketIngestion");
+    }
+    void TearDown() override {
+        GameplayEngine::SettingsReader::CleanExtraSettings();
+        ClientFixture::TearDown();
     }
     static std::string Relay(const ordered_json& seat, const ordered_json& data, int number = 10) {
         ordered_json message;
