@@ -260,8 +260,7 @@ SceneObject* DialogWindow(SceneObject* parent, const std::string& name, const st
                           float w = 1300, float h = 560) {
     SceneObject* window = Node(parent, name + "Window");
     SceneObject* shade = Node(window, "Shade");
-    Sprite(shade, 1920, 1080, "", Color::Bytes(0, 0, 0, 120), 0);
-    Platform::UI::EnsureCollider(*shade);
+    Sprite(shade, 1920, 1080, "", Color::Bytes(0, 0, 0, 110), 0);
     SceneObject* backing = Node(window, "Backing");
     Sprite(backing, w - 24, h - 24, "", Color::Bytes(30, 40, 58), 1);
     SceneObject* frame = Node(window, "Frame");
@@ -413,10 +412,12 @@ InGameSceneManager* ClassicTableScene::Build(Platform::Runtime& runtime, bool al
                  "Slut_SlutDialog_dismissBtn");
     selectDialog("StrongSlutDialog", "Choose cards", "Strong_Slut_SlutDialog",
                  "Strong_Slut_SlutDialog_slutOKBtn", "Strong_Slut_SlutDialog_dismissBtn");
-    SelectCardDialogComponent* rob = selectDialog("RobDialog", "Rob: choose a card", "Rob_RobDialog",
-                                                  "Rob_RobDialog_robOKBtn", "Rob_RobDialog_dismissBtn");
-    holder->Set("Rob_RobDialog_returnBtn",
-                BoundButton(rob->DialogueWindow, "Return", 450, -220, "Return", 6));
+    selectDialog("RobDialog", "Rob: choose a card", "Rob_RobDialog", "Rob_RobDialog_robOKBtn",
+                 "Rob_RobDialog_dismissBtn");
+    // The robber gives a card of the own hand back after the window closed, so that button sits with the
+    // turn's buttons.
+    holder->Set("Rob_RobDialog_returnBtn", BoundButton(buttons, "RobReturnButton", 460, 90, "Give back", 6,
+                                                       Color::Bytes(230, 200, 120)));
 
     {
         SceneObject* object = Node(dialogs, "InspectDialog");

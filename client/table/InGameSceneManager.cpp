@@ -8,6 +8,7 @@
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/WordParser.h"
 #include "client/net/QVSocketCtr.h"
+#include "client/net/QVSocketIngestion.h"
 #include "client/net/QVSocketMessages.h"
 #include "client/net/QVSocketRelay.h"
 #include "client/table/ClassicViews.h"
@@ -380,12 +381,25 @@ void InGameSceneManager::TellConnection(int seat, int status) {
     }
 }
 
-void InGameSceneManager::InsertToEngine(const std::string& dataJson) {
+void InGameSceneManager::InsertToEngine(const std::string& messageText) {
+    // Every relayed action is checked where it enters: the sender's seat, a class a client may send and
+    // the sender's own player. The envelope keeps its members in their wire order.
+    RoomSeatPlayers seats;
+    for (int seat = 0; seat < 4; ++seat) {
+        if (DataCtr::Instance().RoomData.IsPlayerValid(seat))
+            seats.at(seat) = SeatPlayerID(seat);
+    }
+    nlohmann::ordered_json envelope;
+    const IngestionVerdict verdict = QVSocketIngestion::CheckMessageText(messageText, seats, envelope);
+    if (!verdict.mAccepted) {
+        QVLogger::Error("Dropped a relayed action: " + verdict.mReason);
+        return;
+    }
+    const std::string dataJson = envelope.dump();
     QVLogger::Debug("Insert Gameplay Action: " + dataJson);
     mInserted.push_back(dataJson);
     if (mMainInstance == nullptr)
         return;
-    nlohmann::ordered_json envelope = nlohmann::ordered_json::parse(dataJson);
     mMainInstance->GetActionManager()->InsertActionDataFromServer(envelope, "TO_INVALID");
 }
 
@@ -474,7 +488,7 @@ void InGameSceneManager::HandleServerMessage(const std::string& text) {
                 if (content.contains("MMRChange"))
                     ctr.RoomData.MMRChangeScore = asText(content["MMRChange"]);
             }
-            InsertToEngine(data.dump());
+            InsertToEngine(text);
         } catch (const std::exception& failure) {
             QVLogger::Error(std::string("In-game message failed: ") + failure.what());
             Engine::QVExceptionWorker::SetException(failure.what());
@@ -493,7 +507,7 @@ void InGameSceneManager::HandleServerMessage(const std::string& text) {
         if (sender == own)
             return;
         try {
-            InsertToEngine(data.dump());
+            InsertToEngine(text);
         } catch (const std::exception& failure) {
             QVLogger::Error(std::string("In-game message failed: ") + failure.what());
             Engine::QVExceptionWorker::SetException(failure.what());

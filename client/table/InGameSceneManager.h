@@ -136,7 +136,7 @@ public:
     void DisplayErrorMessageDialog(const std::string& errorMessage) override;
 
     const std::shared_ptr<GameplayEngine::GameplayInstance>& MainInstance() const { return mMainInstance; }
-    // The messages the table has handed to the engine (their data's JSON), for tests and diagnostics.
+    // The engine envelopes the table has handed to the engine (JSON text), for tests and diagnostics.
     const std::vector<std::string>& InsertedActions() const { return mInserted; }
     bool DebugThreadRunning() const { return mDebugThread.joinable(); }
     int TicksRun() const { return mTicks; }
@@ -151,7 +151,7 @@ protected:
 private:
     void InitGameplayEngine();
     void SendOutgoingActions();
-    void InsertToEngine(const std::string& dataJson);
+    void InsertToEngine(const std::string& messageText);
     void TellConnection(int seat, int status);
     std::string SeatPlayerID(int seat) const;
     void StopDebugThread();

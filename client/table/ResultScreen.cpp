@@ -89,7 +89,9 @@ bool RealSecondsCountdown::Advance(double realSeconds) {
 }
 
 int RealSecondsCountdown::SecondsLeft() const {
-    return std::max(0, mSeconds - static_cast<int>(std::floor(mElapsed)));
+    // A small allowance keeps a sum of frame times that falls just short of a whole second from
+    // showing the old second.
+    return std::max(0, mSeconds - static_cast<int>(std::floor(mElapsed + 1e-6)));
 }
 
 ResultExit ExitForBackToRoom(bool isVSAIMode, bool isGuideMode) {

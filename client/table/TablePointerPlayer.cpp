@@ -103,6 +103,7 @@ Platform::SceneObject* TablePointerPlayer::ChooseControl() {
         CAMERA + "/Dialogs/InformerDiscardCardButtonSet/Dismiss/Dismiss_btn",
         CAMERA + "/Buttons/ChooseDrawOrTradeButton/No",
         CAMERA + "/Buttons/ChoosePresentOrTradeButton/No",
+        CAMERA + "/Buttons/RobReturnButton/RobReturnButton_btn",
     };
     for (const std::string& path : turnControls) {
         if (Platform::SceneObject* button = find(path); Usable(button))

@@ -1,0 +1,188 @@
+// The person-visible run of the Classic table: the shipped four-seat battle played to its result on the
+// dummy video driver, the human seat played by the scripted pointer against three computer seats.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "client/foundation/DataCtr.h"
+#include "client/table/ClassicTableScene.h"
+#include "client/table/InGameSceneManager.h"
+#include "client/table/TablePointerPlayer.h"
+#include "engine/foundation/SettingsReader.h"
+#include "engine/match/GameplayInstance.h"
+#include "engine/match/MatchFolder.h"
+#include "engine/server/OfflineMatchHost.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/gfx/RenderDevice.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/UISystem.h"
+#include "tests/client/table/TableTestSupport.h"
+
+namespace PalaceClientTests {
+namespace {
+
+using Milestone = PalaceClient::TablePointerPlayer::Milestone;
+
+// The battle folder's match through the engine's offline-match host, the human seat left to the pointer.
+class OfflineBattle final : public PalaceClient::IOfflineMatchHost {
+public:
+    std::shared_ptr<GameplayEngine::GameplayInstance>
+    StartGuideBattle(const std::string& folder, const std::string& humanID, int gameSpeed) override {
+        GameplayEngine::OfflineMatchHost::Options options;
+        options.mGameSpeed = gameSpeed;
+        options.mHumanOnAISupport = false;
+        mMatch = std::make_unique<GameplayEngine::OfflineMatchHost>(options);
+        mMatch->StartFromScriptFolder(folder, {humanID, "200", "300", "400"});
+        return mMatch->GetInstance(humanID);
+    }
+    void Stop() override {
+        if (mMatch)
+            mMatch->Stop();
+        mMatch.reset();
+    }
+    ~OfflineBattle() override { Stop(); }
+
+private:
+    std::unique_ptr<GameplayEngine::OfflineMatchHost> mMatch;
+};
+
+std::filesystem::path ScreenFolder() {
+    return std::filesystem::temp_directory_path() / "palace-table-screens";
+}
+
+void Save(const Platform::Gfx::PixelImage& image, const std::string& name) {
+    std::filesystem::create_directories(ScreenFolder());
+    const std::vector<uint8_t> png = image.EncodePng();
+    std::ofstream out(ScreenFolder() / (name + ".png"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+}
+
+// The mean colour of a rectangle of the frame.
+std::array<double, 3> Mean(const Platform::Gfx::PixelImage& image, int x0, int y0, int x1, int y1) {
+    std::array<double, 3> sum{0, 0, 0};
+    int count = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = image.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                sum[c] += p[c];
+            ++count;
+        }
+    }
+    for (double& s : sum)
+        s /= count;
+    return sum;
+}
+
+double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+
+class TablePlayTest : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        Platform::Gfx::RenderDevice::Options window;
+        window.mWidth = 1280;
+        window.mHeight = 720;
+        std::string error;
+        ASSERT_TRUE(mDevice.Open(window, &error)) << error;
+#ifdef PALACE_BUILD_DATA_DIR
+        mRuntime->Assets().SetDataFolder(PALACE_BUILD_DATA_DIR);
+#endif
+        mUI = std::make_unique<Platform::UI::UISystem>(*mRuntime, &mDevice);
+        Platform::Audio::AudioSystem::Instance().SetDevice(
+            Platform::Audio::AudioSystem::MakeRecordingDevice());
+        GameplayEngine::MatchFolder::LoadDataFolder(PALACE_DATA_DIR);
+        GameplayEngine::SettingsReader::CleanExtraSettings();
+        GameplayEngine::SettingsReader::AddExtraSettings("REPLAY_SPEED,20", "table test");
+    }
+    void TearDown() override {
+        if (mHost)
+            mHost->Stop();
+        PalaceClient::TableServices::Current() = PalaceClient::TableServices{};
+        GameplayEngine::SettingsReader::CleanExtraSettings();
+        mUI.reset();
+        ClientFixture::TearDown();
+        Platform::Audio::AudioSystem::Instance().Shutdown();
+        mDevice.Close();
+    }
+
+    Platform::Gfx::RenderDevice mDevice;
+    std::unique_ptr<Platform::UI::UISystem> mUI;
+    std::shared_ptr<OfflineBattle> mHost;
+};
+
+TEST_F(TablePlayTest, ThePointerPlaysTheFourSeatBattleToTheResult) {
+    PalaceClient::DataCtr& data = PalaceClient::DataCtr::Instance();
+    data.isGuideMode = true;
+    data.GuideBattleScriptFolder = "play/table/classic-4";
+    mHost = std::make_shared<OfflineBattle>();
+    auto socket = std::make_shared<FakeTableSocket>();
+    std::vector<int> leftTo;
+    PalaceClient::TableServices& services = PalaceClient::TableServices::Current();
+    services.mOfflineHost = mHost;
+    services.mSocket = socket;
+    services.mLeaveTo = [&leftTo](int index) { leftTo.push_back(index); };
+    PalaceClient::ClassicTableScene::RegisterTemplates(*mRuntime);
+    PalaceClient::ClassicTableScene::Build(*mRuntime, true);
+
+    auto* player =
+        mRuntime->CreateObject("TablePointerPlayer")->AddComponent<PalaceClient::TablePointerPlayer>();
+    player->mFramesPerAction = 3;
+    player->mCooldownFrames = 15;
+    std::map<Milestone, Platform::Gfx::PixelImage> shots;
+    Platform::UI::UISystem* ui = mUI.get();
+    player->mOnMilestone = [&shots, ui](Milestone milestone) {
+        ui->CaptureNextFrame(
+            [&shots, milestone](const Platform::Gfx::PixelImage& frame) { shots[milestone] = frame; });
+    };
+
+    // The engine runs on its own threads in real time; between frames they get a moment. The bound only
+    // ends a stalled run, with a picture of where it stood.
+    const int bound = 20000;
+    int frame = 0;
+    for (; frame < bound && !(player->ResultShown() && shots.count(Milestone::Result)); ++frame) {
+        mRuntime->Step(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (const auto& [milestone, image] : shots)
+        Save(image, milestone == Milestone::Registered   ? "registered"
+                    : milestone == Milestone::DialogOpen ? "dialog"
+                                                         : "result");
+    if (!player->ResultShown()) {
+        Platform::Gfx::PixelImage stall;
+        ui->CaptureNextFrame([&stall](const Platform::Gfx::PixelImage& f) { stall = f; });
+        mRuntime->Step(1.0 / 60);
+        std::string open;
+        for (const std::string& name : player->OpenDialogs())
+            open += (open.empty() ? "" : "+") + name;
+        Save(stall, "stalled-" + (open.empty() ? std::string("no-dialog") : open));
+        FAIL() << "the match stalled after " << frame << " frames with open dialogs [" << open << "]; see "
+               << ScreenFolder();
+    }
+
+    ASSERT_TRUE(shots.count(Milestone::Registered));
+    ASSERT_TRUE(shots.count(Milestone::Result));
+    // Key regions: the own seat's panel and hand are drawn over the table, the result window over all.
+    const auto& table = shots[Milestone::Registered];
+    const auto felt = Mean(table, 620, 330, 660, 350);
+    EXPECT_GT(Distance(Mean(table, 60, 560, 100, 600), felt), 40) << "own seat panel";
+    EXPECT_GT(Distance(Mean(table, 470, 520, 540, 600), felt), 40) << "own hand";
+    const auto& result = shots[Milestone::Result];
+    EXPECT_GT(Distance(Mean(result, 440, 250, 840, 270), felt), 40) << "result window";
+    // The human's turns went through the pointer: cards chosen and presented at their places.
+    bool presented = false;
+    for (const std::string& path : player->PressedPaths())
+        presented = presented || path.find("PresentCardButton") != std::string::npos;
+    EXPECT_TRUE(presented);
+    std::printf("table screens: %s\n", ScreenFolder().c_str());
+}
+
+} // namespace
+} // namespace PalaceClientTests
