@@ -307,9 +307,10 @@ SceneObject* BuildUserInfoDetail(Platform::Runtime& runtime, SceneObject* parent
     Frame(window, 1000, 640, 1);
     SceneObject* icon = Node(window, "Icon", -300, 40);
     Sprite(icon, 200, 200, "", Color::White(), 4);
-    Label(window, "UserName", 100, 120, 44, 4, Color::Bytes(250, 230, 170));
-    Label(window, "UserLevel", 100, 40, 34, 4);
-    Label(window, "UserId", 100, -30, 30, 4, Color::Bytes(190, 190, 190));
+    // The name is the window's title; the level and the id stand beside the icon.
+    Label(window, "UserName", 0, 262, 44, 4, Color::Bytes(250, 230, 170));
+    Label(window, "UserLevel", 100, 80, 38, 4);
+    Label(window, "UserId", 100, 0, 30, 4, Color::Bytes(190, 190, 190));
     SceneObject* close = Node(window, "CloseButton", 0, -220);
     UI::UILabel* closeLabel = nullptr;
     UI::UIButton* closeButton = Button(close, 320, 96, 5, &closeLabel);

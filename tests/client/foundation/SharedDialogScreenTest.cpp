@@ -157,6 +157,23 @@ TEST_P(SharedDialogScreen, TheErrorDialogOffersTheUpload) {
     ExpectMatchesGolden(Shot(), Name("error"));
 }
 
+TEST_P(SharedDialogScreen, TheKeptErrorPopupShowsTheTranslatedMessage) {
+    ErrorNotice::Instance()->showError("ERROR_REST_FAIL_CONN");
+    ExpectMatchesGolden(Shot(), Name("error_popup"));
+}
+
+TEST_P(SharedDialogScreen, TheUserDetailPopupShowsTheAnsweredUser) {
+    UserInfoDetail::UserInfoRequester() = [](const std::string& uid, UserInfoDetail::Answer answer) {
+        UserDataContent user(uid);
+        user.UserName = "Alice";
+        user.Score = 150;
+        answer(user);
+    };
+    UserInfoDetail::Instance()->showUserInfoDetail("1001");
+    ExpectMatchesGolden(Shot(), Name("user_detail"));
+    UserInfoDetail::UserInfoRequester() = nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, SharedDialogScreen,
                          ::testing::Values(std::make_pair(1280, 720), std::make_pair(640, 480)),
                          [](const auto& info) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/foundation/AdManage.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/FoundationSession.h"
 #include "client/foundation/LoadCtr.h"
@@ -234,6 +236,68 @@ TEST_F(SharedDialogsTest, TheRewardRequestShowsOnlyAnsweredRewardsAndSurvivesIts
     pending(UnacknowledgedRewards{{6}, {{"1", 1}}});
     mRuntime->Step(1.0 / 60);
     EXPECT_EQ(mRuntime->FindByName("RewardDialog"), nullptr);
+}
+
+TEST_F(SharedDialogsTest, TheShopOpensOncePerSceneUnderTheCameraAndFromTheNotEnoughItemNotice) {
+    Open("mainScene");
+    int initialised = 0;
+    SceneServices::Current().mInitializeShop = [&](SceneObject&) { ++initialised; };
+    mController->OnDisplayingNotEnoughItemNotice(std::nullopt);
+    NewNoticeDialogManager* notice = mController->NoticeDialog();
+    ASSERT_NE(notice, nullptr);
+    notice->ClickRight();
+    SceneObject* shop = mController->ShopObject();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->Parent(), mController->UI2DCamera);
+    EXPECT_TRUE(shop->ActiveSelf());
+    EXPECT_FALSE(notice->NoticeDisplay->ActiveSelf());
+    shop->SetActive(false);
+    mController->OnGoToShop();
+    EXPECT_EQ(mController->ShopObject(), shop) << "made once per scene";
+    EXPECT_TRUE(shop->ActiveSelf());
+    EXPECT_EQ(initialised, 2);
+    const auto& calls = SceneServices::Current().mCalls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "metrics:ShopSceneCnt"), 2);
+}
+
+TEST_F(SharedDialogsTest, AdsNeedTheirManagerAndTheTypeChoosesTheKind) {
+    Open("mainScene");
+    mController->PlayNimboAds(0);
+    EXPECT_NE(mLog.find("PlayNimboAds before InitializeAdsManagerDialog"), std::string::npos) << mLog;
+    mController->InitializeAdsManagerDialog();
+    mController->InitializeAdsManagerDialog();
+    SceneObject* manager = mRuntime->FindByName("AdsManager");
+    ASSERT_NE(manager, nullptr);
+    auto* ads = manager->GetComponent<AdManage>();
+    ASSERT_NE(ads, nullptr);
+    int restored = 0;
+    AdManage::StoryButtonRestorer() = [&] { ++restored; };
+    // A rewarded ad is never shown: the story gets its button back on the next frame.
+    mController->PlayNimboAds(1);
+    mRuntime->Step(1.0 / 60);
+    EXPECT_EQ(restored, 1);
+    EXPECT_NE(mLog.find("ADs: PlayNimboAds 1"), std::string::npos);
+    AdManage::StoryButtonRestorer() = nullptr;
+    AdManage::ResetForTests();
+}
+
+TEST_F(SharedDialogsTest, TheDelayedReportCapturesAtOnceAndSendsAfterItsRealSeconds) {
+    Open("mainScene");
+    std::string captured;
+    SceneControllerBase::ScreenCapture() = [&](const std::string& file) {
+        captured = file;
+        return true;
+    };
+    mRuntime->Clock().SetTimeScale(0); // real time, not game time, decides
+    mController->StartRoutine(mController->WaitForSecondsThenSendToSlack(2.0));
+    EXPECT_EQ(captured, "ErrorScreenshot.png");
+    auto& calls = SceneServices::Current().mCalls;
+    mRuntime->StepFrames(10, 0.15);
+    EXPECT_TRUE(calls.empty());
+    mRuntime->StepFrames(10, 0.1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"exception:iOS App Check Debug",
+                                               "upload:Upload log manually +screenshot"}));
+    SceneControllerBase::ScreenCapture() = nullptr;
 }
 
 TEST_F(SharedDialogsTest, TheErrorPopupShowsInTheLoginAndMainScenesAndRaisesElsewhere) {
