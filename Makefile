@@ -54,6 +54,8 @@ goldens: deps
 	$(call preset_build,dev)
 	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy PALACE_RENEW_GOLDENS=1 \
 	  ./build/dev/tests/palace_platform_tests --gtest_filter='WidgetGalleryScreen.*'
+	SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy PALACE_RENEW_GOLDENS=1 \
+	  ./build/dev/tests/palace_client_tests --gtest_filter='*SharedDialogScreen*'
 
 bench: release
 	./build/release/bench/palace_bench
