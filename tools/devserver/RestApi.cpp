@@ -474,6 +474,8 @@ void RestApi::Impl::Register() {
         }
         mDb.Exec("UPDATE coupons SET used_by = ? WHERE code = ?", {uid, r.Get("couponCode")});
         mDb.Exec("UPDATE users SET point = point + ? WHERE uid = ?", {Column(rows[0][0]), uid});
+        // The client shows what a coupon gave as an unacknowledged reward.
+        mDb.Exec("INSERT INTO rewards (uid, kind, amount) VALUES (?, 'point', ?)", {uid, Column(rows[0][0])});
     }};
     mHandlers["setUserProgress"] = {true, [this](const FormRequest& r, const std::string& uid, Json&) {
         mDb.Exec("UPDATE users SET progress = ? WHERE uid = ?", {std::to_string(ToInt(r.Get("newProgress"))), uid});

@@ -121,6 +121,7 @@ INSERT INTO items (item_id, name, price) VALUES (1, 'ChatTicket', 50), (2, 'Gach
 INSERT INTO friends (uid, friend_uid) VALUES (1001, 1002), (1002, 1001), (1001, 1003), (1003, 1001);
 INSERT INTO friend_requests (requestor, target, message) VALUES (1004, 1001, 'Shall we play?');
 INSERT INTO coupons (code, point) VALUES ('PALACE2026', 500);
+INSERT INTO coupons (code, point) VALUES ('CP26-COURT', 300);
 INSERT INTO match_records (record_name, players, scores, winners) VALUES
   ('seed-match-1001-matchRecord', '["1001","1002"]', '[20,-10]', '["1001"]');
 )SQL");

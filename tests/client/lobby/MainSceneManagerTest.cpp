@@ -109,6 +109,21 @@ TEST_F(MainSceneTest, TheCooldownShowsWholeMinutesAndACouponNeverStartsIt) {
     EXPECT_EQ(mStored->GetInt(key, 0), mNow);
 }
 
+TEST_F(MainSceneTest, ACouponIsRedeemedOnce) {
+    SignInToMenu();
+    Menu()->RedeemCouponCode("CP26-COURT");
+    ASSERT_TRUE(StepUntil([this] {
+        return !Menu()->NoticeKeys().empty() && Menu()->NoticeKeys().back() == "COUPON_REDEEM_SUCCESS";
+    }));
+    // A second redemption is refused with the code named.
+    Menu()->RedeemCouponCode("CP26-COURT");
+    ASSERT_TRUE(StepUntil([this] {
+        return !Menu()->NoticeKeys().empty() &&
+               Menu()->NoticeKeys().back().find("Coupon Code: CP26-COURT") != std::string::npos;
+    }));
+    EXPECT_FALSE(Menu()->LoadingVisible());
+}
+
 TEST_F(MainSceneTest, QuickVsWithoutADefaultGroupStaysInTheMenu) {
     SignInToMenu();
     // The menu reloads the card groups on entry; once they are in, the player is left without any.
