@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "client/net/QVSocketMessages.h"
+#include "engine/actions/EngineActionAPIs.h"
+#include "engine/actions/EngineActionBase.h"
 
 namespace PalaceClientTests {
 namespace {
@@ -32,6 +34,29 @@ TEST(SocketRelay, RoutingKindPicksTheRelayNumberAndRefusesOthers) {
         EXPECT_EQ(parsed.at("clientAction").at("clientActionID"), *number);
         EXPECT_EQ(parsed.at("clientAction").at("initUser"), nlohmann::json::array({3}));
         EXPECT_EQ(parsed.at("clientAction").at("data"), nlohmann::json::parse(action));
+    }
+}
+
+// Real action classes take the route of their routing kind; the kinds that never leave the device, or
+// only come from the server, take none.
+TEST(SocketRelay, RouteOfFollowsTheActionsRoutingKind) {
+    const std::vector<std::pair<std::string, RelayRoute>> cases{
+        {"PlayerHighlight", RelayRoute::BroadCastOnly},
+        {"CardSelected", RelayRoute::BroadCastOnly},
+        {"PlayerTurnEndAction", RelayRoute::ServerCheck},
+        {"CardDiscardAction", RelayRoute::ServerCheck},
+        {"GameArchiveAction", RelayRoute::ToServerOnly},
+        {"ClassicGameResultQueryAction", RelayRoute::ToServerOnly},
+        {"PlayerDirectTurnEndAction", RelayRoute::Normal},
+        {"InformerProcessAction", RelayRoute::Normal},
+        {"HPChangeAction", RelayRoute::Other},
+        {"AddCardAction", RelayRoute::Other},
+    };
+    for (const auto& [name, route] : cases) {
+        SCOPED_TRACE(name);
+        const auto action = GameplayEngine::EngineActionAPIs::CreateAction(name, "100", nullptr);
+        ASSERT_TRUE(action);
+        EXPECT_EQ(QVSocketRelay::RouteOf(*action), route);
     }
 }
 
