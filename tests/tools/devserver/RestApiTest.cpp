@@ -151,7 +151,8 @@ const std::vector<Case>& Cases() {
          {"filePath"}},
         // daily tasks
         {"gettaskcompleterecords", {{"clientKey", "KEY"}, {"UID", "1001"}}, {"data"}},
-        {"reporttaskcomplete", {{"clientKey", "KEY"}, {"UID", "1001"}, {"toCompleteTaskIdList", "[\"WinOne\"]"}}, {}},
+        {"reporttaskcomplete", {{"clientKey", "KEY"}, {"UID", "1001"}, {"toCompleteTaskIdList", "[\"WinOne\",]"}},
+         {"responseToReportedTaskId"}},
     };
     return cases;
 }
