@@ -682,7 +682,7 @@ void LoginSceneManager::LoadUrl() {
     const LoginServices& services = LoginServices::Current();
     if (!DataCtr::Instance().isUsingCustomizedURL && !BuildFlavour::IsProduction()) {
         if (!services.mServerAddressOverride.empty()) {
-            SetButtonLabel(ServerSelection, "Server: local stand-ins");
+            SetButtonLabel(ServerSelection, "Server: local");
             // The app brought its own stand-ins up: their address is the only server there is.
             words.SetServerAddressParams(services.mServerAddressOverride);
             QVLogger::InfoFormat("Switching to url {0}", services.mServerAddressOverride);
