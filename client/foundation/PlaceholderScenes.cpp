@@ -1,5 +1,6 @@
 #include "client/foundation/PlaceholderScenes.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -42,6 +43,12 @@ const std::vector<SwitchButton>& Buttons() {
     return buttons;
 }
 
+// A label as one word of an object path (walks and tests name the buttons by path).
+std::string ObjectWord(std::string label) {
+    std::replace(label.begin(), label.end(), ' ', '_');
+    return label;
+}
+
 void Build(Platform::Runtime& runtime, const std::string& name) {
     Platform::SceneObject* canvas = runtime.CreateObject("Canvas");
     canvas->AddTag("UI");
@@ -60,7 +67,7 @@ void Build(Platform::Runtime& runtime, const std::string& name) {
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const float x = static_cast<float>(static_cast<int>(i % 4) * 330 - 495);
         const float y = static_cast<float>(260 - static_cast<int>(i / 4) * 130);
-        Platform::SceneObject* object = canvas->CreateChild(std::string("Switch ") + buttons[i].mLabel);
+        Platform::SceneObject* object = canvas->CreateChild("Switch_" + ObjectWord(buttons[i].mLabel));
         object->SetLocalPosition({x, y, 0});
         auto* sprite = object->AddComponent<Platform::UI::UISprite>();
         sprite->SetSize(300, 96);
@@ -95,7 +102,7 @@ void Build(Platform::Runtime& runtime, const std::string& name) {
     };
     for (std::size_t i = 0; i < demos.size(); ++i) {
         const float x = static_cast<float>(static_cast<int>(i) * 330 - 495);
-        Platform::SceneObject* object = canvas->CreateChild(std::string("Demo ") + demos[i].first);
+        Platform::SceneObject* object = canvas->CreateChild("Demo_" + ObjectWord(demos[i].first));
         object->SetLocalPosition({x, -300, 0});
         auto* sprite = object->AddComponent<Platform::UI::UISprite>();
         sprite->SetSize(300, 80);

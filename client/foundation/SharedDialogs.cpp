@@ -159,7 +159,9 @@ SceneObject* BuildNoticeDialog(Platform::Runtime& runtime, SceneObject* parent) 
     SceneObject* display = Node(root, "NoticeDisplay", 0, 0);
     Shade(display, Color{0, 0, 0, 0.55f}, 0);
     SceneObject* window = Node(display, "Window", 0, 0);
-    Sprite(window, 1200, 760, "Texture/UI/dialog_notice", Color::White(), 1);
+    // The frame picture is see-through in its middle; an opaque backing keeps the scene out of the text.
+    Sprite(Node(window, "Backing", 0, 0), 1170, 730, "", Color::Bytes(34, 38, 52), 1);
+    Sprite(window, 1200, 760, "Texture/UI/dialog_notice", Color::White(), 2);
     UI::UILabel* message = Label(window, "NoticeMessage", 0, 70, 42, 3, Color::White(), 1000);
     auto* manager = root->AddComponent<NewNoticeDialogManager>();
     manager->NoticeDisplay = display;
@@ -256,7 +258,8 @@ SceneObject* BuildErrorNoticePopup(Platform::Runtime& runtime, SceneObject* pare
     dialog->AddTag("ErrorNoticeDia");
     Shade(dialog, Color{0, 0, 0, 0.55f}, 0);
     SceneObject* window = Node(dialog, "Window", 0, 0);
-    Sprite(window, 1100, 640, "Texture/UI/dialog_notice", Color::White(), 1);
+    Sprite(Node(window, "Backing", 0, 0), 1070, 610, "", Color::Bytes(34, 38, 52), 1);
+    Sprite(window, 1100, 640, "Texture/UI/dialog_notice", Color::White(), 2);
     SceneObject* text = Node(window, "ErrorLable", 0, 60);
     text->AddTag("ErrorLable");
     UI::UILabel* shown = Label(text, "Text", 0, 0, 40, 3, Color::White(), 940);

@@ -29,7 +29,7 @@ TEST(PlaceholderScenes, EveryBuildIndexLoadsAControllerWithItsNameAndWorkingSwit
     // A button of the scene performs its switch.
     runtime.Scenes().LoadScene(0);
     runtime.StepFrames(2, 1.0 / 60);
-    runtime.Find("Canvas/Switch Settings")->GetComponent<Platform::UI::UIButton>()->mOnClick.Invoke();
+    runtime.Find("Canvas/Switch_Settings")->GetComponent<Platform::UI::UIButton>()->mOnClick.Invoke();
     runtime.StepFrames(2, 1.0 / 60);
     EXPECT_EQ(runtime.Scenes().ActiveScene().mBuildIndex, SceneControllerBase::SETTINGS);
     EXPECT_EQ(SceneServices::Current().mCalls.back(), "metrics:SettingsSceneCnt");
