@@ -29,6 +29,7 @@
 #include "platform/net/HttpClient.h"
 #include "tests/client/ClientTestSupport.h"
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/RestControl.h"
 
 namespace PalaceClientTests {
 namespace {
@@ -260,6 +261,21 @@ TEST_F(BotRoomPlayers, AKickedBotQuitsAndIsGoneAfterThreeSeconds) {
     EXPECT_TRUE(Step([&] { return mRuntime->FindByName(kickedName) == nullptr; }, 3000));
     // The other bots stay.
     EXPECT_EQ(Automata::Instance()->LiveBots().size(), 2u);
+}
+
+TEST_F(BotRoomPlayers, ABotWhoseRoomWaitFailsRemovesItself) {
+    Palace::DevServer::RestFault fault;
+    fault.mKind = Palace::DevServer::RestFault::Kind::FAIL;
+    fault.mText = "ERROR_ROOM_NOT_AVAILABLE";
+    mServer.Control().SetFault("waitforroom", fault);
+    const std::size_t hostPolls = mServer.Control().RequestsNamed("waitforroom").size();
+    Automata::Instance()->AddNewAIPlayer(ordered_json::object(), mRoomId);
+    ASSERT_TRUE(Step([&] { return mRuntime->FindByName("AIPlayer_0") != nullptr; }, 3000));
+    EXPECT_TRUE(Step([&] { return mRuntime->FindByName("AIPlayer_0") == nullptr; }, 3000));
+    // It counts all the same, and it never had a socket client.
+    EXPECT_EQ(Automata::Instance()->NumberOfAutomata, 1);
+    EXPECT_EQ(mServer.Control().RequestsNamed("waitforroom").size(), hostPolls + 1);
+    EXPECT_TRUE(mHost.mReadySeats.empty());
 }
 
 TEST_F(BotRoomPlayers, ThreeBotsAndTheHostPlayAClassicMatchToItsResult) {
