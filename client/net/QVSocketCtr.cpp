@@ -61,10 +61,12 @@ void QVSocketCtr::buildCon(const std::string& host, int port) {
         mStop = false;
     }
     mConnecting = true;
-    mConnectThread = std::thread([this, h = mHost, port] { ConnectLoop(h, port); });
+    // The connect thread logs on the channel of the moment: the owner may rename its channel meanwhile.
+    mConnectThread =
+        std::thread([this, h = mHost, port, channel = LogChannel] { ConnectLoop(h, port, channel); });
 }
 
-void QVSocketCtr::ConnectLoop(std::string host, int port) {
+void QVSocketCtr::ConnectLoop(std::string host, int port, std::string channel) {
     auto stopped = [this](std::chrono::milliseconds wait) {
         std::unique_lock lock(mStopLock);
         return mStopSignal.wait_for(lock, wait, [this] { return mStop; });
@@ -72,7 +74,7 @@ void QVSocketCtr::ConnectLoop(std::string host, int port) {
     int failures = 0;
     mTries = 0;
     while (!stopped(std::chrono::milliseconds(0))) {
-        QVLogger::Info("Connecting...", LogChannel);
+        QVLogger::Info("Connecting...", channel);
         ++mTries;
         Platform::Net::TcpOptions options;
         options.MaxMessageBytes = mSettings.MaxMessageBytes;
@@ -94,7 +96,7 @@ void QVSocketCtr::ConnectLoop(std::string host, int port) {
             !stopped(std::chrono::milliseconds(0))) {
             mConnected = true;
             mConnecting = false;
-            QVLogger::Info("Connected!!! " + host + " " + std::to_string(port), LogChannel);
+            QVLogger::Info("Connected!!! " + host + " " + std::to_string(port), channel);
             return;
         }
         const std::string failure = connection->FailureText();
@@ -103,7 +105,7 @@ void QVSocketCtr::ConnectLoop(std::string host, int port) {
             break;
         }
         if (++failures >= mSettings.ConnectTries) {
-            QVLogger::Error("Fail to connect to server", LogChannel);
+            QVLogger::Error("Fail to connect to server", channel);
             // A bot's client (no scene reload) only logs: its failure must not put the player's scene into
             // its error dialog.
             if (TriggerSceneReloadOnFailures) {
@@ -115,7 +117,7 @@ void QVSocketCtr::ConnectLoop(std::string host, int port) {
             break;
         }
         QVLogger::Info(failure);
-        QVLogger::Info("Reconnecting...", LogChannel);
+        QVLogger::Info("Reconnecting...", channel);
         if (stopped(mSettings.TryPause)) {
             break;
         }

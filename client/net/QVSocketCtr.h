@@ -73,7 +73,7 @@ public:
     std::atomic<bool> IfPlayerChoosesToCloseConnection{false};
 
 private:
-    void ConnectLoop(std::string host, int port);
+    void ConnectLoop(std::string host, int port, std::string channel);
     void Pull();
     void CloseConnection();
     bool Writable() const;

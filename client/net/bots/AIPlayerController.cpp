@@ -135,8 +135,8 @@ Platform::Routine AIPlayerController::PollRoutine(std::shared_ptr<Platform::Net:
         instance = holder->mClient.get();
         instance->TriggerSceneReloadOnFailures = false;
         instance->DelayFactor = 5;
-        instance->buildCon(host, port);
         instance->LogChannel = GenerateChannel();
+        instance->buildCon(host, port);
         mSocketObject = object->Weak();
         ifConnectionBuilt = true;
         co_return;
