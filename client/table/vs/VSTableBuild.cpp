@@ -360,8 +360,8 @@ VSSceneManager* VSSceneManager::Build(Platform::Runtime& runtime, bool allowLaun
 
     holder->Set("PlayerMyself", BuildPlayerPanel(camera, "player_1", -740, -430, true));
     holder->Set("PlayerEnemy", BuildPlayerPanel(camera, "player_2", -740, 430, false));
-    holder->Set("CardDeckMyself", BuildDeck(camera, "CardDeckMyself", -470, -410));
-    holder->Set("CardDeckEnemy", BuildDeck(camera, "CardDeckEnemy", -470, 410));
+    holder->Set("CardDeckMyself", BuildDeck(camera, "CardDeckMyself", -500, -410));
+    holder->Set("CardDeckEnemy", BuildDeck(camera, "CardDeckEnemy", -500, 410));
 
     SceneObject* ownHand = Node(camera, "HandPileMyself", 100, 0);
     auto* ownPanel = ownHand->AddComponent<VSScenePlayerCardPanelController>();

@@ -51,6 +51,7 @@ bool VSTablePointerPlayer::PressFirstUsable(const std::vector<SceneObject*>& can
         mLastPress[path] = mFrame;
         ++mPresses;
         mLog.push_back("press " + path);
+        QVLogger::Info("Pointer player presses " + path);
         return true;
     }
     return false;
@@ -131,6 +132,17 @@ bool VSTablePointerPlayer::TryDragCard() {
     return false;
 }
 
+bool VSTablePointerPlayer::TryTargetPlayer() {
+    for (const char* name : {"player_2", "player_1"}) {
+        SceneObject* panel = GetRuntime().FindByName(name, true);
+        SceneObject* targetable = panel != nullptr ? panel->FindChild("Highlight/Targetable") : nullptr;
+        if (targetable != nullptr && targetable->ActiveInHierarchy() &&
+            PressFirstUsable({panel->FindChild("Plate")}))
+            return true;
+    }
+    return false;
+}
+
 bool VSTablePointerPlayer::TryButton(const std::string& name) {
     SceneObject* holder = GetRuntime().FindByName(name, true);
     return holder != nullptr && PressFirstUsable({holder->FindChild("Button")});
@@ -181,7 +193,9 @@ void VSTablePointerPlayer::Update() {
         TryDragCard();
         return;
     }
-    if (TryDialog() || TryTargetLocation() || TryButton("VSSceneSettlementConfirmBtn") || TryDragCard())
+    // A refusal answers the opponent's audit; a robbed card goes back when asked.
+    if (TryDialog() || TryTargetLocation() || TryTargetPlayer() || TryButton("VSSceneSettlementConfirmBtn") ||
+        TryButton("VSAuditSkipButton") || TryButton("VSRobReturnCardButton") || TryDragCard())
         return;
     if (mFrame % (mFramesPerAction * 4) == 0)
         TryButton("TurnEndButton");

@@ -41,6 +41,7 @@ private:
     bool PressFirstUsable(const std::vector<Platform::SceneObject*>& candidates);
     bool TryDialog();
     bool TryTargetLocation();
+    bool TryTargetPlayer();
     bool TryDragCard();
     bool TryButton(const std::string& name);
     void Milestone_(Milestone milestone);
