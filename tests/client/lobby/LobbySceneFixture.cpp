@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "client/foundation/DataCtr.h"
+#include "client/foundation/LoadCtr.h"
 #include "client/foundation/WordParser.h"
 #include "client/lobby/BuildFlavour.h"
 #include "client/lobby/LobbyScenes.h"
@@ -65,6 +66,8 @@ void LobbySceneFixture::SetUp() {
     services.mPlatformUserName = [] { return std::string("LadyWen"); };
     services.mActivity = mActivity.get();
     LobbyScenes::Register(*mRuntime);
+    // The start-up reads the engine's settings table through the client's loader, as in the app.
+    LoadCtr::InstallAsEngineLoader();
 }
 
 void LobbySceneFixture::TearDown() {

@@ -1,6 +1,8 @@
 #include "client/lobby/LoginSceneManager.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -8,9 +10,11 @@
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/WordParser.h"
 #include "client/lobby/BuildFlavour.h"
+#include "engine/foundation/QVString.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIInput.h"
 #include "tests/client/lobby/LobbySceneFixture.h"
+#include "tools/devserver/SideServices.h"
 
 namespace {
 
@@ -263,6 +267,33 @@ TEST_F(LoginSceneTest, AReplyTheClientCannotStoreFailsTheSignIn) {
     EXPECT_EQ(Scene(), "loginScene");
     EXPECT_EQ(Login()->ErrorText(), WordParser::Instance().getErrorMessage("UNKNOWN_ERROR"));
     EXPECT_TRUE(Shown("Canvas/StartGameButton"));
+}
+
+TEST_F(LoginSceneTest, TheHotPatchQuestionFollowsTheNumberOfMissingFiles) {
+    struct Row {
+        int mFiles;
+        const char* mKey;
+        const char* mSize;
+    };
+    const Row rows[] = {{7, "TXT_HOTPATCH_CONFIRMATION", "2.1"},
+                        {168, "TXT_HOTPATCH_CONFIRMATION", "49.9"},
+                        {169, "TXT_HOTPATCH_LONG_WAIT_CONFIRMATION", "50.2"}};
+    mStored->SetInt("userAgreement", 1);
+    for (const Row& row : rows) {
+        nlohmann::json list = nlohmann::json::array();
+        for (int i = 0; i < row.mFiles; ++i)
+            list.push_back({{"name", "part" + std::to_string(i) + ".bytes"},
+                            {"path", "Texture/Patch/part" + std::to_string(i)},
+                            {"md5", "0123456789abcdef0123456789abcdef"}});
+        std::ofstream(std::filesystem::path(mServer.HotPatch().Folder()) / "external-resources.txt")
+            << nlohmann::json{{"resources", list}}.dump();
+        LoadLogin();
+        ASSERT_TRUE(StepUntil([this] { return Login() && !Login()->NoticeKeys().empty(); })) << row.mFiles;
+        const std::string expected = GameplayEngine::QVString::Format(
+            WordParser::Instance().getText(row.mKey), {std::string(row.mSize)});
+        EXPECT_EQ(Login()->NoticeKeys().back(), expected) << row.mFiles;
+        EXPECT_FALSE(Shown("Canvas/StartGameButton"));
+    }
 }
 
 TEST_F(LoginSceneTest, HotPatchQuestionNamesTheSizeAndRefusingQuits) {
