@@ -8,10 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "client/foundation/DataCtr.h"
+#include "client/foundation/PlatformServiceManager.h"
 #include "client/foundation/WordParser.h"
 #include "client/lobby/BuildFlavour.h"
+#include "client/lobby/LoginServices.h"
 #include "engine/foundation/QVString.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/services/GameServices.h"
 #include "platform/ui/UIInput.h"
 #include "tests/client/lobby/LobbySceneFixture.h"
 #include "tools/devserver/SideServices.h"
@@ -80,6 +83,28 @@ TEST_F(LoginSceneTest, PlatformSignInFailureShowsItsErrorAndNoStartButton) {
     ASSERT_TRUE(StepUntil([this] { return Login() && Login()->ErrorShown(); }));
     EXPECT_EQ(Login()->ErrorText(), WordParser::Instance().getErrorMessage("ERROR_GOOGLE_LOGIN"));
     EXPECT_FALSE(Shown("Canvas/StartGameButton"));
+}
+
+TEST_F(LoginSceneTest, ThePlatformStandInsRefusalReachesTheScene) {
+    // The real road: the platform's game services (their stand-in, refusing by setting) answer the
+    // platform service manager, whose callback reaches the live login scene.
+    mSettings["GAMESERVICES_STANDIN_SIGNIN"] = "fail";
+    Reinstall();
+    Platform::StandInGameServices games(
+        *mRuntime, [this](std::string_view key) -> std::optional<std::string> {
+            auto found = mSettings.find(std::string(key));
+            return found == mSettings.end() ? std::nullopt : std::optional<std::string>(found->second);
+        });
+    PlatformServiceManager::SetServices(&games);
+    LoginServices::Current().mPlatformSignIn = [](std::function<void()> ok, std::function<void()> failed) {
+        PlatformServiceManager::Instance().GPGSAuthentication(std::move(ok), std::move(failed));
+    };
+    mStored->SetInt("userAgreement", 1);
+    LoadLogin();
+    ASSERT_TRUE(StepUntil([this] { return Login() && Login()->ErrorShown(); }));
+    EXPECT_EQ(Login()->ErrorText(), WordParser::Instance().getErrorMessage("ERROR_GOOGLE_LOGIN"));
+    EXPECT_FALSE(Shown("Canvas/StartGameButton"));
+    PlatformServiceManager::SetServices(nullptr);
 }
 
 TEST_F(LoginSceneTest, PendingNoticesLeaveTheLastOneVisible) {
