@@ -1,6 +1,9 @@
 #include "client/foundation/DataCtr.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include "client/foundation/WordParser.h"
@@ -258,14 +261,22 @@ TEST_F(DataCtrReloadTest, CardAndGroupReloadsFillAndKeepTheCaches) {
     // Progress: from 0 to 1 sends one request with 1; 1 again sends nothing.
     mServer.Control().ClearFaults();
     mServer.Control().ClearRequests();
+    // The sign-in may have stored another progress, which makes the step to 0 a request of its own; the
+    // two requests run at once, so they are compared as a set.
+    const bool toZeroSends = data.GetUserProgress() > 0;
     data.SetUserProgress(0);
     data.SetUserProgress(1);
     data.SetUserProgress(1);
-    ASSERT_TRUE(StepUntil([&] { return !mServer.Control().RequestsNamed("setUserProgress").empty(); }));
+    const std::size_t expected = toZeroSends ? 2u : 1u;
+    ASSERT_TRUE(
+        StepUntil([&] { return mServer.Control().RequestsNamed("setUserProgress").size() >= expected; }));
     StepFrames(20);
-    const auto sent = mServer.Control().RequestsNamed("setUserProgress");
-    ASSERT_GE(sent.size(), 1u);
-    EXPECT_EQ(sent.back().Field("newProgress").value_or(""), "1");
+    std::multiset<std::string> values;
+    for (const auto& request : mServer.Control().RequestsNamed("setUserProgress"))
+        values.insert(request.Field("newProgress").value_or(""));
+    EXPECT_EQ(values.count("1"), 1u);
+    EXPECT_EQ(values.count("0"), toZeroSends ? 1u : 0u);
+    EXPECT_EQ(values.size(), expected);
     // The progress is sent without waiting; let it end before the sender goes away.
     EXPECT_TRUE(StepUntil([] {
         for (const auto& request : PalaceClient::HTTPRequestDoll::Instance().CurrentTaskList()) {
