@@ -10,6 +10,7 @@
 
 #include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/WordParser.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/QVLogger.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Runtime.h"
@@ -73,7 +74,8 @@ void LoadCtr::ResetInstance() {
 }
 
 void LoadCtr::InstallAsEngineLoader() {
-    GameplayEngine::ILoadCtr::SetInstance(Instance());
+    GameplayEngine::ClientServices::Install(
+        std::make_shared<GameplayEngine::LoaderClientServices>(Instance()));
 }
 
 void LoadCtr::InitSettings() {

@@ -16,6 +16,7 @@
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
 #include "engine/foundation/CsvReader.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
@@ -339,7 +340,7 @@ void WordParser::loadString() {
 void WordParser::LoadGamePlayStringResources() {
     const std::shared_ptr<LoadCtr> loader = LoadCtr::Instance();
     // The skill table reads itself through the engine's table loader, which is this client's loader.
-    GameplayEngine::ILoadCtr::SetInstance(loader);
+    GameplayEngine::ClientServices::Install(std::make_shared<GameplayEngine::LoaderClientServices>(loader));
     const auto required = [&](const std::string& path) {
         std::optional<std::string> text = loader->LoadTextFile(path, false);
         if (!text)

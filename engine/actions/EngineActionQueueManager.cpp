@@ -7,6 +7,7 @@
 #include "engine/actions/ActionListener.h"
 #include "engine/actions/FromServerActionRecorder.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/QVException.h"
@@ -26,30 +27,10 @@ namespace {
 
 constexpr const char* QUEUE_FULL_TEXT = "Queue size is maximum, too many actions!";
 
-std::mutex& ReplayModeQueryLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::function<bool()>& ReplayModeQuery() {
-    static std::function<bool()> query;
-    return query;
-}
-
 } // namespace
 
-void EngineActionQueueManager::SetReplayModeQuery(std::function<bool()> query) {
-    std::lock_guard lock(ReplayModeQueryLock());
-    ReplayModeQuery() = std::move(query);
-}
-
 bool EngineActionQueueManager::IsClientReplayMode() {
-    std::function<bool()> query;
-    {
-        std::lock_guard lock(ReplayModeQueryLock());
-        query = ReplayModeQuery();
-    }
-    return query ? query() : false;
+    return ClientServices::Get()->IsReplayMode();
 }
 
 EngineActionQueueManager::EngineActionQueueManager(IGameplayInstance* instance)

@@ -117,9 +117,7 @@ public:
     // Whether received envelopes are also written to the replay log.
     bool IsRecordingFromServerActions() const;
 
-    // The client's replay-mode flag (DataCtr.isReplayMode) lives above the engine; the client installs a
-    // query for it here at start-up. Without one the client counts as not replaying.
-    static void SetReplayModeQuery(std::function<bool()> query);
+    // The client's replay-mode flag, as the installed client services answer it.
     static bool IsClientReplayMode();
 
 private:

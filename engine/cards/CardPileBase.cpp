@@ -114,10 +114,6 @@ bool CardPileHooks::IsPresentCardPhase(const TurnPhaseBase* phase) {
            PhaseRegistry::DerivesFrom(name, TurnPhaseFullName("VSPresentCardPhase"));
 }
 
-std::string CardPileHooks::GetPlayerName(IGameplayInstance*, const std::string& playerID) {
-    return playerID;
-}
-
 void CardPileHooks::OnAddCardtoDiscardPile(IGameplayInstance*, Cards::CardBase*) {}
 
 void CardPileHooks::OnSceneSettlementAllocRewards(IGameplayInstance*, ScenePileBase*, PlayerBase*, int) {}

@@ -60,8 +60,6 @@ public:
     // derives from PresentCardPhase or VSPresentCardPhase.
     virtual bool IsPresentCardPhase(const TurnPhaseBase* phase);
 
-    // The display name of a player ID (the room seat's user name); the ID itself by default.
-    virtual std::string GetPlayerName(IGameplayInstance* instance, const std::string& playerID);
     // A card arrived in a discard pile; the tip names the pile it came from.
     virtual void OnAddCardtoDiscardPile(IGameplayInstance* instance, Cards::CardBase* card);
     // A settlement reward went to a player.

@@ -4,6 +4,7 @@
 
 #include "engine/cards/CardBase.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVString.h"
@@ -33,8 +34,8 @@ std::vector<Cards::ICard*> DiscardPile::GetPlayerCards(IPlayerBase* player) {
 }
 
 std::string DiscardPile::GetDisplayName() const {
-    const std::string name = CardPileHooks::Get()->GetPlayerName(
-        GetBaseGame(), mPlayer != nullptr ? mPlayer->GetID() : std::string());
+    const std::string name =
+        ClientServices::DisplayName(mPlayer != nullptr ? mPlayer->GetID() : std::string());
     return QVString::Format(MessageReader::GetString("STRING_PlayerDiscardCard"), {name});
 }
 

@@ -7,6 +7,7 @@
 #include "engine/cards/SkillCondition.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVString.h"
@@ -42,7 +43,7 @@ std::vector<Cards::ICard*> HandCardPile::GetPlayerCards(IPlayerBase* player) {
 }
 
 std::string HandCardPile::GetDisplayName() const {
-    const std::string name = CardPileHooks::Get()->GetPlayerName(GetBaseGame(), mPlayer->GetID());
+    const std::string name = ClientServices::DisplayName(mPlayer->GetID());
     return QVString::Format(MessageReader::GetString("STRING_PlayerHandCard"), {name});
 }
 

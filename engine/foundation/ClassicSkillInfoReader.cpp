@@ -1,7 +1,7 @@
 #include "engine/foundation/ClassicSkillInfoReader.h"
 
 #include "engine/foundation/CsvReader.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/QVException.h"
 
 #include <atomic>
@@ -49,7 +49,7 @@ void ClassicSkillInfoReader::InitClassicSkillInfo() {
         return;
     }
     const std::string path(SKILL_TABLE_PATH);
-    const std::string text = ILoadCtr::LoadRequiredTextFile(path);
+    const std::string text = ClientServices::LoadRequiredTextFile(path);
     LoadFromText(text, path);
     gIsInited.store(true, std::memory_order_release);
 }

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace GameplayEngine {
 
-// The table loader: how the engine gets the text of a shipped data table ("csv/Settings.csv",
-// "csv/ClassicCardInfo.csv", a test folder's "ExtraSettings.csv", ...). The engine only declares it; the
+// A table loader: how the engine gets the text of a shipped data table ("csv/Settings.csv",
+// "csv/ClassicCardInfo.csv", a test folder's "ExtraSettings.csv", ...). The engine reaches it through the
+// installed client services (IClientServices is a loader, and LoaderClientServices wraps any other); the
 // client implements it over its resources (language prefix, downloaded hot-patch copies), and tests and
-// headless tools install a DataFolderLoadCtr reading a folder on disk.
+// headless tools use a DataFolderLoadCtr reading a folder on disk.
 class ILoadCtr {
 public:
     virtual ~ILoadCtr() = default;
@@ -18,15 +18,6 @@ public:
     // `loadDefault` asks for the plain path without the client's language prefix; the engine always
     // passes false.
     virtual std::optional<std::string> LoadTextFile(const std::string& path, bool loadDefault) = 0;
-
-    // The process-wide loader. Installing one replaces the previous one; a loader in use by another
-    // thread stays alive until that use ends.
-    static void SetInstance(std::shared_ptr<ILoadCtr> loader);
-    static std::shared_ptr<ILoadCtr> GetInstance();
-
-    // Loads through the installed loader. No loader installed, or no such file, raises a QVException
-    // naming the path.
-    static std::string LoadRequiredTextFile(const std::string& path);
 };
 
 } // namespace GameplayEngine

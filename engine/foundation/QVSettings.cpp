@@ -1,6 +1,6 @@
 #include "engine/foundation/QVSettings.h"
 
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVPaths.h"
@@ -44,7 +44,7 @@ std::optional<std::string> ReadLocalFile(const std::string& path) {
 } // namespace
 
 void QVSettings::InitFromSettings() {
-    const std::string mainText = ILoadCtr::LoadRequiredTextFile(SETTINGS_TABLE_PATH);
+    const std::string mainText = ClientServices::LoadRequiredTextFile(SETTINGS_TABLE_PATH);
     const std::string root = QVPaths::GetPersistentDataPath();
     {
         OutputRoot& output = GetOutputRoot();
@@ -67,7 +67,7 @@ void QVSettings::AddExtraSettings(const std::optional<std::string>& extraSetting
     if (!extraSettingPath.has_value() || extraSettingPath->empty()) {
         return;
     }
-    std::shared_ptr<ILoadCtr> loader = ILoadCtr::GetInstance();
+    std::shared_ptr<IClientServices> loader = ClientServices::Get();
     if (!loader) {
         throw QVException("No table loader is installed to load " + *extraSettingPath);
     }

@@ -14,8 +14,8 @@
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
 #include "engine/foundation/DataFolderLoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/IGameplayInstance.h"
-#include "engine/foundation/ILoadCtr.h"
 #include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVException.h"
@@ -93,7 +93,7 @@ std::string MatchFolder::CommandListLocationGenerator(const std::string& folder)
 
 std::shared_ptr<ordered_json> MatchFolder::ReadJsonData(const std::string& path) {
     QVLogger::Info("ReadJsonData " + path);
-    std::shared_ptr<ILoadCtr> loader = ILoadCtr::GetInstance();
+    std::shared_ptr<IClientServices> loader = ClientServices::Get();
     std::optional<std::string> text = loader ? loader->LoadTextFile(path, false) : std::nullopt;
     if (!text || text->empty()) {
         return nullptr;
@@ -196,7 +196,7 @@ namespace {
 // A table of the data folder: a header and at least one row. An empty table would load "successfully"
 // and leave a match without its cards, skills or texts.
 std::string RequiredTable(const std::string& path) {
-    std::string text = ILoadCtr::LoadRequiredTextFile(path);
+    std::string text = ClientServices::LoadRequiredTextFile(path);
     std::size_t rows = 0;
     std::size_t start = 0;
     while (start < text.size() && rows < 2) {
@@ -222,7 +222,8 @@ void MatchFolder::LoadDataFolder(const std::string& dataFolder, bool classicSkil
     if (!std::filesystem::is_directory(dataFolder, error)) {
         throw QVException("The data folder " + dataFolder + " does not exist");
     }
-    ILoadCtr::SetInstance(std::make_shared<DataFolderLoadCtr>(dataFolder));
+    ClientServices::Install(
+        std::make_shared<LoaderClientServices>(std::make_shared<DataFolderLoadCtr>(dataFolder)));
     QVSettings::InitFromSettings();
     Cards::SkillFactory::InstallSkillTableHooks();
     Cards::CardRegistration::InstallCardClassExistsHook();

@@ -16,7 +16,7 @@
 #include "engine/foundation/Constants.h"
 #include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/GPLogger.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
@@ -253,7 +253,7 @@ int StoryJsonParser::ParseTriggerList(const std::string& scriptFolder) {
         const std::string path =
             scriptFolder.empty() ? fileName + ".txt" : scriptFolder + "/" + fileName + ".txt";
         try {
-            std::shared_ptr<ILoadCtr> loader = ILoadCtr::GetInstance();
+            std::shared_ptr<IClientServices> loader = ClientServices::Get();
             std::optional<std::string> text =
                 loader ? loader->LoadTextFile(path, false) : std::optional<std::string>();
             if (text && !text->empty()) {

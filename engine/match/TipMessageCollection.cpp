@@ -13,6 +13,7 @@
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/Constants.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
@@ -22,16 +23,6 @@
 namespace GameplayEngine {
 
 namespace {
-
-std::mutex& NameQueryLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-TipMessageCollection::PlayerNameQuery& NameQuery() {
-    static TipMessageCollection::PlayerNameQuery query;
-    return query;
-}
 
 std::string MessageTypeName(MessageType type) {
     switch (type) {
@@ -270,18 +261,8 @@ TipMessage* TipMessageCollection::GetMessageByType(MessageType type) {
     return nullptr;
 }
 
-void TipMessageCollection::SetPlayerNameQuery(PlayerNameQuery query) {
-    std::lock_guard<std::mutex> guard(NameQueryLock());
-    NameQuery() = std::move(query);
-}
-
 std::string TipMessageCollection::GetPlayerName(const std::string& playerID) const {
-    PlayerNameQuery query;
-    {
-        std::lock_guard<std::mutex> guard(NameQueryLock());
-        query = NameQuery();
-    }
-    return query ? query(playerID) : playerID;
+    return ClientServices::DisplayName(playerID);
 }
 
 std::string TipMessageCollection::GetPlayerName(const PlayerBase* player) const {

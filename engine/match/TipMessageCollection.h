@@ -87,8 +87,6 @@ private:
 // between frames under the engine-state mutex.
 class TipMessageCollection : public GameBaseObject {
 public:
-    using PlayerNameQuery = std::function<std::string(const std::string& playerID)>;
-
     explicit TipMessageCollection(IGameplayInstance* instance);
     ~TipMessageCollection() override;
 
@@ -102,10 +100,9 @@ public:
     std::vector<std::string> GetHistoryMessages(int count) const;
     TipMessage* GetMessageByType(MessageType type);
 
-    // The display name of a player: the client's name lookup (installed by the client), else the ID.
+    // The display name of a player, as the client services give it (ClientServices::DisplayName).
     std::string GetPlayerName(const std::string& playerID) const;
     std::string GetPlayerName(const PlayerBase* player) const;
-    static void SetPlayerNameQuery(PlayerNameQuery query);
 
     TipMessagePool* GetNormalPool() const { return mTipMessagePoolNormal.get(); }
     TipMessagePool* GetPhasePool() const { return mTipMessagePoolPhase.get(); }

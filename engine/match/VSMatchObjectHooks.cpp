@@ -181,14 +181,6 @@ bool VSCardPileHooks::IsPresentCardPhase(const TurnPhaseBase* phase) {
     return mPrevious->IsPresentCardPhase(phase);
 }
 
-std::string VSCardPileHooks::GetPlayerName(IGameplayInstance* instance, const std::string& playerID) {
-    if (!IsVSInstance(instance)) {
-        return mPrevious->GetPlayerName(instance, playerID);
-    }
-    TipMessageCollection* tips = instance->GetTipMessageCollection();
-    return tips != nullptr ? tips->GetPlayerName(playerID) : playerID;
-}
-
 void VSCardPileHooks::OnAddCardtoDiscardPile(IGameplayInstance* instance, Cards::CardBase* card) {
     TipMessageCollection* tips = IsVSInstance(instance) ? instance->GetTipMessageCollection() : nullptr;
     if (tips == nullptr) {

@@ -44,7 +44,6 @@ public:
     CreateWaitForScenePileSettlementConfirmPhase(ScenePileBase* pile, PlayerBase* processPlayer,
                                                  IGameplayInstance* instance) override;
     bool IsPresentCardPhase(const TurnPhaseBase* phase) override;
-    std::string GetPlayerName(IGameplayInstance* instance, const std::string& playerID) override;
     void OnAddCardtoDiscardPile(IGameplayInstance* instance, Cards::CardBase* card) override;
     void OnSceneSettlementAllocRewards(IGameplayInstance* instance, ScenePileBase* pile, PlayerBase* player,
                                        int reward) override;

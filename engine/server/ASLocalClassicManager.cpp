@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/actions/EngineActionAPIs.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/SettingsReader.h"
@@ -82,7 +82,7 @@ std::shared_ptr<ASInstance> ASLocalClassicManager::InitFromScriptFolder(
     const std::optional<std::string>& playerCardCollectionJson, const ClientInstanceDict& clientInstanceDict,
     InstanceSettings::LoggerType loggerKind, ASInstanceSettings::DeliveryObserver deliveryObserver) {
     const std::string path = scriptFolder + "/ASMatchInit.txt";
-    const std::string text = ILoadCtr::LoadRequiredTextFile(path);
+    const std::string text = ClientServices::LoadRequiredTextFile(path);
     const nlohmann::ordered_json rawInitJson = JsonLimits::Parse(text, path);
     // The test bed's server holds every pass by a simulated network delay (100 ms unless the setting
     // SIMULATE_NETWORK_DELAY says otherwise; 0 for quick runs).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -11,6 +12,8 @@
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/FastRandom.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IClientServices.h"
+#include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/server/AIServerManager.h"
@@ -328,10 +331,18 @@ void ASMatchInitAction::ReadSetUp(const Json& envelope) {
     const Json* collections =
         envelope.contains("PlayerCardCollectionList") ? &envelope["PlayerCardCollectionList"] : nullptr;
     const bool reconnect = dynamic_cast<const ASReconnectAction*>(this) != nullptr;
-    if (std::optional<SetUpFault> fault = CheckSetUpContent(content, reconnect)) {
+    // A fresh set-up deals the human's collection where its deck names it; a turn record already holds
+    // every card it dealt.
+    Json filled;
+    if (!reconnect) {
+        filled = content;
+        FillCollectionPlaceholders(filled);
+    }
+    const Json& setUp = reconnect ? content : filled;
+    if (std::optional<SetUpFault> fault = CheckSetUpContent(setUp, reconnect)) {
         RefuseContent("Content" + fault->mPointer + ": " + fault->mMessage);
     }
-    const Json& players = ReadArray(content, "PlayerList");
+    const Json& players = ReadArray(setUp, "PlayerList");
     // The order of all indices is drawn before any deck is shuffled; a reconnect record numbers nothing.
     mCardIndexOrder.resize(static_cast<size_t>(CountSetUpCards(players)));
     for (size_t i = 0; i < mCardIndexOrder.size(); ++i) {
@@ -364,8 +375,8 @@ void ASMatchInitAction::ReadSetUp(const Json& envelope) {
         player->DrawCards(startHandCount);
         mPlayerList.push_back(player);
     }
-    if (HasKey(content, "SceneList")) {
-        const Json& scenes = ReadArray(content, "SceneList");
+    if (HasKey(setUp, "SceneList")) {
+        const Json& scenes = ReadArray(setUp, "SceneList");
         for (size_t i = 0; i < scenes.size(); ++i) {
             const Json& entry = AsObject(scenes[i], "SceneList[" + std::to_string(i) + "]");
             const std::string type = ReadString(entry, "Type");
@@ -379,16 +390,65 @@ void ASMatchInitAction::ReadSetUp(const Json& envelope) {
     }
 }
 
+void ASMatchInitAction::FillCollectionPlaceholders(Json& content) const {
+    auto players = content.find("PlayerList");
+    if (players == content.end() || !players->is_array()) {
+        return;
+    }
+    std::optional<Json> collection;
+    bool fetched = false;
+    for (Json& entry : *players) {
+        if (!entry.is_object()) {
+            continue;
+        }
+        auto deck = entry.find("CardDeckInfo");
+        if (deck == entry.end() || !deck->is_array()) {
+            continue;
+        }
+        auto placeholder = std::find_if(deck->begin(), deck->end(), [](const Json& element) {
+            return element.is_object() && element.contains("PLAYER_CARD_COLLECTION");
+        });
+        if (placeholder == deck->end()) {
+            continue;
+        }
+        const auto position = placeholder - deck->begin();
+        const bool isAI = entry.contains("isAI") && ReadFlag(entry, "isAI", false);
+        if (!isAI && !fetched) {
+            fetched = true;
+            if (std::optional<std::string> text = ClientServices::Get()->PlayerCardCollection()) {
+                try {
+                    Json parsed = JsonLimits::Parse(*text, "the player card collection");
+                    if (parsed.is_array()) {
+                        collection = std::move(parsed);
+                    } else {
+                        GetBaseGame()->GetLogger()->Error(
+                            "The player card collection is not an array of deck entries: {0}", parsed.dump());
+                    }
+                } catch (const QVException& failure) {
+                    GetBaseGame()->GetLogger()->Error("The player card collection is refused: {0}",
+                                                      std::string(failure.what()));
+                }
+            }
+        }
+        if (isAI || !collection.has_value()) {
+            deck->erase(placeholder);
+            QVException::ASSERT(false, "No valid playerCardCollection");
+            continue;
+        }
+        deck->erase(placeholder);
+        deck->insert(deck->begin() + position, collection->begin(), collection->end());
+    }
+}
+
 void ASMatchInitAction::ConstructPlayerDetailedInfo(ASPlayerBase& player, const Json& playerEntry,
                                                     const Json*) {
     ASInstance* server = GetASInstance();
     Json deckInfo = ReadArray(playerEntry, "CardDeckInfo");
     for (size_t i = 0; i < deckInfo.size(); ++i) {
         if (deckInfo[i].is_object() && deckInfo[i].contains("PLAYER_CARD_COLLECTION")) {
+            // Only a placeholder the set-up could not fill is still here (FillCollectionPlaceholders
+            // asserted then); it deals nothing.
             deckInfo.erase(deckInfo.begin() + static_cast<std::ptrdiff_t>(i));
-            // The signed-in user's card group is not reachable from the engine: the placeholder is
-            // dropped, as it is for a computer player.
-            QVException::ASSERT(false, "No valid playerCardCollection");
             break;
         }
     }

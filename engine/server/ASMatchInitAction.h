@@ -84,6 +84,11 @@ protected:
     virtual void ConstructPlayerDetailedInfo(ASPlayerBase& player, const nlohmann::ordered_json& playerEntry,
                                              const nlohmann::ordered_json* playerCardCollectionList);
     void ReadSetUp(const nlohmann::ordered_json& envelope);
+    // Puts the signed-in player's card collection (IClientServices::PlayerCardCollection) in place of the
+    // first PLAYER_CARD_COLLECTION entry of each human player's deck, entry by entry at its position. A
+    // computer player's placeholder, or a human's when there is no valid collection, is dropped with the
+    // assertion "No valid playerCardCollection".
+    void FillCollectionPlaceholders(nlohmann::ordered_json& content) const;
     // The index of the next card to number.
     int32_t NextCardIndex();
     void WriteSetUpKeys(nlohmann::ordered_json& content) const;

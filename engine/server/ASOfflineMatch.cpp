@@ -8,7 +8,7 @@
 #include "engine/actions/EngineActionQueueManager.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/ResultSetProperty.h"
@@ -277,7 +277,7 @@ void ASOfflineMatch::StartFromScriptFolder(const std::string& scriptFolder,
     // The rule set of the seats' managers comes from the folder's set-up; a missing or broken one is left
     // to the server's start, which refuses it with its own message.
     bool vsRules = false;
-    std::shared_ptr<ILoadCtr> loader = ILoadCtr::GetInstance();
+    std::shared_ptr<IClientServices> loader = ClientServices::Get();
     if (loader) {
         const std::optional<std::string> text =
             loader->LoadTextFile(scriptFolder + "/ASMatchInit.txt", false);

@@ -10,7 +10,7 @@
 #include "client/foundation/QVEventDispatcher.h"
 #include "client/foundation/WordParser.h"
 #include "client/net/HTTPRequestDoll.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 
 namespace PalaceClientTests {
 
@@ -25,7 +25,7 @@ void ResetClient() {
     PalaceClient::LoadCtr::ResetInstance();
     PalaceClient::WordParser::IllegalWordsDetector::SetKeywords({});
     PalaceClient::InstallCallsOut(nullptr);
-    GameplayEngine::ILoadCtr::SetInstance(nullptr);
+    GameplayEngine::ClientServices::Install(std::make_shared<GameplayEngine::LoaderClientServices>(nullptr));
 }
 } // namespace
 

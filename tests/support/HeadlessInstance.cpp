@@ -10,7 +10,7 @@
 #include "engine/actions/MatchInitAction.h"
 #include "engine/actions/TurnActions.h"
 #include "engine/foundation/DataFolderLoadCtr.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVThread.h"
@@ -151,8 +151,9 @@ TestGameplayManager* HeadlessInstance::TestManager() {
 }
 
 std::shared_ptr<HeadlessInstance> CreateHeadlessInstance(const HeadlessOptions& options) {
-    if (!ILoadCtr::GetInstance()) {
-        ILoadCtr::SetInstance(std::make_shared<DataFolderLoadCtr>(PALACE_DATA_DIR));
+    if (!ClientServices::IsInstalled()) {
+        ClientServices::Install(
+            std::make_shared<LoaderClientServices>(std::make_shared<DataFolderLoadCtr>(PALACE_DATA_DIR)));
     }
     auto clock = std::make_shared<ManualFrameClock>(options.mPaced);
     auto instance = InstanceManager::Create<HeadlessInstance>(

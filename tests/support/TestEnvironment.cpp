@@ -7,7 +7,7 @@
 #include "engine/cards/CardBase.h"
 #include "engine/cards/SkillFactory.h"
 #include "engine/foundation/DataFolderLoadCtr.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/QVException.h"
 #include "engine/turns/controls/CardInfoIcon.h"
 
@@ -24,9 +24,9 @@ namespace {
 class DataFolderEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        if (!GameplayEngine::ILoadCtr::GetInstance()) {
-            GameplayEngine::ILoadCtr::SetInstance(
-                std::make_shared<GameplayEngine::DataFolderLoadCtr>(PALACE_DATA_DIR));
+        if (!GameplayEngine::ClientServices::IsInstalled()) {
+            GameplayEngine::ClientServices::Install(std::make_shared<GameplayEngine::LoaderClientServices>(
+                std::make_shared<GameplayEngine::DataFolderLoadCtr>(PALACE_DATA_DIR)));
         }
     }
 };

@@ -1,4 +1,5 @@
 #include "client/foundation/LoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -146,7 +147,7 @@ TEST_F(LoadCtrTest, PictureLookupOrderEndsWithTheFallbackAndTheBlankSprite) {
 TEST_F(LoadCtrTest, TheEngineReadsItsTablesThroughTheClientsLoader) {
     LoadCtr::InstallAsEngineLoader();
     Download("csv/Table.txt", "csv~Table.txt", "patched");
-    EXPECT_EQ(GameplayEngine::ILoadCtr::LoadRequiredTextFile("csv/Table.txt"), "patched");
+    EXPECT_EQ(GameplayEngine::ClientServices::LoadRequiredTextFile("csv/Table.txt"), "patched");
 }
 
 TEST_F(LoadCtrTest, TheCircleCutKeepsTheInscribedCircleFromTheLowerLeftCorner) {

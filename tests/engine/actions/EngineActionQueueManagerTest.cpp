@@ -17,6 +17,7 @@
 #include "engine/foundation/SettingsReader.h"
 #include "tests/engine/actions/ActionTestInstance.h"
 #include "tests/engine/actions/TestActions.h"
+#include "tests/support/FakeClientServices.h"
 #include "tests/support/TempDataFolder.h"
 
 namespace {
@@ -337,13 +338,14 @@ TEST(EngineActionReplayRecording, RecordsForHumansOutsideReplaysAndForTheInstanc
         if (c.namedBySettings) {
             SettingsReader::AddExtraSettings("PVE_REPLAY_PLAYER_ID,Computer_2\n");
         }
-        EngineActionQueueManager::SetReplayModeQuery([&c] { return c.replayMode; });
+        auto services = std::make_shared<PalaceTest::FakeClientServices>();
+        services->SetReplayMode(c.replayMode);
+        PalaceTest::ScopedClientServices installed(services);
         ActionTestInstance instance("Computer_2", c.isAI);
         EXPECT_EQ(instance.Queues().IsRecordingFromServerActions(), c.expected)
             << "AI " << c.isAI << " replay " << c.replayMode << " named " << c.namedBySettings;
     }
     SettingsReader::CleanExtraSettings();
-    EngineActionQueueManager::SetReplayModeQuery({});
 }
 
 } // namespace

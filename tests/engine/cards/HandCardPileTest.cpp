@@ -2,14 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "engine/cards/CardDeckPile.h"
 #include "engine/cards/CardUtil.h"
 #include "engine/cards/DefaultCard.h"
 #include "engine/cards/DiscardPile.h"
 #include "engine/cards/ScenePileBase.h"
+#include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/QVException.h"
+#include "engine/match/TipMessageCollection.h"
 #include "engine/turns/PlayerBase.h"
 #include "tests/engine/cards/PileTestSupport.h"
+#include "tests/support/FakeClientServices.h"
 
 namespace {
 
@@ -29,6 +36,24 @@ TEST(HandCardPileTest, OwnersHandIsVisibleAndTheOthersAreHidden) {
     EXPECT_TRUE(other->IsHidden());
     EXPECT_EQ(own->GetLimitedCardHP(), HandCardPile::MAX_HP_LIMIT);
     EXPECT_EQ(own->GetDisplayName(), "Player1001's hand");
+}
+
+// A player's name reads the same in a pile's name and in a tip: both ask the client services.
+TEST(HandCardPileTest, ThePileNameAndTheTipShowTheClientsNameOfThePlayer) {
+    PileWorld world;
+    auto services = std::make_shared<PalaceTest::FakeClientServices>();
+    services->SetDisplayName("1001", "Alice");
+    PalaceTest::ScopedClientServices installed(services);
+
+    EXPECT_EQ(world.Owner()->GetHandCardPile()->GetDisplayName(), "Alice's hand");
+    EXPECT_EQ(world.Owner()->GetDiscardPile()->GetDisplayName(), "Alice's discard pile");
+    TipMessageCollection* tips = world.Instance()->GetTipMessageCollection();
+    ASSERT_NE(tips, nullptr);
+    tips->OnPlayerTurnStart(world.Owner());
+    const std::vector<std::string> history = tips->GetHistoryMessages(1);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_NE(history[0].find("Alice"), std::string::npos) << history[0];
+    EXPECT_EQ(history[0].find("1001"), std::string::npos) << history[0];
 }
 
 // Entering the owner's hand during its present phase makes a card presentable at once, by the HP limit

@@ -10,12 +10,13 @@
 #include "engine/cards/SkillFactory.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/DataFolderLoadCtr.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVMath.h"
 #include "engine/foundation/SceneInfoReader.h"
 #include "engine/turns/PlayerBase.h"
+#include "tests/support/FakeClientServices.h"
 
 namespace GameplayEngine::Cards {
 
@@ -176,10 +177,6 @@ bool RecordingPileHooks::IsPresentCardPhase(const TurnPhaseBase* phase) {
     return recording != nullptr && recording->mName.rfind("Present", 0) == 0;
 }
 
-std::string RecordingPileHooks::GetPlayerName(IGameplayInstance*, const std::string& playerID) {
-    return "Player" + playerID;
-}
-
 void RecordingPileHooks::OnAddCardtoDiscardPile(IGameplayInstance*, Cards::CardBase* card) {
     mTimeline->Push("tip:Discard:" + card->GetPropertyID());
     if (mOnDiscardTip) {
@@ -217,20 +214,28 @@ void LoadShippedTablesBeforeInstance() {
 
 void LoadShippedTablesAfterInstance() {
     ClassicCardInfoReader::InitStaticClassicCardInfo(
-        ILoadCtr::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
+        ClientServices::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
     SceneInfoReader::ResetStaticSceneInfo();
     SceneInfoReader::InitStaticSceneInfo(
-        ILoadCtr::LoadRequiredTextFile(std::string(SceneInfoReader::SCENE_TABLE_PATH)));
+        ClientServices::LoadRequiredTextFile(std::string(SceneInfoReader::SCENE_TABLE_PATH)));
     MessageReader::InitStringResources(
-        ILoadCtr::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
+        ClientServices::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
 }
+
+class PlayerNamedServices : public PalaceTest::FakeClientServices {
+public:
+    using FakeClientServices::FakeClientServices;
+    std::string PlayerDisplayName(const std::string& playerID) const override { return "Player" + playerID; }
+};
 
 } // namespace
 
 PileWorld::PileWorld(const PileWorldOptions& options)
     : mHooks(std::make_shared<RecordingPileHooks>(&mTimeline)) {
-    mPreviousLoader = ILoadCtr::GetInstance();
-    ILoadCtr::SetInstance(std::make_shared<DataFolderLoadCtr>(PALACE_DATA_DIR));
+    // The shipped tables, and every player shown as "Player" and its ID.
+    auto services =
+        std::make_shared<PlayerNamedServices>(std::make_shared<DataFolderLoadCtr>(PALACE_DATA_DIR));
+    mPreviousLoader = ClientServices::Install(services);
     LoadShippedTablesBeforeInstance();
     PalaceTest::HeadlessOptions headless;
     headless.mID = "PileWorld";
@@ -264,7 +269,7 @@ PileWorld::~PileWorld() {
     CardPileHooks::Install(mPreviousHooks);
     PalaceTest::DeleteHeadlessInstances();
     mHeadless.reset();
-    ILoadCtr::SetInstance(mPreviousLoader);
+    ClientServices::Install(mPreviousLoader);
 }
 
 IGameplayInstance* PileWorld::Instance() const {

@@ -27,7 +27,7 @@
 #include "engine/cards/SkillCondition.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/turns/PlayerTurnBase.h"
 #include "engine/turns/TurnPhaseBase.h"
 #include "engine/turns/WaitTurnBase.h"
@@ -125,8 +125,6 @@ public:
                                                  GameplayEngine::IGameplayInstance* instance) override;
     // A recording phase counts as a present-card phase when its name starts with "Present".
     bool IsPresentCardPhase(const GameplayEngine::TurnPhaseBase* phase) override;
-    std::string GetPlayerName(GameplayEngine::IGameplayInstance* instance,
-                              const std::string& playerID) override;
     void OnAddCardtoDiscardPile(GameplayEngine::IGameplayInstance* instance,
                                 GameplayEngine::Cards::CardBase* card) override;
     void OnSceneSettlementAllocRewards(GameplayEngine::IGameplayInstance* instance,
@@ -255,7 +253,7 @@ private:
     std::shared_ptr<PalaceTest::HeadlessInstance> mHeadless;
     bool mEngineThread = false;
     std::shared_ptr<GameplayEngine::CardPileHooks> mPreviousHooks;
-    std::shared_ptr<GameplayEngine::ILoadCtr> mPreviousLoader;
+    std::shared_ptr<GameplayEngine::IClientServices> mPreviousLoader;
     std::vector<std::unique_ptr<GameplayEngine::ClassicSkillInfo>> mSkillRecords;
     std::vector<std::unique_ptr<GameplayEngine::ClassicCardBaseInfo>> mCardRecords;
 };

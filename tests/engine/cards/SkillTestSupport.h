@@ -18,7 +18,7 @@
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/turns/IPlayerBase.h"
 
@@ -45,7 +45,7 @@ inline std::shared_ptr<ClassicCardBaseInfo> MakeRecord(const std::string& cardCl
 inline void LoadShippedCardTable() {
     ClassicSkillInfoReader::InitClassicSkillInfo();
     ClassicCardInfoReader::InitStaticClassicCardInfo(
-        ILoadCtr::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
+        ClientServices::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
 }
 
 // A real card of a shipped class at level 1, registered as "Card_<index>" and owned by the registry.

@@ -11,6 +11,7 @@
 
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/QVException.h"
 #include "tests/engine/foundation/GameDataTestSupport.h"
 
@@ -362,7 +363,7 @@ TEST_F(ClassicCardInfoReaderTest, MalformedTablesFailNamingTheRowAndKeepThePrevi
 TEST_F(ClassicCardInfoReaderTest, AnUnknownCardClassFailsTheLoadOnceClassesAreKnown) {
     ClassicCardInfoReader::SetCardClassExistsHook(
         [](const std::string& fullName) { return fullName != "GameplayEngine.Cards.Jester"; });
-    const std::string text = ILoadCtr::LoadRequiredTextFile("csv/ClassicCardInfo.csv");
+    const std::string text = ClientServices::LoadRequiredTextFile("csv/ClassicCardInfo.csv");
     EXPECT_EQ(FailureOf([&] { ClassicCardInfoReader::InitStaticClassicCardInfo(text); }),
               "Failed to load csv/ClassicCardInfo.csv line 7: the card class \"Jester\" does not exist");
     EXPECT_EQ(ClassicCardInfoReader::GetCardTypeFromName("Jester"), std::nullopt);
@@ -404,7 +405,7 @@ TEST(CategoryInfoTest, InformerValues) {
 TEST(ClassicCardInfoReaderConcurrency, LookupsDuringReloadsSeeWholeTables) {
     ScopedLoader loader{"basic"};
     LoadBasicTables();
-    const std::string text = ILoadCtr::LoadRequiredTextFile("csv/ClassicCardInfo.csv");
+    const std::string text = ClientServices::LoadRequiredTextFile("csv/ClassicCardInfo.csv");
     std::atomic<bool> stop{false};
     std::atomic<int> mismatches{0};
     std::vector<std::jthread> readers;

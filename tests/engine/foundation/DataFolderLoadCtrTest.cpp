@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/QVException.h"
 #include "tests/engine/foundation/GameDataTestSupport.h"
 
@@ -28,13 +29,13 @@ TEST(DataFolderLoadCtrTest, ReadsFilesBelowItsFolderAndReportsMissingOnesAsNone)
 TEST(DataFolderLoadCtrTest, RequiredTablesNeedALoaderAndAFile) {
     {
         ScopedLoader none{std::shared_ptr<ILoadCtr>()};
-        EXPECT_EQ(FailureOf([] { ILoadCtr::LoadRequiredTextFile("csv/Settings.csv"); }),
+        EXPECT_EQ(FailureOf([] { ClientServices::LoadRequiredTextFile("csv/Settings.csv"); }),
                   "No table loader is installed to load csv/Settings.csv");
     }
     ScopedLoader basic{"basic"};
-    EXPECT_EQ(FailureOf([] { ILoadCtr::LoadRequiredTextFile("csv/Missing.csv"); }),
+    EXPECT_EQ(FailureOf([] { ClientServices::LoadRequiredTextFile("csv/Missing.csv"); }),
               "Cannot find the table csv/Missing.csv");
-    EXPECT_FALSE(ILoadCtr::LoadRequiredTextFile("csv/Settings.csv").empty());
+    EXPECT_FALSE(ClientServices::LoadRequiredTextFile("csv/Settings.csv").empty());
 }
 
 } // namespace

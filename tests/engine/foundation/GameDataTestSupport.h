@@ -8,7 +8,7 @@
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
 #include "engine/foundation/DataFolderLoadCtr.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
@@ -31,17 +31,17 @@ using ConsoleCapture = PalaceTest::LogCapture;
 // Installs a table loader for the length of a test and puts the previous one back.
 class ScopedLoader {
 public:
-    explicit ScopedLoader(std::shared_ptr<ILoadCtr> loader) : mPrevious(ILoadCtr::GetInstance()) {
-        ILoadCtr::SetInstance(std::move(loader));
+    explicit ScopedLoader(std::shared_ptr<ILoadCtr> loader) : mPrevious(ClientServices::Get()) {
+        ClientServices::Install(std::make_shared<LoaderClientServices>(std::move(loader)));
     }
     explicit ScopedLoader(const std::string& fixtureName)
         : ScopedLoader(std::make_shared<DataFolderLoadCtr>(FixtureFolder(fixtureName))) {}
-    ~ScopedLoader() { ILoadCtr::SetInstance(mPrevious); }
+    ~ScopedLoader() { ClientServices::Install(mPrevious); }
     ScopedLoader(const ScopedLoader&) = delete;
     ScopedLoader& operator=(const ScopedLoader&) = delete;
 
 private:
-    std::shared_ptr<ILoadCtr> mPrevious;
+    std::shared_ptr<IClientServices> mPrevious;
 };
 
 // Loads the basic fixture's tables in the client's order: texts, skills, cards, scenes. The class
@@ -54,14 +54,14 @@ inline void LoadBasicTables() {
     ClassicCardInfoReader::SetCardClassExistsHook({});
     ClassicCardInfoReader::SetCategoryIconFactory({});
     MessageReader::InitStringResources(
-        ILoadCtr::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
+        ClientServices::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
     ClassicSkillInfoReader::ResetSkillInfo();
     ClassicSkillInfoReader::InitClassicSkillInfo();
     ClassicCardInfoReader::InitStaticClassicCardInfo(
-        ILoadCtr::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
+        ClientServices::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
     SceneInfoReader::ResetStaticSceneInfo();
     SceneInfoReader::InitStaticSceneInfo(
-        ILoadCtr::LoadRequiredTextFile(std::string(SceneInfoReader::SCENE_TABLE_PATH)));
+        ClientServices::LoadRequiredTextFile(std::string(SceneInfoReader::SCENE_TABLE_PATH)));
 }
 
 // Puts the class hooks back and forgets the fixture's skill and scene tables, so that the next instance

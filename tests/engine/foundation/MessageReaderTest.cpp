@@ -1,4 +1,5 @@
 #include "engine/foundation/MessageReader.h"
+#include "engine/foundation/IClientServices.h"
 
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ class MessageReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MessageReader::InitStringResources(
-            ILoadCtr::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
+            ClientServices::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
     }
     void TearDown() override { QVExceptionWorker::RestException(); }
 

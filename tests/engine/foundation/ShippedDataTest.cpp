@@ -8,7 +8,7 @@
 #include "engine/foundation/Constants.h"
 #include "engine/foundation/CsvReader.h"
 #include "engine/foundation/DataFolderLoadCtr.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
@@ -502,15 +502,16 @@ RawTable ReadRawTable(std::string_view path) {
 // place for the load and the previous loader is put back afterwards.
 class ScopedDataFolderLoader {
 public:
-    ScopedDataFolderLoader() : mPrevious(ILoadCtr::GetInstance()) {
-        ILoadCtr::SetInstance(std::make_shared<DataFolderLoadCtr>(DATA_DIR));
+    ScopedDataFolderLoader() : mPrevious(ClientServices::Get()) {
+        ClientServices::Install(
+            std::make_shared<LoaderClientServices>(std::make_shared<DataFolderLoadCtr>(DATA_DIR)));
     }
-    ~ScopedDataFolderLoader() { ILoadCtr::SetInstance(mPrevious); }
+    ~ScopedDataFolderLoader() { ClientServices::Install(mPrevious); }
     ScopedDataFolderLoader(const ScopedDataFolderLoader&) = delete;
     ScopedDataFolderLoader& operator=(const ScopedDataFolderLoader&) = delete;
 
 private:
-    std::shared_ptr<ILoadCtr> mPrevious;
+    std::shared_ptr<IClientServices> mPrevious;
 };
 
 // Loads every shipped table in the order the client's loader uses: texts, skills, cards, scenes, then

@@ -8,7 +8,7 @@
 
 #include "engine/cards/CardBase.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/match/InstanceManager.h"
@@ -32,7 +32,7 @@ protected:
     // A card of the shipped card table, made as the card layer makes it.
     Cards::CardBase* MakeCard(const std::string& cardClass, int index) {
         ClassicCardInfoReader::InitStaticClassicCardInfo(
-            ILoadCtr::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
+            ClientServices::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
         nlohmann::ordered_json json = {{"Type", cardClass}, {"Level", 1}, {"Index", index}};
         return Cards::CardRegistry::Create("GameplayEngine.Cards." + cardClass,
                                            "Card_" + std::to_string(index), mInstance.get(), json, nullptr);

@@ -17,6 +17,7 @@
 #include "engine/turns/ConnectionStatus.h"
 #include "engine/turns/controls/GameSpeedButton.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
+#include "tests/support/FakeClientServices.h"
 
 namespace {
 
@@ -228,15 +229,16 @@ TEST_F(UICommandsTest, RecordingFollowsTheReplaySettingsAndTheInstanceKind) {
         AIInstance computer("555", settings);
         EXPECT_TRUE(computer.GetUICommands()->IsRecordingFromUICommand());
     }
-    EngineActionQueueManager::SetReplayModeQuery([] { return true; });
+    auto replaying = std::make_shared<PalaceTest::FakeClientServices>();
+    replaying->SetReplayMode(true);
     {
+        PalaceTest::ScopedClientServices installed(replaying);
         auto human = InstanceManager::Create<PalaceTest::HeadlessInstance>(
             InstanceManager::Registry::GAMEPLAY, "556", settings,
             std::make_shared<PalaceTest::ManualFrameClock>());
         EXPECT_FALSE(human->GetUICommands()->IsRecordingFromUICommand())
             << "a replay records nothing of its own";
     }
-    EngineActionQueueManager::SetReplayModeQuery(nullptr);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/foundation/DataFolderLoadCtr.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/server/ASTurnRecord.h"
 #include "tests/engine/server/ServerMatchSupport.h"
@@ -43,11 +43,12 @@ class ScriptFolderTest : public ServerMatchTest {
 protected:
     void SetUp() override {
         ServerMatchTest::SetUp();
-        mPreviousLoader = ILoadCtr::GetInstance();
-        ILoadCtr::SetInstance(std::make_shared<OverlayLoadCtr>(mFolder.Path(), mPreviousLoader));
+        mPreviousLoader = ClientServices::Get();
+        ClientServices::Install(std::make_shared<LoaderClientServices>(
+            std::make_shared<OverlayLoadCtr>(mFolder.Path(), mPreviousLoader)));
     }
     void TearDown() override {
-        ILoadCtr::SetInstance(mPreviousLoader);
+        ClientServices::Install(mPreviousLoader);
         SettingsReader::CleanExtraSettings();
         ServerMatchTest::TearDown();
     }
@@ -68,7 +69,7 @@ protected:
     }
 
     PalaceTest::TempDataFolder mFolder;
-    std::shared_ptr<ILoadCtr> mPreviousLoader;
+    std::shared_ptr<IClientServices> mPreviousLoader;
 };
 
 TEST_F(ScriptFolderTest, ScriptedMatchDealsFromTheFolderWithTheScriptedServerSettings) {

@@ -8,7 +8,7 @@
 
 #include "engine/cards/CardState.h"
 #include "engine/cards/ICard.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/SceneInfoReader.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/server/ASCardBase.h"
@@ -280,7 +280,7 @@ protected:
         mTables =
             std::make_unique<PalaceTest::OfflineMatchTables>(PalaceTest::OfflineMatchTables::Kind::SHIPPED);
         if (!SceneInfoReader::IsInited()) {
-            SceneInfoReader::InitStaticSceneInfo(ILoadCtr::LoadRequiredTextFile("csv/SceneInfo.csv"));
+            SceneInfoReader::InitStaticSceneInfo(ClientServices::LoadRequiredTextFile("csv/SceneInfo.csv"));
         }
     }
     void TearDown() override {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "engine/foundation/SettingsReader.h"
 #include "engine/server/ASPlayer.h"
 #include "tests/engine/server/ServerMatchSupport.h"
+#include "tests/support/FakeClientServices.h"
 
 namespace GameplayEngine::ServerTest {
 namespace {
@@ -328,6 +330,88 @@ TEST_F(ServerMatchTest, ASetUpOutsideTheRulesIsRefusedNamingWhere) {
         }
     }
     EXPECT_FALSE(Actions::ASMatchInitAction::CheckSetUpContent(SetUpEnvelope(players)["Content"], false));
+}
+
+// A guide battle's human deck names the signed-in player's collection with a placeholder entry: the
+// collection the client services give takes its place, at its position; a computer player's placeholder
+// and one without a valid collection deal nothing, and the rest of the deck is dealt as written.
+TEST_F(ServerMatchTest, TheHumansCollectionPlaceholderIsFilledFromTheClientServices) {
+    struct Case {
+        const char* mName;
+        std::optional<std::string> mCollection;
+        bool mHumanHoldsPlaceholder;
+        bool mComputerHoldsPlaceholder;
+        std::map<std::string, int> mHumanDeck;
+        std::map<std::string, int> mComputerDeck;
+    };
+    const std::string queens =
+        R"([{"Type":"QueenCard","Level":1,"Count":2},{"Type":"MaidCard","Level":1,"Count":1}])";
+    const std::vector<Case> cases = {
+        {"filled",
+         queens,
+         true,
+         false,
+         {{"KingCard", 1}, {"QueenCard", 2}, {"MaidCard", 1}},
+         {{"EunuchCard", 1}}},
+        {"no collection", std::nullopt, true, false, {{"KingCard", 1}}, {{"EunuchCard", 1}}},
+        {"malformed collection",
+         std::string("{\"Type\":"),
+         true,
+         false,
+         {{"KingCard", 1}},
+         {{"EunuchCard", 1}}},
+        {"not a list",
+         std::string(R"({"Type":"QueenCard"})"),
+         true,
+         false,
+         {{"KingCard", 1}},
+         {{"EunuchCard", 1}}},
+        {"computer's placeholder", queens, false, true, {{"KingCard", 1}}, {{"EunuchCard", 1}}},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto services = std::make_shared<PalaceTest::FakeClientServices>();
+        services->SetPlayerCardCollection(c.mCollection);
+        PalaceTest::ScopedClientServices installed(services);
+
+        Json human = ClassicEntry("100", 0, true, false, {"KingCard"}, 1);
+        Json computer = ClassicEntry("200", 1, false, true, {"EunuchCard"}, 1);
+        const Json placeholder = {{"PLAYER_CARD_COLLECTION", 1}};
+        if (c.mHumanHoldsPlaceholder) {
+            human["CardDeckInfo"].insert(human["CardDeckInfo"].begin(), placeholder);
+        }
+        if (c.mComputerHoldsPlaceholder) {
+            computer["CardDeckInfo"].push_back(placeholder);
+        }
+        auto server = StartServer("AS_collection" + std::to_string(serial++),
+                                  SetUpEnvelope(Json::array({human, computer})), {"100", "200"});
+        ASSERT_NE(server, nullptr);
+
+        std::vector<std::map<std::string, int>> dealt;
+        for (const auto& player : server->GetAIServerManager()->GetPlayerList()) {
+            dealt.emplace_back();
+            for (Cards::ICard* card : player->GetHandCardList()) {
+                ++dealt.back()[card->GetRealType()];
+            }
+            for (Cards::ICard* card : player->GetRemainingCardDeck().GetCardList()) {
+                ++dealt.back()[card->GetRealType()];
+            }
+        }
+        ASSERT_EQ(dealt.size(), 2u);
+        EXPECT_EQ(dealt[0], c.mHumanDeck);
+        EXPECT_EQ(dealt[1], c.mComputerDeck);
+        // Every card has its own index, the collection's included.
+        EXPECT_EQ(ServerCardClasses(*server).size(), [&] {
+            size_t total = 0;
+            for (const auto& deck : dealt) {
+                for (const auto& [kind, count] : deck) {
+                    total += static_cast<size_t>(count);
+                }
+            }
+            return total;
+        }());
+    }
 }
 
 } // namespace

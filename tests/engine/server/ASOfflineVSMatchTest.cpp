@@ -20,7 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/foundation/DataFolderLoadCtr.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/SettingsReader.h"
@@ -489,9 +489,12 @@ TEST(ASOfflineVSMatchSetUp, AScriptFolderWithAVSSetUpSeatsBothPlayersAtVSTables)
         << ASOfflineMatch::VSSetUpEnvelope(PlainVSSeats(2), {"Temple"}, 3).dump();
     // The shipped tables load through the data folder; the script is read by its absolute path.
     struct ScopedLoader {
-        std::shared_ptr<ILoadCtr> mPrevious = ILoadCtr::GetInstance();
-        ScopedLoader() { ILoadCtr::SetInstance(std::make_shared<DataFolderLoadCtr>(PALACE_DATA_DIR)); }
-        ~ScopedLoader() { ILoadCtr::SetInstance(mPrevious); }
+        std::shared_ptr<IClientServices> mPrevious = ClientServices::Get();
+        ScopedLoader() {
+            ClientServices::Install(
+                std::make_shared<LoaderClientServices>(std::make_shared<DataFolderLoadCtr>(PALACE_DATA_DIR)));
+        }
+        ~ScopedLoader() { ClientServices::Install(mPrevious); }
     } loader;
     SettingsReader::AddExtraSettings("REPLAY_SPEED,5000\n", "ASOfflineVSMatchTest");
     ASOfflineMatch match;

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/cards/CardState.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/SceneInfoReader.h"
 #include "engine/server/ASCardPile.h"
 #include "engine/server/ASLocalClassicManager.h"
@@ -537,7 +537,7 @@ protected:
         mTables =
             std::make_unique<PalaceTest::OfflineMatchTables>(PalaceTest::OfflineMatchTables::Kind::SHIPPED);
         if (!SceneInfoReader::IsInited()) {
-            SceneInfoReader::InitStaticSceneInfo(ILoadCtr::LoadRequiredTextFile("csv/SceneInfo.csv"));
+            SceneInfoReader::InitStaticSceneInfo(ClientServices::LoadRequiredTextFile("csv/SceneInfo.csv"));
         }
         Json players =
             Json::array({ServerTest::ClassicEntry("100", 0, true, false, {"VSKingCard", "VSQueenCard"}, 1),

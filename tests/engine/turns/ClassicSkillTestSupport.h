@@ -19,7 +19,7 @@
 #include "engine/cards/CardUtil.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/HP.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/match/TipMessageCollection.h"
 #include "engine/match/UICommands.h"
@@ -41,7 +41,7 @@ inline ClassicTableOptions Seats(const std::vector<std::string>& ids) {
     CardInfoIcon::InstallCategoryIconFactory();
     // The tips are compared as texts, so the shipped text table is the one in use.
     MessageReader::InitStringResources(
-        ILoadCtr::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
+        ClientServices::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
     ClassicTableOptions options;
     options.mSeatIDs = ids;
     options.mClientOwners.clear();

@@ -12,7 +12,7 @@
 #include "engine/cards/HandCardPile.h"
 #include "engine/foundation/CardDeckProperty.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVMath.h"
 #include "engine/turns/ConnectionStatus.h"
@@ -96,7 +96,7 @@ ClassicTable::ClassicTable(const ClassicTableOptions& options) {
         // The shipped card table (the process-wide tables may hold another test's small one), and a seeded
         // match generator, as a match set-up leaves them.
         ClassicCardInfoReader::InitStaticClassicCardInfo(
-            ILoadCtr::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
+            ClientServices::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
         client.mInstance->GetMath()->RandInit(11, 22, 33, 44);
         std::vector<PlayerBase*> order;
         for (std::size_t i = 0; i < options.mSeatIDs.size(); ++i) {

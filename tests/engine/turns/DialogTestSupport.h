@@ -17,7 +17,7 @@
 #include "engine/actions/EngineActionQueueManager.h"
 #include "engine/cards/CardBase.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
@@ -106,7 +106,7 @@ public:
         mManager = dynamic_cast<PalaceTest::SeatTestManager*>(mInstance->GetGameplayManager());
         // The shipped card table: other tests may have left a small one behind.
         ClassicCardInfoReader::InitStaticClassicCardInfo(
-            ILoadCtr::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
+            ClientServices::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
         mInstance->GetMath()->RandInit(11, 22, 33, 44);
         std::vector<PlayerBase*> order;
         for (std::size_t i = 0; i < seatIDs.size(); ++i) {

@@ -9,7 +9,7 @@
 #include "engine/cards/CardDeckPile.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/HP.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVMath.h"
@@ -188,9 +188,9 @@ SeatTable MakeSeatTableFromSpecs(const std::vector<SeatSpec>& seats, std::size_t
     // The shipped card and in-match text tables (the process-wide tables may hold another test's small
     // ones), and a seeded match generator, as a match set-up leaves them.
     ClassicCardInfoReader::InitStaticClassicCardInfo(
-        ILoadCtr::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
+        ClientServices::LoadRequiredTextFile(std::string(ClassicCardInfoReader::CARD_TABLE_PATH)));
     MessageReader::InitStringResources(
-        ILoadCtr::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
+        ClientServices::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
     table.mInstance->GetMath()->RandInit(11, 22, 33, 44);
     std::vector<PlayerBase*> order;
     for (std::size_t i = 0; i < seats.size(); ++i) {

@@ -17,6 +17,7 @@
 #include "engine/cards/classic/ClassicHoldSkills.h"
 #include "engine/foundation/DataFolderLoadCtr.h"
 #include "engine/foundation/HP.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVException.h"
@@ -88,7 +89,7 @@ public:
         : mLoader(std::make_shared<DataFolderLoadCtr>(PALACE_DATA_DIR)) {
         LoadShippedCardTable();
         MessageReader::InitStringResources(
-            ILoadCtr::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
+            ClientServices::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
         PalaceTest::HeadlessOptions options;
         options.mID = "ClassicSkillWorld";
         options.mStartThread = false;

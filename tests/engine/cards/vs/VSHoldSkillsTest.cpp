@@ -73,7 +73,7 @@ TEST(VSProtectSkill, FirstTimeTipNamesTheOwnerForTheOpponentOnly) {
         CardPileUtil::UpdateCardAndPlayerStatus(world.Instance());
         CardPileUtil::UpdateCardAndPlayerStatus(world.Instance());
         const std::string expected =
-            ownersCard ? "shields your strongest cards" : "shields the strongest cards of 1002";
+            ownersCard ? "shields your strongest cards" : "shields the strongest cards of Player1002";
         EXPECT_EQ(CountTips(world, expected), 1);
         auto* protect = world.SkillOf<VSProtectSkill>("VSProtectSkill");
         EXPECT_EQ(protect->GetHoldSkillHandledCardList(), (std::vector<ICard*>{world.Card(11)}));

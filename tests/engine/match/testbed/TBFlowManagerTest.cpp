@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/foundation/DataFolderLoadCtr.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
@@ -257,7 +257,8 @@ TEST_F(TBFlowManagerTest, AnEmptyTableInADataFolderIsRefused) {
         failure = error.what();
     }
     // The shipped folder is the table loader again for the tests that follow.
-    ILoadCtr::SetInstance(std::make_shared<DataFolderLoadCtr>(PALACE_DATA_DIR));
+    ClientServices::Install(
+        std::make_shared<LoaderClientServices>(std::make_shared<DataFolderLoadCtr>(PALACE_DATA_DIR)));
     QVSettings::InitFromSettings();
     EXPECT_NE(failure.find("csv/ClassicSkillInfo.csv of the data folder holds no row"), std::string::npos)
         << failure;

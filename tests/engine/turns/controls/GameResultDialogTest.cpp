@@ -7,13 +7,14 @@
 
 #include "engine/foundation/DataFolderLoadCtr.h"
 #include "engine/foundation/HP.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/match/TipMessageCollection.h"
 #include "engine/turns/controls/ClassicGameResultDialog.h"
 #include "engine/turns/controls/VSGameResultDialog.h"
 #include "tests/engine/turns/DialogTestSupport.h"
+#include "tests/support/FakeClientServices.h"
 #include "tests/support/FakeInstance.h"
 
 namespace {
@@ -23,18 +24,26 @@ using DialogTest::DialogTable;
 using Status = GameResultDialogBase::WinningStatus;
 
 // The shipped texts: "You win!", "Your partner {0} wins!", "{0} wins." and the tie sentence. Display
-// names come from the tip service's name query.
+// names come from the client services.
 class ResultDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!ILoadCtr::GetInstance()) {
-            ILoadCtr::SetInstance(std::make_shared<DataFolderLoadCtr>(PALACE_DATA_DIR));
+        if (!ClientServices::IsInstalled()) {
+            ClientServices::Install(
+                std::make_shared<LoaderClientServices>(std::make_shared<DataFolderLoadCtr>(PALACE_DATA_DIR)));
         }
         MessageReader::InitStringResources(
-            ILoadCtr::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
-        TipMessageCollection::SetPlayerNameQuery([](const std::string& id) { return "Seat" + id; });
+            ClientServices::LoadRequiredTextFile(std::string(MessageReader::MESSAGE_TABLE_PATH)));
+        mNames = std::make_unique<PalaceTest::ScopedClientServices>(std::make_shared<SeatNamedServices>());
     }
-    void TearDown() override { TipMessageCollection::SetPlayerNameQuery({}); }
+    void TearDown() override { mNames.reset(); }
+
+    // Every player shows as "Seat" and its ID.
+    class SeatNamedServices : public PalaceTest::FakeClientServices {
+    public:
+        std::string PlayerDisplayName(const std::string& id) const override { return "Seat" + id; }
+    };
+    std::unique_ptr<PalaceTest::ScopedClientServices> mNames;
 
     // Gives each seat its result: result HP, own HP, winner flag.
     static void SetResult(PlayerBase* seat, int resultHP, int selfHP, bool isWinner) {
