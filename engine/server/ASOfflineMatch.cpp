@@ -30,25 +30,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The human's table without a screen: a human instance whose Classic or VS manager starts with it.
-class OfflineHumanInstance : public HumanGameplayInstance {
-public:
-    OfflineHumanInstance(const std::string& id, const InstanceSettings& settings, bool vsRules)
-        : HumanGameplayInstance(id, settings) {
-        if (vsRules) {
-            StartGameplayManager([](IGameplayInstance* instance) {
-                return std::unique_ptr<GameplayManagerBase>(std::make_unique<VSGameplayManager>(instance));
-            });
-        } else {
-            StartGameplayManager([](IGameplayInstance* instance) {
-                return std::unique_ptr<GameplayManagerBase>(
-                    std::make_unique<ClassicGameplayManager>(instance));
-            });
-        }
-    }
-    ~OfflineHumanInstance() override { StopEngine(); }
-};
-
 template <class Reader>
 auto ReadEngineState(GameplayInstance& instance, Reader reader) {
     GameplayEngine::EngineStateGuard guard(instance.GetEngineStateLock());
@@ -66,191 +47,22 @@ bool SpinUntil(const std::function<bool()>& predicate, std::chrono::milliseconds
     return true;
 }
 
-// The common keys of a seat's entry in a set-up envelope: the first seat is the human's and starts.
-Json SeatEntry(const OfflineSeat& seat, size_t index) {
-    Json entry;
-    entry["StartHandCount"] = seat.mStartHandCount;
-    entry["playerID"] = seat.mPlayerID;
-    entry["playerIndex"] = static_cast<int>(index);
-    entry["isStarter"] = index == 0 ? 1 : 0;
-    entry["isAI"] = index == 0 ? 0 : 1;
-    entry["startHP"] = seat.mStartHP;
-    return entry;
-}
-
 } // namespace
-
-Json ASOfflineMatch::ClassicSetUpEnvelope(const std::vector<OfflineSeat>& seats, int32_t seed) {
-    Json players = Json::array();
-    for (size_t i = 0; i < seats.size(); ++i) {
-        const OfflineSeat& seat = seats[i];
-        Json entry = SeatEntry(seat, i);
-        entry["startTP"] = seat.mStartTP;
-        entry["startVP"] = seat.mStartVP;
-        entry["CardDeckInfo"] = Json::array();
-        for (const auto& [type, count] : seat.mDeck) {
-            entry["CardDeckInfo"].push_back({{"Type", type}, {"Level", 1}, {"Count", count}});
-        }
-        entry["CardDeckOrder"] = Json::array();
-        players.push_back(entry);
-    }
-    Json content;
-    content["HideCardSwitch"] = 0;
-    content["RandSeed"] = seed;
-    content["VSMode"] = 0;
-    content["PlayerList"] = players;
-    Json envelope;
-    envelope["Action"] = "ASMatchInitAction";
-    envelope["TargetID"] = "ClassicGameplayManager";
-    envelope["Content"] = content;
-    return envelope;
-}
-
-Json ASOfflineMatch::VSSetUpEnvelope(const std::vector<OfflineSeat>& seats,
-                                     const std::vector<std::string>& sceneTypes, int32_t seed) {
-    if (seats.size() != 2) {
-        throw QVException("ASOfflineMatch: a VS match is set up for exactly 2 seats, not " +
-                          std::to_string(seats.size()));
-    }
-    if (sceneTypes.empty()) {
-        throw QVException("ASOfflineMatch: a VS match needs at least one scene on its board");
-    }
-    for (size_t i = 0; i < sceneTypes.size(); ++i) {
-        for (size_t j = 0; j < i; ++j) {
-            // Scene piles are named by type and owner, so a second copy would take the first one's ID.
-            if (sceneTypes[i] == sceneTypes[j]) {
-                throw QVException("ASOfflineMatch: the scene " + sceneTypes[i] + " is on the VS board twice");
-            }
-        }
-    }
-    Json players = Json::array();
-    for (size_t i = 0; i < seats.size(); ++i) {
-        const OfflineSeat& seat = seats[i];
-        Json deck = Json::array();
-        int cards = 0;
-        for (const auto& [type, count] : seat.mDeck) {
-            if (count > 0) {
-                deck.push_back({{"Type", type}, {"Level", 1}, {"Count", count}});
-                cards += count;
-            }
-        }
-        if (cards < seat.mStartHandCount || cards == 0) {
-            throw QVException("ASOfflineMatch: the VS deck of seat " + seat.mPlayerID + " holds " +
-                              std::to_string(cards) + " cards; it needs at least " +
-                              std::to_string(std::max<int32_t>(1, seat.mStartHandCount)) +
-                              " (its start hand, and never none)");
-        }
-        Json entry = SeatEntry(seat, i);
-        entry["CardDeckInfo"] = deck;
-        entry["CardDeckOrder"] = Json::array();
-        players.push_back(entry);
-    }
-    Json scenes = Json::array();
-    for (const std::string& type : sceneTypes) {
-        scenes.push_back({{"Type", type}, {"Owner", "0"}, {"PlayerList", Json::array()}});
-    }
-    Json content;
-    content["HideCardSwitch"] = 0;
-    content["RandSeed"] = seed;
-    content["SeperatedDeckSwitch"] = 1;
-    content["VSMode"] = 1;
-    content["PlayerList"] = players;
-    content["SceneList"] = scenes;
-    Json envelope;
-    envelope["Action"] = "ASMatchInitAction";
-    envelope["TargetID"] = VSGameplayManager::NAME;
-    envelope["Content"] = content;
-    return envelope;
-}
-
-std::vector<std::string> ASOfflineMatch::VSCardKinds() {
-    std::vector<std::string> kinds;
-    for (const ClassicCardBaseInfo* record : ClassicCardInfoReader::GetTypeSpecificCardInfoList()) {
-        if (record != nullptr && record->IsVSCard()) {
-            kinds.push_back(record->GetCardClassName());
-        }
-    }
-    return kinds;
-}
-
-std::vector<OfflineSeat> ASOfflineMatch::VSSeats(int copies) {
-    std::vector<OfflineSeat> seats;
-    for (const char* id : {"100", "200"}) {
-        OfflineSeat seat;
-        seat.mPlayerID = id;
-        for (const std::string& kind : VSCardKinds()) {
-            seat.mDeck.emplace_back(kind, copies);
-        }
-        seats.push_back(seat);
-    }
-    return seats;
-}
-
-const std::vector<std::string>& ASOfflineMatch::DefaultVSScenes() {
-    static const std::vector<std::string> scenes{"HallOfHarmony", "Temple", "Market", "Dungeon"};
-    return scenes;
-}
-
-bool ASOfflineMatch::IsVSSetUp(const Json& setUp) {
-    if (!setUp.is_object()) {
-        return false;
-    }
-    if (setUp.contains("TargetID") && setUp["TargetID"] == VSGameplayManager::NAME) {
-        return true;
-    }
-    // A turn record is the content itself; an envelope holds it under "Content".
-    const Json& content =
-        setUp.contains("Content") && setUp["Content"].is_object() ? setUp["Content"] : setUp;
-    return content.contains("VSMode") && content["VSMode"] == 1;
-}
 
 ASOfflineMatch::ASOfflineMatch() : ASOfflineMatch(Options()) {}
 
-ASOfflineMatch::ASOfflineMatch(Options options)
-    : mOptions(std::move(options)), mDeliveries(std::make_shared<DeliveryLog>()) {}
-
-ASOfflineMatch::~ASOfflineMatch() {
-    try {
-        Stop();
-    } catch (const std::exception&) {
-        // A destructor cannot report; Stop has already taken down what it could.
-    }
-}
-
-void ASOfflineMatch::CreateInstances(const std::vector<std::string>& playerIDs, bool vsRules) {
-    if (!mInstances.empty() || mServer) {
-        throw QVException("ASOfflineMatch has already been started");
-    }
-    if (playerIDs.empty()) {
-        throw QVException("ASOfflineMatch needs at least one seat");
-    }
-    mPlayerIDs = playerIDs;
-    const InstanceSettings settings(mOptions.mGameSpeed, mOptions.mLoggerType);
-    if (vsRules) {
-        // The computer seats' instances find the VS manager by its registered factory.
-        VSGameplayManager::RegisterVSRules();
-    }
-    mHuman = InstanceManager::Create<OfflineHumanInstance>(InstanceManager::Registry::GAMEPLAY, playerIDs[0],
-                                                           settings, vsRules);
-    mInstances.push_back(mHuman);
-    const GameplayManagerKind kind = vsRules ? GameplayManagerKind::VS : GameplayManagerKind::CLASSIC;
-    for (size_t i = 1; i < playerIDs.size(); ++i) {
-        mInstances.push_back(InstanceManager::CreateAIInstance(playerIDs[i], settings, kind, mHuman));
-    }
-}
-
-ASInstanceSettings ASOfflineMatch::MakeSettings(bool reconnectFromTurnRecord) {
-    ClientInstanceDict clients;
-    for (size_t i = 0; i < mPlayerIDs.size(); ++i) {
-        clients.emplace_back(mPlayerIDs[i], mInstances[i]);
-    }
-    ASInstanceSettings settings(clients, mOptions.mNetworkDelay, mOptions.mGameSpeed, mOptions.mLoggerType,
-                                false, reconnectFromTurnRecord);
-    std::shared_ptr<DeliveryLog> log = mOptions.mRecordDeliveries ? mDeliveries : nullptr;
-    ASInstanceSettings::DeliveryObserver extra = mOptions.mDeliveryObserver;
+ASOfflineMatch::ASOfflineMatch(Options options) : mDeliveries(std::make_shared<DeliveryLog>()) {
+    OfflineMatchHost::Options host;
+    host.mServerID = options.mServerID;
+    host.mGameSpeed = options.mGameSpeed;
+    host.mNetworkDelay = options.mNetworkDelay;
+    host.mLoggerType = options.mLoggerType;
+    host.mHumanOnAISupport = options.mHumanOnAISupport;
+    std::shared_ptr<DeliveryLog> log = options.mRecordDeliveries ? mDeliveries : nullptr;
+    ASInstanceSettings::DeliveryObserver extra = options.mDeliveryObserver;
     if (log || extra) {
-        settings.mDeliveryObserver = [log, extra](ASInstance& server, const std::string& clientID,
-                                                  const Json& envelope, const std::string& senderID) {
+        host.mDeliveryObserver = [log, extra](ASInstance& server, const std::string& clientID,
+                                              const Json& envelope, const std::string& senderID) {
             if (log) {
                 std::lock_guard<std::mutex> guard(log->mLock);
                 log->mByClient[clientID].push_back(envelope);
@@ -260,72 +72,27 @@ ASInstanceSettings ASOfflineMatch::MakeSettings(bool reconnectFromTurnRecord) {
             }
         };
     }
-    return settings;
+    mHost = std::make_unique<OfflineMatchHost>(std::move(host));
+}
+
+ASOfflineMatch::~ASOfflineMatch() = default;
+
+Json ASOfflineMatch::ClassicSetUpEnvelope(const std::vector<OfflineSeat>& seats, int32_t seed) {
+    return OfflineMatchHost::ClassicSetUpEnvelope(seats, seed);
+}
+
+Json ASOfflineMatch::VSSetUpEnvelope(const std::vector<OfflineSeat>& seats,
+                                     const std::vector<std::string>& sceneTypes, int32_t seed) {
+    return OfflineMatchHost::VSSetUpEnvelope(seats, sceneTypes, seed);
+}
+
+bool ASOfflineMatch::IsVSSetUp(const Json& setUp) {
+    return OfflineMatchHost::IsVSSetUp(setUp);
 }
 
 void ASOfflineMatch::StartFromJson(const Json& setUp, const std::vector<std::string>& playerIDs,
                                    bool reconnectFromTurnRecord) {
-    CreateInstances(playerIDs, IsVSSetUp(setUp));
-    mServer = ASLocalClassicManager::InitFromJson(mOptions.mServerID, setUp, std::nullopt,
-                                                  MakeSettings(reconnectFromTurnRecord));
-    PutHumanOnAISupport();
-}
-
-void ASOfflineMatch::StartFromScriptFolder(const std::string& scriptFolder,
-                                           const std::vector<std::string>& playerIDs,
-                                           const std::optional<std::string>& playerCardCollectionJson) {
-    // The rule set of the seats' managers comes from the folder's set-up; a missing or broken one is left
-    // to the server's start, which refuses it with its own message.
-    bool vsRules = false;
-    std::shared_ptr<IClientServices> loader = ClientServices::Get();
-    if (loader) {
-        const std::optional<std::string> text =
-            loader->LoadTextFile(scriptFolder + "/ASMatchInit.txt", false);
-        if (text && !JsonLimits::LineBeyondDepth(*text, JsonLimits::MaxDepth())) {
-            const Json setUp = Json::parse(*text, nullptr, false);
-            vsRules = !setUp.is_discarded() && IsVSSetUp(setUp);
-        }
-    }
-    CreateInstances(playerIDs, vsRules);
-    ASInstanceSettings settings = MakeSettings(false);
-    ClientInstanceDict clients = settings.mClientInstanceDict;
-    mServer = ASLocalClassicManager::InitFromScriptFolder(mOptions.mServerID, scriptFolder,
-                                                          playerCardCollectionJson, clients,
-                                                          mOptions.mLoggerType, settings.mDeliveryObserver);
-    PutHumanOnAISupport();
-}
-
-void ASOfflineMatch::PutHumanOnAISupport() {
-    if (!mOptions.mHumanOnAISupport) {
-        return;
-    }
-    // The owner seat exists once the human's instance digested its set-up; the status change is then
-    // handed to it as a received action, so the seat's own handling starts support for a running turn.
-    const bool seated = SpinUntil(
-        [this] {
-            if (!IsServerRunning()) {
-                return true;
-            }
-            return ReadEngineState(*mHuman, [](GameplayInstance& instance) {
-                GameplayManagerBase* manager = instance.GetGameplayManager();
-                return manager != nullptr && manager->GetOwner() != nullptr;
-            });
-        },
-        std::chrono::seconds(30));
-    if (!seated || !IsServerRunning()) {
-        throw QVException("ASOfflineMatch: the human's seat did not receive its set-up");
-    }
-    Json envelope;
-    envelope["Action"] = "PlayerConnectionChangeAction";
-    envelope["Tick"] = 0;
-    envelope["TargetID"] = mPlayerIDs[0];
-    envelope["Content"] = {{"NewStatus", static_cast<int>(ConnectionStatus::AISupport)}};
-    mHuman->GetActionManager()->InsertActionDataFromServer(envelope, ServerActionSet::SERVER_MANAGER);
-}
-
-bool ASOfflineMatch::IsServerRunning() const {
-    return mServer && mServer->GetAIServerManager() != nullptr &&
-           !mServer->GetAIServerManager()->IsShutDown() && mServer->GetAIServerManager()->IsThreadRunning();
+    mHost->StartFromSetUp(setUp, playerIDs, reconnectFromTurnRecord);
 }
 
 bool ASOfflineMatch::WaitForResult(std::chrono::milliseconds bound) {
@@ -336,7 +103,7 @@ bool ASOfflineMatch::WaitForResult(std::chrono::milliseconds bound) {
                 serverFailed = true;
                 return true;
             }
-            for (const auto& instance : mInstances) {
+            for (const auto& instance : mHost->GetInstances()) {
                 const bool shown = ReadEngineState(*instance, [](GameplayInstance& gameplay) {
                     GameplayManagerBase* manager = gameplay.GetGameplayManager();
                     GameResultDialogBase* dialog =
@@ -353,43 +120,11 @@ bool ASOfflineMatch::WaitForResult(std::chrono::milliseconds bound) {
     return done && !serverFailed;
 }
 
-void ASOfflineMatch::Stop() {
-    if (mStopped) {
-        return;
-    }
-    mStopped = true;
-    if (mServer) {
-        AIServerManagerBase* manager = mServer->GetAIServerManager();
-        if (manager != nullptr) {
-            Json archive;
-            archive["Action"] = "GameArchiveAction";
-            archive["Tick"] = 0;
-            archive["TargetID"] = "GameArchive";
-            archive["Content"] = Json::object();
-            manager->RecieveAction(mPlayerIDs.empty() ? std::string() : mPlayerIDs[0], archive,
-                                   ServerActionSet::TO_INVALID);
-            manager->WaitForComplete(10000);
-        }
-        const std::string serverID = mServer->GetID();
-        mServer.reset();
-        if (InstanceManager::FindInstance(InstanceManager::Registry::AS, serverID)) {
-            InstanceManager::DeleteASInstance(serverID);
-        }
-    }
-    mHuman.reset();
-    std::vector<std::string> ids = mPlayerIDs;
-    mInstances.clear();
-    for (const std::string& id : ids) {
-        if (InstanceManager::FindInstance(InstanceManager::Registry::GAMEPLAY, id)) {
-            InstanceManager::DeleteGPInstance(id);
-        }
-    }
-}
-
 std::string ASOfflineMatch::Describe() const {
     std::string text = std::string("server ") + (IsServerRunning() ? "running" : "stopped");
-    if (mServer && mServer->GetAIServerManager() != nullptr) {
-        if (auto* manager = dynamic_cast<AIServerManager*>(mServer->GetAIServerManager())) {
+    const std::shared_ptr<ASInstance>& server = mHost->GetServer();
+    if (server && server->GetAIServerManager() != nullptr) {
+        if (auto* manager = dynamic_cast<AIServerManager*>(server->GetAIServerManager())) {
             text += ", state \"" + manager->mCurrentState + "\", turn count " +
                     std::to_string(manager->mTurnCount);
         }
@@ -398,9 +133,10 @@ std::string ASOfflineMatch::Describe() const {
     if (!pending.mQVExceptionMessage.empty()) {
         text += "\npending error: " + pending.mQVExceptionMessage;
     }
-    for (size_t i = 0; i < mInstances.size(); ++i) {
-        text += "\n" + mPlayerIDs[i] + ":";
-        text += ReadEngineState(*mInstances[i], [](GameplayInstance& gameplay) {
+    const auto& instances = mHost->GetInstances();
+    for (size_t i = 0; i < instances.size(); ++i) {
+        text += "\n" + mHost->GetPlayerIDs()[i] + ":";
+        text += ReadEngineState(*instances[i], [](GameplayInstance& gameplay) {
             GameplayManagerBase* manager = gameplay.GetGameplayManager();
             if (manager == nullptr) {
                 return std::string(" no manager");
@@ -423,15 +159,6 @@ std::string ASOfflineMatch::Describe() const {
         });
     }
     return text;
-}
-
-std::shared_ptr<GameplayInstance> ASOfflineMatch::GetInstance(const std::string& playerID) const {
-    for (size_t i = 0; i < mPlayerIDs.size() && i < mInstances.size(); ++i) {
-        if (mPlayerIDs[i] == playerID) {
-            return mInstances[i];
-        }
-    }
-    return nullptr;
 }
 
 std::map<std::string, ASOfflineMatch::SeatResult>

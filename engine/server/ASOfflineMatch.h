@@ -13,25 +13,16 @@
 
 #include "engine/foundation/InstanceSettings.h"
 #include "engine/server/ASInstance.h"
+#include "engine/server/OfflineMatchHost.h"
 
 namespace GameplayEngine {
 
 class GameplayInstance;
 class HumanGameplayInstance;
 
-// One seat of an offline match set up from seats and a seed (Classic, or VS with VS card classes).
-struct OfflineSeat {
-    std::string mPlayerID;
-    // The deck: card class and count, each at level 1.
-    std::vector<std::pair<std::string, int32_t>> mDeck;
-    int32_t mStartHandCount = 3;
-    int32_t mStartHP = 20;
-    // Classic only.
-    int32_t mStartTP = 0;
-    int32_t mStartVP = 0;
-};
-
-// An offline match run through the local game server alone: the human's instance (on computer support,
+// An offline match for the engine tests and the test bed: the game's OfflineMatchHost with its human on
+// computer support at test speed, and the observation helpers a test reads (WaitForResult, Delivered,
+// ResultsSeenBy, Describe). The host sets up the human's instance (on computer support,
 // so nobody has to click) and one computer instance per other seat, each keyed by its player ID, with a
 // server that deals and answers them. The seats' match managers follow the set-up's rule set (Classic,
 // or VS for a set-up targeted at the VS manager or with "VSMode" 1). Used by the engine tests and the test
@@ -64,24 +55,14 @@ public:
         ASInstanceSettings::DeliveryObserver mDeliveryObserver;
     };
 
-    // A Classic set-up envelope: the first seat is the human's and starts, the others are computers; each
-    // deck is dealt by the seed.
+    // The set-up helpers of the host.
     static nlohmann::ordered_json ClassicSetUpEnvelope(const std::vector<OfflineSeat>& seats, int32_t seed);
 
-    // A VS set-up envelope for exactly two seats: the first is the human's and starts; the board is one
-    // scene pile per scene type given, in that order, each owned by the board ("0") and empty. Each deck
-    // is dealt by the seed. Anything but two seats, an empty deck, no scene or a scene type given twice
-    // is refused with a QVException naming the fault.
     static nlohmann::ordered_json VSSetUpEnvelope(const std::vector<OfflineSeat>& seats,
                                                   const std::vector<std::string>& sceneTypes, int32_t seed);
-    // The VS card classes of the loaded card table (their type IDs start at 100000), in table order.
-    static std::vector<std::string> VSCardKinds();
-    // Two VS seats "100" and "200" whose decks hold `copies` of each VS card class of the loaded table.
-    static std::vector<OfflineSeat> VSSeats(int copies = 1);
-    // A board of four scenes that settle by hit points, one of them the hall that seizes power when it
-    // settles.
-    static const std::vector<std::string>& DefaultVSScenes();
-    // Whether a set-up (an envelope, or the raw content of a turn record) plays by the VS rules.
+    static std::vector<std::string> VSCardKinds() { return OfflineMatchHost::VSCardKinds(); }
+    static std::vector<OfflineSeat> VSSeats(int copies = 1) { return OfflineMatchHost::VSSeats(copies); }
+    static const std::vector<std::string>& DefaultVSScenes() { return OfflineMatchHost::DefaultVSScenes(); }
     static bool IsVSSetUp(const nlohmann::ordered_json& setUp);
 
     ASOfflineMatch();
@@ -97,23 +78,28 @@ public:
                        bool reconnectFromTurnRecord = false);
     // The same from a script folder's "ASMatchInit.txt" (read through the table loader).
     void StartFromScriptFolder(const std::string& scriptFolder, const std::vector<std::string>& playerIDs,
-                               const std::optional<std::string>& playerCardCollectionJson = std::nullopt);
+                               const std::optional<std::string>& playerCardCollectionJson = std::nullopt) {
+        mHost->StartFromScriptFolder(scriptFolder, playerIDs, playerCardCollectionJson);
+    }
 
     // Waits until every seat's instance shows its result dialog. False when the bound passed first or the
     // server thread ended before (a failed server). The bound only guards against a hung match.
     bool WaitForResult(std::chrono::milliseconds bound = std::chrono::milliseconds(120000));
-    bool IsServerRunning() const;
+    bool IsServerRunning() const { return mHost->IsServerRunning(); }
     // Where every seat is (its match state, each seat's turn and phase as its instance sees them) and the
     // pending engine error, for the message of a test whose match did not end.
     std::string Describe() const;
 
     // Sends the end of the match (GameArchiveAction) to the server, waits for its thread and deletes the
     // server and the seats' instances. Safe to call twice.
-    void Stop();
+    void Stop() { mHost->Stop(); }
 
-    const std::shared_ptr<ASInstance>& GetServer() const { return mServer; }
-    std::shared_ptr<GameplayInstance> GetInstance(const std::string& playerID) const;
-    const std::vector<std::string>& GetPlayerIDs() const { return mPlayerIDs; }
+    const std::shared_ptr<ASInstance>& GetServer() const { return mHost->GetServer(); }
+    std::shared_ptr<GameplayInstance> GetInstance(const std::string& playerID) const {
+        return mHost->GetInstance(playerID);
+    }
+    const std::vector<std::string>& GetPlayerIDs() const { return mHost->GetPlayerIDs(); }
+    OfflineMatchHost& GetHost() { return *mHost; }
 
     // Per seat as its own instance saw the end: the winner flag and the result hit points of every
     // player, by player ID. Read after WaitForResult.
@@ -127,16 +113,7 @@ public:
     std::vector<nlohmann::ordered_json> Delivered(const std::string& playerID) const;
 
 private:
-    void CreateInstances(const std::vector<std::string>& playerIDs, bool vsRules);
-    ASInstanceSettings MakeSettings(bool reconnectFromTurnRecord);
-    void PutHumanOnAISupport();
-
-    Options mOptions;
-    std::vector<std::string> mPlayerIDs;
-    std::shared_ptr<HumanGameplayInstance> mHuman;
-    std::vector<std::shared_ptr<GameplayInstance>> mInstances;
-    std::shared_ptr<ASInstance> mServer;
-    bool mStopped = false;
+    std::unique_ptr<OfflineMatchHost> mHost;
 
     struct DeliveryLog {
         std::mutex mLock;
