@@ -17,6 +17,7 @@
 #include "client/net/HTTPRequestDoll.h"
 #include "client/net/MetricsSyncCtr.h"
 #include "client/net/NetWiring.h"
+#include "client/net/PoolingCtr.h"
 #include "client/net/QVSocketCtr.h"
 #include "client/net/RemoteManagers.h"
 #include "client/net/Slackctr.h"
@@ -110,7 +111,15 @@ void InstallProbes() {
     probes.mAbortRest = [] { HTTPRequestDoll::Instance().AbortCurrentTask(); };
     probes.mSocketConnecting = [] { return QVSocketCtr::Instance().isConnecting(); };
     probes.mDisconnectSocket = [] { QVSocketCtr::Instance().Disconnect(false); };
-    // The room wait poll has its own controller once the room screens exist.
+    probes.mRoomPollRunning = [] {
+        PoolingCtr* poll = PoolingCtr::Instance();
+        return poll != nullptr && poll->IsPolling();
+    };
+    probes.mStopRoomPoll = [] {
+        if (PoolingCtr* poll = PoolingCtr::Instance()) {
+            poll->StopPooling();
+        }
+    };
 }
 
 void InstallRewardAcknowledgement() {
