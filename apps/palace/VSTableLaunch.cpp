@@ -90,6 +90,7 @@ bool StartVSTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& op
             const char* name = milestone == Milestone::Registered         ? "vs-registered"
                                : milestone == Milestone::DragOverLocation ? "vs-drag"
                                : milestone == Milestone::Effect           ? "vs-effect"
+                               : milestone == Milestone::Stalled          ? "vs-stalled"
                                                                           : "vs-result";
             std::printf("table: %s\n", name);
             std::fflush(stdout);
@@ -100,14 +101,17 @@ bool StartVSTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& op
                         ui->CaptureNextFrame(
                             [file](const Platform::Gfx::PixelImage& image) { WritePicture(file, image); });
                 };
-                // An effect fades in: the picture is taken once it stands.
+                // An effect fades in: the picture is taken once it stands. The result is taken once
+                // the last effects (1.5 s each, gone 2 s later) have left the screen.
                 if (milestone == Milestone::Effect)
                     rt->PostAfterFrames(20, capture);
+                else if (milestone == Milestone::Result)
+                    rt->PostAfterFrames(300, capture);
                 else
                     capture();
             }
             if (milestone == Milestone::Result && quitAtResult)
-                rt->PostAfterFrames(120, [rt] { rt->Quit(); });
+                rt->PostAfterFrames(330, [rt] { rt->Quit(); });
         };
     }
     return true;

@@ -49,6 +49,7 @@ bool VSTablePointerPlayer::PressFirstUsable(const std::vector<SceneObject*>& can
         if (!mDriver->Click(path))
             continue;
         mLastPress[path] = mFrame;
+        mLastActionFrame = mFrame;
         ++mPresses;
         mLog.push_back("press " + path);
         QVLogger::Info("Pointer player presses " + path);
@@ -102,6 +103,7 @@ bool VSTablePointerPlayer::TryDragCard() {
         mDriver->Release();
         mDragHeld = false;
         ++mDrops;
+        mLastActionFrame = mFrame;
         mLog.push_back("drop");
         return true;
     }
@@ -167,6 +169,7 @@ void VSTablePointerPlayer::Update() {
         mDriver = std::make_unique<Platform::UI::UITestDriver>(*ui);
     if (!mRegistered && binding->IsGameplayUIInitFinish()) {
         mRegistered = true;
+        mLastActionFrame = mFrame;
         Milestone_(Milestone::Registered);
     }
     if (!mRegistered)
@@ -187,6 +190,8 @@ void VSTablePointerPlayer::Update() {
         }
         return;
     }
+    if (mFrame - mLastActionFrame > mStallFrames)
+        Milestone_(Milestone::Stalled);
     if (mFrame % mFramesPerAction != 0)
         return;
     if (mDragHeld) {

@@ -19,10 +19,12 @@ namespace PalaceClient::VS {
 // card it may play onto the first location that takes it, confirms a settlement and ends the turn.
 class VSTablePointerPlayer : public Platform::Component {
 public:
-    enum class Milestone { Registered, DragOverLocation, Effect, Result };
+    enum class Milestone { Registered, DragOverLocation, Effect, Result, Stalled };
 
     int mFramesPerAction = 12;
     int mCooldownFrames = 45;
+    // Frames without any press or drop after which the run counts as stalled (reported once).
+    int mStallFrames = 60 * 40;
     std::function<void(Milestone)> mOnMilestone;
 
     VSTablePointerPlayer();
@@ -50,6 +52,7 @@ private:
     int mFrame = 0;
     int mPresses = 0;
     int mDrops = 0;
+    int mLastActionFrame = 0;
     bool mRegistered = false;
     bool mEffectSeen = false;
     bool mResult = false;
