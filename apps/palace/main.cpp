@@ -27,6 +27,7 @@
 #include "apps/palace/PlaceholderScene.h"
 #include "apps/palace/WalkRunner.h"
 #include "client/foundation/ClientStartUp.h"
+#include "client/foundation/ClientWiring.h"
 #include "client/lobby/LobbyScenes.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Log.h"
@@ -249,6 +250,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+
+    // The client foundation's services, shared dialogs and the placeholder scenes of unbuilt screens.
+    const auto clientFoundation = PalaceClient::InstallClientFoundation(runtime);
 
     if (!walk.empty()) {
         PalaceApp::WalkRunner runner(runtime, options.mWalkScreenshots,
