@@ -219,7 +219,7 @@ SceneObject* BuildSeat(SceneObject* parent, const std::string& name, float px, f
         auto* value = valueObject->AddComponent<LabelComponent>();
         value->ValueLabel = label;
         if (std::string(point.mName) == "HP") {
-            UILabel* floating = Label(panel, "assetsChange", point.mX + 70, 30, "", 44, 12, Color::White());
+            UILabel* floating = Label(panel, "assetsChange", -w / 2 + 50, 20, "", 40, 12, Color::White());
             floating->Object().SetActive(false);
             value->Floating = floating;
         }
@@ -522,11 +522,13 @@ InGameSceneManager* ClassicTableScene::Build(Platform::Runtime& runtime, bool al
         view->ParentGameplayScene = scene;
         SceneObject* window = DialogWindow(object, "Result", "Match result", 1200, 800);
         view->DialogueWindow = window;
-        view->WinTag = Node(window, "WinTag", 0, 300);
+        view->WinTag = Node(window, "WinTag", 0, 270);
         Label(view->WinTag, "Text", 0, 0, "Victory", 64, 6, GOLD);
-        view->LoseTag = Node(window, "LoseTag", 0, 300);
+        view->LoseTag = Node(window, "LoseTag", 0, 270);
         Label(view->LoseTag, "Text", 0, 0, "Defeat", 64, 6, Color::Bytes(200, 200, 220));
-        view->GameSummary = Label(window, "GameSummary", 0, 225, "", 26, 5, TEXT_DIM);
+        view->WinTag->SetActive(false);
+        view->LoseTag->SetActive(false);
+        view->GameSummary = Label(window, "GameSummary", 0, 212, "", 26, 5, TEXT_DIM);
         view->GameSummary->SetWrapWidth(1050);
         Label(window, "HeadName", -330, 160, "Player", 24, 5, TEXT_DIM);
         Label(window, "HeadResult", -20, 160, "Result", 24, 5, TEXT_DIM);
@@ -535,7 +537,8 @@ InGameSceneManager* ClassicTableScene::Build(Platform::Runtime& runtime, bool al
         for (int i = 0; i < 4; ++i) {
             const float y = 100 - 70.0f * i;
             SceneObject* row = Node(window, "Row" + std::to_string(i), 0, y);
-            Sprite(row, 1000, 58, "", Color::Bytes(255, 255, 255, 25), 4);
+            // The row's band is a child of its own: a widget's alpha would fade the labels under it.
+            Sprite(Node(row, "Band"), 1000, 58, "", Color::Bytes(255, 255, 255, 25), 4);
             auto* item = row->AddComponent<ClassicResultItem>();
             item->NameLabel = Label(row, "Name", -330, 0, "", 30, 5);
             item->ResultLabel = Label(row, "Result", -20, 0, "", 30, 5, GOLD);
@@ -553,6 +556,7 @@ InGameSceneManager* ClassicTableScene::Build(Platform::Runtime& runtime, bool al
         view->HideCardNotice = Label(window, "HideCardNotice", 420, -200, "", 22, 5, TEXT_DIM);
         SceneObject* hidden = Node(window, "HideCardTexture", 420, -250);
         view->HideCardTexture = Sprite(hidden, 60, 85, "", Color::White(), 6);
+        hidden->SetActive(false);
         SceneObject* back =
             MakeButton(window, "BackToMain", 180, -330, "Back", 7, 260, 70, Color::Bytes(255, 215, 120));
         view->ButtonBackToMainLabel = back->FindChild("Caption")->GetComponent<UILabel>();

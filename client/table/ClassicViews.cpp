@@ -342,7 +342,10 @@ void CardComponent::Update() {
         UIDictionary* binding = UIDictionary::Instance();
         if (binding == nullptr || binding->MainGameplayInstance() == nullptr)
             return;
-        auto lock = binding->LockEngineState();
+        bool held = false;
+        auto lock = binding->TryLockEngineState(held);
+        if (!held)
+            return;
         auto* card = dynamic_cast<Engine::Cards::CardBase*>(
             binding->MainGameplayInstance()->GetKeyDictHandler()->GetRegisteredComponent(propertyID, true));
         if (card != nullptr && card->GetSelected() != ifSelected) {
@@ -684,9 +687,13 @@ void CharacterIconComponent::ApplyChanges(const std::string& id) {
             auto found = item->mCategoryCountInfo.find(category);
             count = found != item->mCategoryCountInfo.end() ? std::to_string(found->second) : "0";
         }
+        // A unit the text tables do not name yet is left out rather than shown as its key.
+        std::string unit = WordParser::Instance().getMessage("GAME_CARD_COUNT_UNIT");
+        if (unit == "GAME_CARD_COUNT_UNIT")
+            unit.clear();
         if (CardDisplayNameLabel != nullptr)
             CardDisplayNameLabel->SetText(Engine::ClassicCardInfoReader::GetDisplayCardName(category) + ": " +
-                                          count + WordParser::Instance().getMessage("GAME_CARD_COUNT_UNIT"));
+                                          count + unit);
     } catch (const std::exception& failure) {
         QVLogger::Error("Fail to get the display name for icon type: " +
                         std::string(Engine::ToString(category)) + " " + failure.what());
@@ -700,9 +707,10 @@ void CharacterIconComponent::Update() {
     if (propertyID.empty())
         return;
     UIDictionary* binding = UIDictionary::Instance();
-    auto lock = binding->LockEngineState();
-    GameplayEngine::KeyDictHandler* registry = nullptr;
-    (void)registry;
+    bool held = false;
+    auto lock = binding->TryLockEngineState(held);
+    if (!held)
+        return;
     if (auto* icon = dynamic_cast<Engine::CardInfoIcon*>(binding->UIGetComponentByPropertyId(propertyID)))
         SetActive(CharacterIconSelected, icon->IsSelected());
 }
@@ -730,7 +738,10 @@ void TipMessageCollectionComponent::Update() {
         return;
     std::vector<std::string> texts;
     try {
-        auto lock = binding->LockEngineState();
+        bool held = false;
+        auto lock = binding->TryLockEngineState(held);
+        if (!held)
+            return;
         if (Engine::TipMessageCollection* tips = binding->MainGameplayInstance()->GetTipMessageCollection()) {
             for (Engine::TipMessage* message : tips->GetDisplayMessages(2))
                 texts.push_back(message != nullptr ? message->mTipMessage : "");

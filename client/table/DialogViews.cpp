@@ -116,7 +116,10 @@ void SelectWindowCardComponent::Update() {
         return;
     try {
         UIDictionary* binding = UIDictionary::Instance();
-        auto lock = binding->LockEngineState();
+        bool held = false;
+        auto lock = binding->TryLockEngineState(held);
+        if (!held)
+            return;
         Engine::ComponentBase* component =
             binding->MainGameplayInstance() != nullptr
                 ? binding->MainGameplayInstance()->GetKeyDictHandler()->GetRegisteredComponent(propertyID,

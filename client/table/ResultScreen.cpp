@@ -42,6 +42,12 @@ std::optional<int> WholeNumber(const std::string& text) {
     }
 }
 
+// The text of a key, or the table's own English words when the text tables do not name it yet.
+std::string TextOr(const std::string& key, const std::string& fallback) {
+    const std::string text = WordParser::Instance().getMessage(key);
+    return text.empty() || text == key ? fallback : text;
+}
+
 } // namespace
 
 bool ScoreAnimation::Start(const std::string& cachedScore, const std::string& addedScore) {
@@ -128,13 +134,12 @@ void ClassicResultItem::ShowResult(const std::string& playerID, const std::strin
         VPLabel->SetText(detail);
     if (ResultLabel == nullptr)
         return;
-    WordParser& words = WordParser::Instance();
     if (winningStatus == 0)
-        ResultLabel->SetText(words.getMessage("GAME_RESULT_LOSE"));
+        ResultLabel->SetText(TextOr("GAME_RESULT_LOSE", "Lost"));
     else if (winningStatus == 1)
-        ResultLabel->SetText(words.getMessage("GAME_RESULT_TEAM_WIN"));
+        ResultLabel->SetText(TextOr("GAME_RESULT_TEAM_WIN", "Won with ally"));
     else if (winningStatus == 2)
-        ResultLabel->SetText(words.getMessage("GAME_RESULT_WIN"));
+        ResultLabel->SetText(TextOr("GAME_RESULT_WIN", "Won"));
 }
 
 void ClassicGameResultDialogComponent::HandleDialogueUpdate(bool bShow) {
@@ -145,7 +150,6 @@ void ClassicGameResultDialogComponent::HandleDialogueUpdate(bool bShow) {
         ParentGameplayScene->OnGameResultShowUp();
     ShowGameResult();
     DataCtr& data = DataCtr::Instance();
-    WordParser& words = WordParser::Instance();
     bool won = false;
     if (auto* dialog =
             dynamic_cast<Engine::GameResultDialogBase*>(UISceneGetComponentByPropertyId(propertyID)))
@@ -158,8 +162,10 @@ void ClassicGameResultDialogComponent::HandleDialogueUpdate(bool bShow) {
         if (data.isGuideMode && !won)
             data.GuideModePlayCount = RewindPlayCount(data.GuideModePlayCount);
     }
-    if (!key.empty() && ButtonBackToMainLabel != nullptr)
-        ButtonBackToMainLabel->SetText(words.getMessage(key));
+    if (!key.empty() && ButtonBackToMainLabel != nullptr) {
+        const std::string fallback = key == "GUIDE_MODE_REMATCH" ? "Rematch" : "Back";
+        ButtonBackToMainLabel->SetText(TextOr(key, fallback));
+    }
     if (CountDownNumber != nullptr && CountDownNumber->Object().ActiveSelf()) {
         mCountdown.Start(WaitTime);
         CountDownNumber->SetText(std::to_string(WaitTime));
@@ -202,10 +208,9 @@ void ClassicGameResultDialogComponent::ShowGameResult() {
         data.UserData.Score = mScore.Target();
     UIDictionary* binding = UIDictionary::Instance();
     if (auto* classic = dynamic_cast<Engine::ClassicGameplayManager*>(binding->GetGameplayManager())) {
-        WordParser& words = WordParser::Instance();
         if (Engine::Cards::CardBase* hidden = classic->GetHiddenCard()) {
             if (HideCardNotice != nullptr)
-                HideCardNotice->SetText(words.getMessage("IN_GAME_HIDE_CARD"));
+                HideCardNotice->SetText(TextOr("IN_GAME_HIDE_CARD", "Hidden card"));
             if (HideCardTexture != nullptr) {
                 const std::string type = hidden->GetRealType();
                 HideCardTexture->SetPicture(
@@ -213,7 +218,7 @@ void ClassicGameResultDialogComponent::ShowGameResult() {
                 SetActive(&HideCardTexture->Object(), true);
             }
         } else if (HideCardNotice != nullptr) {
-            HideCardNotice->SetText(words.getMessage("IN_GAME_NOT_HIDE_CARD"));
+            HideCardNotice->SetText(TextOr("IN_GAME_NOT_HIDE_CARD", "No hidden card"));
         }
     }
 }

@@ -99,8 +99,9 @@ Platform::SceneObject* TablePointerPlayer::ChooseControl() {
         }
     }
     const std::vector<std::string> turnControls = {
-        CAMERA + "/Dialogs/InformerDiscardCardButtonSet/OK/OK_btn",
+        // The informer's target keeps its cards: the quickest answer that always holds.
         CAMERA + "/Dialogs/InformerDiscardCardButtonSet/Dismiss/Dismiss_btn",
+        CAMERA + "/Dialogs/InformerDiscardCardButtonSet/OK/OK_btn",
         CAMERA + "/Buttons/ChooseDrawOrTradeButton/No",
         CAMERA + "/Buttons/ChoosePresentOrTradeButton/No",
         CAMERA + "/Buttons/RobReturnButton/RobReturnButton_btn",
@@ -134,12 +135,15 @@ Platform::SceneObject* TablePointerPlayer::ChooseControl() {
         Platform::SceneObject* ownTurn = find(CAMERA + "/player_1/PlayerPanel/Highlight/HighlightUI");
         const bool mayPresent = (presentButton != nullptr && presentButton->ActiveInHierarchy()) ||
                                 (ownTurn != nullptr && ownTurn->ActiveInHierarchy());
-        if (mayPresent && !cards.empty()) {
+        // After a card is chosen the table needs a moment to enable the present; the hand waits for it.
+        const bool handRested = mFrame - mLastHandPress >= mCooldownFrames;
+        if (mayPresent && handRested && !cards.empty()) {
             for (size_t k = 0; k < cards.size(); ++k) {
                 Platform::SceneObject* card = cards[(mHandTurn + k) % cards.size()];
                 auto* view = card->GetComponent<CardComponent>();
                 if (view != nullptr && Usable(card)) {
                     ++mHandTurn;
+                    mLastHandPress = mFrame;
                     return card;
                 }
             }
@@ -178,11 +182,16 @@ void TablePointerPlayer::Update() {
     Platform::SceneObject* result = GetRuntime().Find(CAMERA + "/ClassicGameResultDialog/ResultWindow");
     if (!mResult && result != nullptr && result->ActiveInHierarchy()) {
         mResult = true;
-        if (mOnMilestone)
+        mResultFrame = mFrame;
+        return;
+    }
+    // The result window is filled after the frame it opens in; its picture waits a few frames more.
+    if (mResult) {
+        if (mFrame == mResultFrame + 20 && mOnMilestone)
             mOnMilestone(Milestone::Result);
         return;
     }
-    if (mResult || !mRegistered || mFrame % mFramesPerAction != 0)
+    if (!mRegistered || mFrame % mFramesPerAction != 0)
         return;
     if (!mDialogSeen) {
         for (const std::string& name : OpenDialogs()) {

@@ -26,6 +26,7 @@ public:
     std::function<void(Milestone)> mOnMilestone;
 
     int Presses() const { return mPresses; }
+    // The result window is open (its picture milestone follows 20 frames later).
     bool ResultShown() const { return mResult; }
     const std::vector<std::string>& PressedPaths() const { return mPressed; }
     // The names of the dialog windows open now (for the message of a stalled run).
@@ -43,6 +44,8 @@ private:
     int mFrame = 0;
     int mPresses = 0;
     int mHandTurn = 0;
+    int mLastHandPress = -1000;
+    int mResultFrame = 0;
     bool mRegistered = false;
     bool mDialogSeen = false;
     bool mResult = false;

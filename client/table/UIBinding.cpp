@@ -105,6 +105,12 @@ GameplayEngine::EngineStateGuard UIDictionary::LockEngineState() const {
     return GameplayEngine::EngineStateGuard(mGameplayInstance.get());
 }
 
+GameplayEngine::EngineStateGuard UIDictionary::TryLockEngineState(bool& held) const {
+    GameplayEngine::EngineStateGuard guard(mGameplayInstance.get(), std::defer_lock);
+    held = guard.TryLock();
+    return guard;
+}
+
 void UIDictionary::OnUIComponentRegisterManually(Platform::SceneObject* view, const std::string& id) {
     if (view == nullptr)
         return;

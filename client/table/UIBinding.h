@@ -64,6 +64,10 @@ public:
     // Holds the main instance's engine-state lock for a read outside the render pass (a view's frame
     // update). Empty when there is no instance.
     GameplayEngine::EngineStateGuard LockEngineState() const;
+    // The same without waiting, for the per-frame refreshes of views: when the engine thread holds the
+    // lock, the refresh waits for the next frame instead of stalling the frame. Check TryLock's answer
+    // through Holds() (true also when there is no lock to take).
+    GameplayEngine::EngineStateGuard TryLockEngineState(bool& held) const;
 
     void OnUIComponentRegisterManually(Platform::SceneObject* view, const std::string& id);
     Platform::SceneObject* GetGameObjectByPropertyId(const std::string& id) const;

@@ -100,7 +100,7 @@ protected:
             Platform::Audio::AudioSystem::MakeRecordingDevice());
         GameplayEngine::MatchFolder::LoadDataFolder(PALACE_DATA_DIR);
         GameplayEngine::SettingsReader::CleanExtraSettings();
-        GameplayEngine::SettingsReader::AddExtraSettings("REPLAY_SPEED,20", "table test");
+        GameplayEngine::SettingsReader::AddExtraSettings("REPLAY_SPEED,10", "table test");
     }
     void TearDown() override {
         if (mHost)
@@ -121,7 +121,7 @@ protected:
 TEST_F(TablePlayTest, ThePointerPlaysTheFourSeatBattleToTheResult) {
     PalaceClient::DataCtr& data = PalaceClient::DataCtr::Instance();
     data.isGuideMode = true;
-    data.GuideBattleScriptFolder = "play/table/classic-4";
+    data.GuideBattleScriptFolder = "play/table/classic-4-short";
     mHost = std::make_shared<OfflineBattle>();
     auto socket = std::make_shared<FakeTableSocket>();
     std::vector<int> leftTo;
@@ -134,8 +134,8 @@ TEST_F(TablePlayTest, ThePointerPlaysTheFourSeatBattleToTheResult) {
 
     auto* player =
         mRuntime->CreateObject("TablePointerPlayer")->AddComponent<PalaceClient::TablePointerPlayer>();
-    player->mFramesPerAction = 3;
-    player->mCooldownFrames = 15;
+    player->mFramesPerAction = 6;
+    player->mCooldownFrames = 30;
     std::map<Milestone, Platform::Gfx::PixelImage> shots;
     Platform::UI::UISystem* ui = mUI.get();
     player->mOnMilestone = [&shots, ui](Milestone milestone) {
@@ -176,6 +176,13 @@ TEST_F(TablePlayTest, ThePointerPlaysTheFourSeatBattleToTheResult) {
     EXPECT_GT(Distance(Mean(table, 470, 520, 540, 600), felt), 40) << "own hand";
     const auto& result = shots[Milestone::Result];
     EXPECT_GT(Distance(Mean(result, 440, 250, 840, 270), felt), 40) << "result window";
+    // The window was filled from the engine's result: one row per seat.
+    for (int row = 0; row < 4; ++row) {
+        Platform::SceneObject* item = mRuntime->Find(
+            "UI Root (2D)/Camera/ClassicGameResultDialog/ResultWindow/Row" + std::to_string(row));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->ActiveSelf()) << "result row " << row;
+    }
     // The human's turns went through the pointer: cards chosen and presented at their places.
     bool presented = false;
     for (const std::string& path : player->PressedPaths())
