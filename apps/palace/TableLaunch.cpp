@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "apps/palace/VSTableLaunch.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/SceneControllerBase.h"
 #include "client/table/ClassicTableScene.h"
@@ -18,14 +19,14 @@
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
 #include "engine/foundation/DataFolderLoadCtr.h"
-#include "engine/foundation/ILoadCtr.h"
+#include "engine/foundation/IClientServices.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/SceneInfoReader.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/match/GameplayInstance.h"
-#include "engine/server/ASOfflineMatch.h"
+#include "engine/server/OfflineMatchHost.h"
 #include "platform/assets/AssetStore.h"
 #include "platform/core/Runtime.h"
 #include "platform/scene/SceneManager.h"
@@ -37,7 +38,7 @@ namespace PalaceApp {
 namespace {
 
 std::string RequiredTable(const std::string& path) {
-    std::optional<std::string> text = GameplayEngine::ILoadCtr::GetInstance()->LoadTextFile(path, false);
+    std::optional<std::string> text = GameplayEngine::ClientServices::Get()->LoadTextFile(path, false);
     if (!text)
         throw GameplayEngine::QVException("The table " + path + " is missing");
     return *text;
@@ -52,8 +53,8 @@ std::vector<std::string> SeatIDs(const std::string& humanID) {
     return ids;
 }
 
-// Until the engine's offline-match host takes its place, the engine's offline match stands in for it:
-// the human's seat stays with the person (no computer support), the others are computer players.
+// The engine's offline-match host: the human's seat stays with the person (no computer support), the
+// others are computer players.
 class OfflineBattleHost final : public PalaceClient::IOfflineMatchHost {
 public:
     std::shared_ptr<GameplayEngine::GameplayInstance>
@@ -61,13 +62,12 @@ public:
         Stop();
         GameplayEngine::SettingsReader::CleanExtraSettings();
         GameplayEngine::SettingsReader::AddExtraSettings(
-            GameplayEngine::ILoadCtr::GetInstance()->LoadTextFile(folder + "/ExtraSettings.csv", false),
+            GameplayEngine::ClientServices::Get()->LoadTextFile(folder + "/ExtraSettings.csv", false),
             folder + "/ExtraSettings.csv");
-        GameplayEngine::ASOfflineMatch::Options options;
+        GameplayEngine::OfflineMatchHost::Options options;
         options.mGameSpeed = gameSpeed;
         options.mHumanOnAISupport = false;
-        options.mRecordDeliveries = false;
-        mMatch = std::make_unique<GameplayEngine::ASOfflineMatch>(options);
+        mMatch = std::make_unique<GameplayEngine::OfflineMatchHost>(options);
         const std::vector<std::string> ids = SeatIDs(humanID);
         for (const std::string& id : ids) {
             if (id.empty())
@@ -88,7 +88,7 @@ public:
     ~OfflineBattleHost() override { Stop(); }
 
 private:
-    std::unique_ptr<GameplayEngine::ASOfflineMatch> mMatch;
+    std::unique_ptr<GameplayEngine::OfflineMatchHost> mMatch;
 };
 
 void WritePicture(const std::filesystem::path& file, const Platform::Gfx::PixelImage& image) {
@@ -101,8 +101,8 @@ void WritePicture(const std::filesystem::path& file, const Platform::Gfx::PixelI
 } // namespace
 
 void AddTableOptions(CLI::App& cli, TableLaunchOptions& options) {
-    cli.add_option("--table", options.mTable, "Open a table at once (classic)")
-        ->check(CLI::IsMember({"classic"}));
+    cli.add_option("--table", options.mTable, "Open a table at once (classic, vs)")
+        ->check(CLI::IsMember({"classic", "vs"}));
     cli.add_option("--battle", options.mBattle, "The table's battle folder, relative to the data folder");
     cli.add_flag("--autoplay", options.mAutoplay, "The scripted pointer plays the human seat");
     cli.add_option("--game-speed", options.mGameSpeed, "The engine's game speed for the table")
@@ -111,7 +111,8 @@ void AddTableOptions(CLI::App& cli, TableLaunchOptions& options) {
 }
 
 void LoadEngineTables(const std::string& dataFolder) {
-    GameplayEngine::ILoadCtr::SetInstance(std::make_shared<GameplayEngine::DataFolderLoadCtr>(dataFolder));
+    GameplayEngine::ClientServices::Install(std::make_shared<GameplayEngine::LoaderClientServices>(
+        std::make_shared<GameplayEngine::DataFolderLoadCtr>(dataFolder)));
     GameplayEngine::QVSettings::InitFromSettings();
     GameplayEngine::Cards::SkillFactory::InstallSkillTableHooks();
     GameplayEngine::Cards::CardRegistration::InstallCardClassExistsHook();
@@ -131,6 +132,8 @@ std::shared_ptr<PalaceClient::IOfflineMatchHost> MakeOfflineBattleHost() {
 bool StartTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& options, std::string* error) {
     if (options.mTable.empty())
         return true;
+    if (options.mTable == "vs")
+        return StartVSTableLaunch(runtime, options, error);
     const std::string battle = options.mBattle.empty() ? "play/table/classic-4" : options.mBattle;
     const std::filesystem::path data = runtime.Assets().DataFolder();
     if (battle.find("..") != std::string::npos || !std::filesystem::is_directory(data / battle)) {
