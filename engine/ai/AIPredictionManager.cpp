@@ -233,7 +233,27 @@ std::optional<Json> AIPredictionManager::TurnPredictor(IGameplayInstance* decidi
 
     std::vector<std::string> copyIDs;
     ClientInstanceDict clients;
-    try {
+    std::optional<std::string> serverID;
+    // Every way out of the roll-out (its result, a failed set-up, a stop of the deciding thread) takes
+    // down what it made: nothing of it may outlive it, and the thread's instance mapping is put back.
+    struct RollOutTeardown {
+        AIPredictionManager& mManager;
+        ClientInstanceDict& mClients;
+        const std::optional<std::string>& mServerID;
+        const std::vector<std::string>& mCopyIDs;
+        const decltype(restoreMapping)& mRestoreMapping;
+        ~RollOutTeardown() {
+            try {
+                mClients.clear();
+                mManager.TerminatePrediction(mServerID, mCopyIDs);
+            } catch (const std::exception& failure) {
+                QVLogger::Error(std::string("A roll-out's teardown failed: ") + failure.what(),
+                                QVLogger::DEFAULT_CHANNEL);
+            }
+            mRestoreMapping();
+        }
+    } teardown{*this, clients, serverID, copyIDs, restoreMapping};
+    {
         const InstanceSettings copySettings(LOOK_AHEAD_GAME_SPEED, InstanceSettings::LoggerType::MEMORY_LOG);
         for (const std::string& seatID : seatIDs) {
             const std::string copyID = CopyID(seatID);
@@ -244,16 +264,9 @@ std::optional<Json> AIPredictionManager::TurnPredictor(IGameplayInstance* decidi
             installer(copy.get(), seatID == ownerID ? &scriptedLists : nullptr);
             clients.emplace_back(seatID, copy);
         }
-    } catch (...) {
-        // Nothing of a half-made roll-out may outlive it.
-        clients.clear();
-        TerminatePrediction(std::nullopt, copyIDs);
-        restoreMapping();
-        throw;
     }
 
     std::optional<Json> result;
-    std::optional<std::string> serverID;
     try {
         const ASInstanceSettings serverSettings(clients, 0, LOOK_AHEAD_GAME_SPEED,
                                                 InstanceSettings::LoggerType::MEMORY_LOG, true, true);
@@ -282,18 +295,10 @@ std::optional<Json> AIPredictionManager::TurnPredictor(IGameplayInstance* decidi
         QVLogger::Debug(startJson.dump(), QVLogger::DEFAULT_CHANNEL);
         QVException::ASSERT(false, std::string("asInstance failure: ") + exception.what());
         result.reset();
-    } catch (const ThreadAborted&) {
-        // The deciding thread was stopped while it waited: tear down, then let the stop unwind it.
-        clients.clear();
-        TerminatePrediction(serverID, copyIDs);
-        restoreMapping();
-        throw;
     }
+    // A stop of the deciding thread (ThreadAborted) unwinds through the teardown above.
 
     DebugPrint(mPredictorID, result ? &*result : nullptr, true);
-    clients.clear();
-    TerminatePrediction(serverID, copyIDs);
-    restoreMapping();
     return result;
 }
 
