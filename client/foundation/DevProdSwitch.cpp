@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "client/foundation/FoundationSession.h"
+#include "client/foundation/BuildFlavour.h"
 #include "platform/core/Runtime.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
@@ -10,7 +10,7 @@
 namespace PalaceClient {
 
 void DevProdSwitch::ApplyChanges() {
-    const bool production = FoundationSession().IsProductionBuild();
+    const bool production = BuildFlavour::IsProduction();
     for (const std::string& path : ObjectsNeedCheck) {
         if (Platform::SceneObject* object = GetRuntime().Find(path)) {
             object->SetActive(!production);

@@ -60,10 +60,6 @@ Platform::SettingsStore* ClientFoundationSession::Settings() const {
     return ClientEnvironment::Current().mStoredSettings;
 }
 
-bool ClientFoundationSession::IsProductionBuild() const {
-    return WordParser::Instance().IsProductionBuild();
-}
-
 std::string FoundationSessionStandIn::RequestUrl(const std::string& requestName) const {
     if (mUrlFor) {
         return mUrlFor(requestName);

@@ -35,8 +35,6 @@ public:
     virtual std::optional<std::string> LoadTextFile(const std::string& path) const = 0;
     // The per-user key/value store; may be null in a test that needs none.
     virtual Platform::SettingsStore* Settings() const = 0;
-    // Whether this is a production build (development-only objects are hidden then).
-    virtual bool IsProductionBuild() const = 0;
 };
 
 // A plain stand-in whose fields a test or the app sets.
@@ -54,7 +52,6 @@ public:
     std::filesystem::path mPersistentDataFolder;
     std::function<std::optional<std::string>(const std::string&)> mLoadText;
     Platform::SettingsStore* mSettings = nullptr;
-    bool mProductionBuild = false;
 
     std::string RealUID() const override { return mRealUID; }
     std::string UID() const override { return mUID; }
@@ -66,7 +63,6 @@ public:
     std::filesystem::path PersistentDataFolder() const override { return mPersistentDataFolder; }
     std::optional<std::string> LoadTextFile(const std::string& path) const override;
     Platform::SettingsStore* Settings() const override { return mSettings; }
-    bool IsProductionBuild() const override { return mProductionBuild; }
 };
 
 // The client's own session: the signed-in player and flags of DataCtr, the request paths of
@@ -84,7 +80,6 @@ public:
     std::filesystem::path PersistentDataFolder() const override;
     std::optional<std::string> LoadTextFile(const std::string& path) const override;
     Platform::SettingsStore* Settings() const override;
-    bool IsProductionBuild() const override;
 };
 
 // The session the foundation's singletons use. Never null: before anything is installed it is the

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "client/foundation/BuildFlavour.h"
 #include "client/foundation/ClientEnvironment.h"
 #include "engine/foundation/QVLogger.h"
 #include "platform/core/Runtime.h"
@@ -16,9 +17,13 @@ namespace {
 
 Platform::GameServices* sServices = nullptr;
 
-// The signed-in platform player, unless the debug switch asks for the debug identity.
+// The signed-in platform player, unless the debug switch of a development build asks for the debug
+// identity.
 std::optional<Platform::PlatformPlayer> SignedInPlayer() {
-    if (sServices == nullptr ||
+    if (sServices == nullptr) {
+        return std::nullopt;
+    }
+    if (!BuildFlavour::IsProduction() &&
         ClientEnvironment::Current().Setting("DEBUG_PLATFORM_USER_LOGIN_TEST", "0") == "1") {
         return std::nullopt;
     }
@@ -108,9 +113,18 @@ void PlatformServiceManager::OnAuthStatusChange(Platform::AuthStatus status,
 
 std::string PlatformServiceManager::GetPlatformUserId() {
     const std::optional<Platform::PlatformPlayer> player = SignedInPlayer();
-    const std::string id =
-        player ? player->mId : ClientEnvironment::Current().Setting("DEBUG_PLATFORM_USER_ID", "googleTest0");
-    QVLogger::Info("Social user id " + id);
+    if (player) {
+        QVLogger::Info("Social user id " + player->mId);
+        return player->mId;
+    }
+    // A production client signs in only as the platform's own player; a settings file must not be able
+    // to name the account it plays as.
+    if (BuildFlavour::IsProduction()) {
+        QVLogger::Error("No platform player is signed in; there is no platform user id");
+        return {};
+    }
+    const std::string id = ClientEnvironment::Current().Setting("DEBUG_PLATFORM_USER_ID", "googleTest0");
+    QVLogger::Info("Social user id " + id + " (the debug identity: no platform player is signed in)");
     return id;
 }
 

@@ -179,13 +179,30 @@ std::string TaskManager::TaskJsonVersion() {
     return values && !values->empty() ? (*values)[0].AsString() : std::string();
 }
 
+namespace {
+
+std::string& ExtraCaFile() {
+    static std::string file;
+    return file;
+}
+
+} // namespace
+
+void TaskManager::SetExtraCaCertificateFile(std::string path) {
+    ExtraCaFile() = std::move(path);
+}
+
 Platform::Net::HttpClient& TaskManager::Http() {
     if (!mHttp) {
         Platform::Net::HttpClientOptions options;
         options.PostToMainThread = [queue = GetRuntime().QueueHandle()](std::function<void()> work) {
             queue->Post(std::move(work));
         };
+        options.ExtraCaCertificateFile = ExtraCaFile();
         mHttp = std::make_unique<Platform::Net::HttpClient>(std::move(options));
+        if (!mHttp->SetupError().empty()) {
+            QVLogger::Error("TaskManager: " + mHttp->SetupError());
+        }
     }
     return *mHttp;
 }
@@ -198,8 +215,13 @@ bool TaskManager::SendForm(const std::string& requestName, std::function<void(Ht
     ++mRunning;
     std::weak_ptr<Platform::Component> alive = weak_from_this();
     Keep(request);
-    return Http().Send(request, [this, alive, onAnswer = std::move(onAnswer)](HttpRequest& done) {
+    return Http().Send(request, [this, alive, requestName,
+                                 onAnswer = std::move(onAnswer)](HttpRequest& done) {
         if (alive.lock()) {
+            // A refused certificate or a lost connection must not pass as an empty task list.
+            if (done.State() != Platform::Net::RequestState::Finished) {
+                QVLogger::Error("TaskManager: the request " + requestName + " failed: " + done.ErrorText());
+            }
             Forget(done);
             --mRunning;
             onAnswer(done);

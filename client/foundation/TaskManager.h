@@ -87,6 +87,10 @@ public:
     TaskManager();
     ~TaskManager() override;
 
+    // The certificate authority file the task requests trust beside the system's (the one the REST
+    // transport is given); empty trusts the system's alone. Read when the manager first sends.
+    static void SetExtraCaCertificateFile(std::string path);
+
 private:
     // Calls a module function; a failure is raised and given as nothing.
     std::optional<std::vector<Platform::Script::ScriptValue>>

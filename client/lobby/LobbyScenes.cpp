@@ -12,6 +12,8 @@
 #include "client/foundation/PlaceholderScenes.h"
 #include "client/foundation/PlatformServiceManager.h"
 #include "client/foundation/QVEventDispatcher.h"
+#include "client/foundation/S3Ctr.h"
+#include "client/foundation/TaskManager.h"
 #include "client/lobby/LoginSceneManager.h"
 #include "client/lobby/LoginServices.h"
 #include "client/lobby/MainSceneManager.h"
@@ -49,9 +51,13 @@ bool LobbyScenes::Install(Platform::Runtime& runtime, Platform::DeviceInfo& devi
                 *error = "the server addresses in " + startUp.mServerAddresses.string() + " cannot be read";
             return false;
         }
-        // The stand-ins listen on loopback only; their plain address serves every sender of the client
-        // (the task manager's own HTTP client trusts no extra certificate).
+        // Every HTTP client of the game (the REST transport, the task manager's, the replay storage's)
+        // trusts the stand-ins' certificate authority below, so the REST road goes over TLS when the
+        // stand-ins offer it.
         rest = addresses["restHttp"].get<std::string>();
+        if (addresses.contains("restHttps") && addresses["restHttps"].is_string() &&
+            !addresses.value("caFile", "").empty())
+            rest = addresses["restHttps"].get<std::string>();
         const std::pair<const char*, const char*> settings[] = {
             {"hotPatchUrl", "HOT_PATCH_URL"}, {"timeBase", "UTC_TIME_URL"}, {"chatBase", "TEAM_CHAT_URL"}};
         for (const auto& [member, key] : settings) {
@@ -96,6 +102,8 @@ bool LobbyScenes::Install(Platform::Runtime& runtime, Platform::DeviceInfo& devi
         Platform::Net::HttpClientOptions http;
         http.ExtraCaCertificateFile = caFile;
         HTTPRequestDoll::Instance().Configure(http);
+        TaskManager::SetExtraCaCertificateFile(caFile);
+        S3Ctr::Config().mExtraCaFile = caFile;
     }
 
     // The platform's services: on a desktop the stand-ins, whose outcomes come from the settings.

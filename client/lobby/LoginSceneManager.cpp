@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/foundation/BuildFlavour.h"
 #include "client/foundation/ClientCallsOut.h"
 #include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/DataCtr.h"
@@ -14,7 +15,6 @@
 #include "client/foundation/SharedPopups.h"
 #include "client/foundation/TaskManager.h"
 #include "client/foundation/WordParser.h"
-#include "client/lobby/BuildFlavour.h"
 #include "client/lobby/LobbyUi.h"
 #include "client/lobby/LoginServices.h"
 #include "client/net/HTTPRequestDoll.h"

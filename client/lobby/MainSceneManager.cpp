@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/foundation/BuildFlavour.h"
 #include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/DevProdSwitch.h"
@@ -11,7 +12,6 @@
 #include "client/foundation/TaskManager.h"
 #include "client/foundation/WordParser.h"
 #include "client/lobby/AnnounceCtr.h"
-#include "client/lobby/BuildFlavour.h"
 #include "client/lobby/LobbyRules.h"
 #include "client/lobby/LobbyUi.h"
 #include "client/lobby/LoginServices.h"

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 
+#include "client/foundation/BuildFlavour.h"
 #include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/PlatformServiceManager.h"
+#include "client/foundation/WordParser.h"
 #include "platform/core/Runtime.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/services/AdService.h"
@@ -96,6 +98,8 @@ protected:
     void TearDown() override {
         PlatformServiceManager::SetServices(nullptr);
         ClientEnvironment::Install(ClientEnvironment{});
+        BuildFlavour::SetForTests(std::nullopt);
+        WordParser::Instance().SetProductionBuild(false);
     }
     void UseSettings(std::map<std::string, std::string> values) {
         ClientEnvironment environment;
@@ -150,6 +154,30 @@ TEST_F(PlatformServiceManagerTest, TheDebugIdentityStandsInForAMissingOrOverridd
                  {"DEBUG_PLATFORM_USER_NAME", "Dev"}});
     EXPECT_EQ(PlatformServiceManager::GetPlatformUserId(), "dev-1");
     EXPECT_EQ(PlatformServiceManager::GetPlatformUserName(), "Dev");
+}
+
+// The same settings in both kinds of build: only a development build lets them name the player.
+TEST_F(PlatformServiceManagerTest, AProductionBuildHasNoDebugIdentity) {
+    struct Case {
+        bool mProduction;
+        const char* mWithoutPlayer; // no platform player signed in
+        const char* mWithSwitchOn;  // a player signed in, the debug switch on
+    };
+    for (const Case& c : {Case{false, "dev-1", "dev-1"}, Case{true, "", "p-7"}}) {
+        BuildFlavour::SetForTests(c.mProduction);
+        UseSettings({{"DEBUG_PLATFORM_USER_ID", "dev-1"}});
+        PlatformServiceManager::SetServices(nullptr);
+        EXPECT_EQ(PlatformServiceManager::GetPlatformUserId(), c.mWithoutPlayer) << c.mProduction;
+
+        Platform::StandInGameServices services(mRuntime, Lookup({{"GAMESERVICES_STANDIN_PLAYER_ID", "p-7"}}));
+        PlatformServiceManager::SetServices(&services);
+        EXPECT_EQ(PlatformServiceManager::GetPlatformUserId(), c.mWithoutPlayer) << "before sign-in";
+        PlatformServiceManager::Instance().GPGSAuthentication({}, {});
+        mRuntime.StepFrames(5, 1.0 / 60);
+        UseSettings({{"DEBUG_PLATFORM_USER_LOGIN_TEST", "1"}, {"DEBUG_PLATFORM_USER_ID", "dev-1"}});
+        EXPECT_EQ(PlatformServiceManager::GetPlatformUserId(), c.mWithSwitchOn) << c.mProduction;
+        PlatformServiceManager::SetServices(nullptr);
+    }
 }
 
 TEST_F(PlatformServiceManagerTest, AchievementsAreReportedOnlyForASignedInPlayer) {

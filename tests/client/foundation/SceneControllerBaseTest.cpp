@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <map>
 
+#include "client/foundation/BuildFlavour.h"
 #include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/DevProdSwitch.h"
 #include "client/foundation/FoundationSession.h"
 #include "client/foundation/PlatformServiceManager.h"
+#include "client/foundation/WordParser.h"
 #include "engine/foundation/QVException.h"
 #include "platform/core/Runtime.h"
 #include "platform/scene/SceneManager.h"
@@ -243,17 +245,16 @@ TEST_F(SceneControllerBaseTest, TheLoginCheckNeverLeavesTheLoginSceneAndSendsOth
 }
 
 TEST_F(SceneControllerBaseTest, DevelopmentOnlyObjectsAreHiddenInProductionBuilds) {
-    FoundationSessionStandIn session;
-    InstallFoundationSession(&session);
     mRuntime.CreateObject("DebugPanel");
     auto* devSwitch = mRuntime.CreateObject("Switch")->AddComponent<DevProdSwitch>();
     devSwitch->ObjectsNeedCheck = {"DebugPanel", "NoSuchObject"};
     for (bool production : {true, false}) {
-        session.mProductionBuild = production;
+        BuildFlavour::SetForTests(production);
         Controller().CheckForDevOnlyFeatures();
         EXPECT_EQ(mRuntime.Find("DebugPanel")->ActiveSelf(), !production);
     }
-    InstallFoundationSession(nullptr);
+    BuildFlavour::SetForTests(std::nullopt);
+    WordParser::Instance().SetProductionBuild(false);
 }
 
 TEST_F(SceneControllerBaseTest, InitializeOfTheBaseIsNotImplemented) {

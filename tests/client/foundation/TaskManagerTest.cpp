@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "client/foundation/FoundationSession.h"
 #include "engine/foundation/QVException.h"
+#include "engine/foundation/QVLogger.h"
 #include "platform/core/ErrorReporter.h"
 #include "platform/core/Runtime.h"
 #include "platform/storage/SettingsStore.h"
@@ -164,7 +166,30 @@ TEST_F(TaskManagerTest, AFailureInTheModuleReachesTheErrorDialog) {
     EXPECT_TRUE(GameplayEngine::QVExceptionWorker::PeekException().mShowException);
 }
 
-TEST_F(TaskManagerTest, TheRefreshAgainstTheStandInsListsTheTasksItsRecordsLeaveOpen) {
+// The stand-ins serve the same API over plain http and over https with their own certificate
+// authority; the task requests go over either when the manager trusts that authority, and a refused
+// certificate is a logged error that leaves the list empty rather than passing silently.
+struct StandInRoad {
+    const char* mName;
+    bool mHttps;
+    bool mTrustStandIns;
+    bool mAnswered;
+};
+
+class TaskManagerStandInTest : public TaskManagerTest, public ::testing::WithParamInterface<StandInRoad> {
+protected:
+    void TearDown() override {
+        TaskManager::SetExtraCaCertificateFile("");
+        GameplayEngine::QVLogger::SetConsoleSink([](const std::string& line) {
+            std::fputs(line.c_str(), stderr);
+            std::fputc('\n', stderr);
+        });
+        TaskManagerTest::TearDown();
+    }
+};
+
+TEST_P(TaskManagerStandInTest, TheRefreshListsTheTasksItsRecordsLeaveOpen) {
+    const StandInRoad road = GetParam();
     Palace::DevServer::DevServerOptions options;
     options.mDataDir = DATA;
     options.mOutputDir = (mFolder / "server").string();
@@ -177,9 +202,14 @@ TEST_F(TaskManagerTest, TheRefreshAgainstTheStandInsListsTheTasksItsRecordsLeave
     ASSERT_EQ(status, 200) << body;
     mSession.mClientKey = Json::parse(body).value("clientkey", "");
     const auto table = Palace::DevServer::RequestTable::FromFile(DATA + "/csv/requestUrl.csv");
-    mSession.mUrlFor = [table, base = where.mRestHttp](const std::string& name) {
-        return base + table.PathOf(name);
-    };
+    mSession.mUrlFor = [table, base = road.mHttps ? where.mRestHttps : where.mRestHttp](
+                           const std::string& name) { return base + table.PathOf(name); };
+    TaskManager::SetExtraCaCertificateFile(road.mTrustStandIns ? where.mCaFile : "");
+    std::string errors;
+    GameplayEngine::QVLogger::SetConsoleSink([&errors](const std::string& line) {
+        if (line.find("ERROR") != std::string::npos)
+            errors += line + "\n";
+    });
 
     TaskManager& manager = TaskManager::Instance();
     ASSERT_TRUE(manager.LoadTaskManager());
@@ -190,6 +220,13 @@ TEST_F(TaskManagerTest, TheRefreshAgainstTheStandInsListsTheTasksItsRecordsLeave
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(done);
+    if (!road.mAnswered) {
+        EXPECT_TRUE(AvailableIds(manager).empty());
+        EXPECT_NE(errors.find("gettaskcompleterecords"), std::string::npos) << errors;
+        EXPECT_TRUE(server.Control().RequestsNamed("gettaskcompleterecords").empty());
+        return;
+    }
+    EXPECT_EQ(errors, "");
     // Each account starts with the daily sign-in task (1) done today, so it is not offered again.
     EXPECT_EQ(AvailableIds(manager), (std::vector<std::int64_t>{2, 3, 4}));
     const auto asked = server.Control().RequestsNamed("gettaskcompleterecords");
@@ -203,5 +240,11 @@ TEST_F(TaskManagerTest, TheRefreshAgainstTheStandInsListsTheTasksItsRecordsLeave
     EXPECT_EQ(mSession.mSettings->GetInt("wins", -1),
               Json::parse(statistics)["userStatisticData"]["wins"].get<int>());
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, TaskManagerStandInTest,
+                         ::testing::Values(StandInRoad{"PlainHttp", false, false, true},
+                                           StandInRoad{"HttpsTrusted", true, true, true},
+                                           StandInRoad{"HttpsUntrusted", true, false, false}),
+                         [](const ::testing::TestParamInfo<StandInRoad>& info) { return info.param.mName; });
 
 } // namespace

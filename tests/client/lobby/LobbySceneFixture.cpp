@@ -3,10 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/foundation/BuildFlavour.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/LoadCtr.h"
 #include "client/foundation/WordParser.h"
-#include "client/lobby/BuildFlavour.h"
 #include "client/lobby/LobbyScenes.h"
 #include "client/lobby/LoginServices.h"
 #include "client/lobby/MainSceneManager.h"

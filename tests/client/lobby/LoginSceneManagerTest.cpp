@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "client/foundation/BuildFlavour.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/PlatformServiceManager.h"
 #include "client/foundation/WordParser.h"
-#include "client/lobby/BuildFlavour.h"
 #include "client/lobby/LoginServices.h"
 #include "engine/foundation/QVString.h"
 #include "platform/scene/SceneObject.h"

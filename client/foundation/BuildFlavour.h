@@ -6,8 +6,10 @@
 namespace PalaceClient {
 
 // Whether this is a production build. The build decides (the CMake option PALACE_PRODUCTION); the
-// shipped csv/mode.txt must agree with it, and the start-up checks that. Tests set the answer so the
-// suite covers both kinds of build with one binary.
+// shipped csv/mode.txt must agree with it, and the start-up checks that. Every part of the client asks
+// here (the lobby, the development-only objects, the platform sign-in's debug identity), so no session
+// or scene keeps a flag of its own. Tests set the answer so the suite covers both kinds of build with one
+// binary.
 class BuildFlavour {
 public:
     // The one question the client asks.

@@ -1,4 +1,4 @@
-#include "client/lobby/BuildFlavour.h"
+#include "client/foundation/BuildFlavour.h"
 
 #include <string>
 
