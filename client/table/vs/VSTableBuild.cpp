@@ -107,8 +107,7 @@ SceneObject* DialogWindow(SceneObject* object, const std::string& title, float w
     SceneObject* window = Node(object, "Window");
     if (shade)
         Sprite(Node(window, "Shade"), 2400, 1080, "", Color::Bytes(0, 0, 0, 110), depth);
-    Sprite(Node(window, "Frame"), width, height, "Texture/UI/dialog_frame", Color::Bytes(92, 64, 40),
-           depth + 1);
+    Sprite(Node(window, "Frame"), width, height, "Texture/VSScene/dialog_frame", Color::White(), depth + 1);
     Label(window, "Title", 0, height / 2 - 46, title, 36, depth + 2, GOLD, width);
     window->SetActive(false);
     return window;
@@ -121,8 +120,30 @@ SceneObject* Root(Platform::Runtime& runtime, SceneObject* parent, const std::st
 SceneObject* BuildPlayerPanel(SceneObject* camera, const std::string& name, float x, float y, bool owner) {
     SceneObject* panel = Node(camera, name, x, y);
     auto* view = panel->AddComponent<VSScenePlayerController>();
-    Sprite(Node(panel, "Plate"), 380, 150, "",
-           owner ? Color::Bytes(40, 52, 92, 230) : Color::Bytes(92, 40, 44, 230), 2);
+    // The marks are frames just outside the plate: the turn glow, a gold frame while the player may be
+    // targeted (a skill such as a rob waits for a tap on this panel) and a red one once targeted.
+    SceneObject* marks = Node(panel, "Highlight");
+    auto* markView = marks->AddComponent<HighLightComponent>();
+    markView->HighlightUI = Node(marks, "Turn");
+    Sprite(markView->HighlightUI, 392, 162, "", Color::Bytes(235, 235, 255, 200), 1);
+    markView->TargetableUI = Node(marks, "Targetable");
+    Sprite(markView->TargetableUI, 404, 174, "", GOLD, 1);
+    markView->TargetedUI = Node(marks, "Targeted");
+    Sprite(markView->TargetedUI, 416, 186, "", Color::Bytes(220, 50, 40), 1);
+    for (SceneObject* mark : {markView->HighlightUI, markView->TargetableUI, markView->TargetedUI})
+        mark->SetActive(false);
+    view->Highlight = marks;
+    SceneObject* plate = Node(panel, "Plate");
+    Sprite(plate, 380, 150, "", owner ? Color::Bytes(40, 52, 92, 230) : Color::Bytes(92, 40, 44, 230), 2);
+    plate->AddComponent<UIButton>();
+    // Only a panel showing a target mark answers a tap; the engine hears which player was picked.
+    OnClick(plate, [weak = marks->Weak()] {
+        auto alive = weak.lock();
+        auto* marksView = alive != nullptr ? alive->GetComponent<HighLightComponent>() : nullptr;
+        if (marksView != nullptr && marksView->TargetableUI != nullptr &&
+            marksView->TargetableUI->ActiveSelf())
+            marksView->SetAsTarget();
+    });
     SceneObject* icon = Node(panel, "UserIcon", -130, 0);
     view->UserIcon = Sprite(icon, 110, 110, "", Color::White(), 3);
     view->UserIcon->mFillWhenMissing = false;
@@ -168,11 +189,11 @@ SceneObject* BuildResultDialog(Platform::Runtime& runtime, SceneObject* parent) 
     auto* view = object->AddComponent<ClassicGameResultDialogComponent>();
     SceneObject* window = DialogWindow(object, "Match result", 1200, 760, 20);
     view->DialogueWindow = window;
-    view->WinTag = Node(window, "WinTag", 0, 280);
-    Label(view->WinTag, "Text", 0, 0, "Victory", 64, 26, GOLD, 600);
-    view->LoseTag = Node(window, "LoseTag", 0, 280);
-    Label(view->LoseTag, "Text", 0, 0, "Defeat", 64, 26, Color::Bytes(200, 200, 220), 600);
-    view->GameSummary = Label(window, "GameSummary", 0, 205, "", 26, 25, TEXT_DIM, 1050);
+    view->WinTag = Node(window, "WinTag", 0, 258);
+    Label(view->WinTag, "Text", 0, 0, "Victory", 56, 26, GOLD, 600);
+    view->LoseTag = Node(window, "LoseTag", 0, 258);
+    Label(view->LoseTag, "Text", 0, 0, "Defeat", 56, 26, Color::Bytes(200, 200, 220), 600);
+    view->GameSummary = Label(window, "GameSummary", 0, 196, "", 26, 25, TEXT_DIM, 1050);
     view->GameSummary->SetWrapWidth(1050);
     Label(window, "HeadName", -330, 150, "Player", 24, 25, TEXT_DIM);
     Label(window, "HeadResult", -20, 150, "Result", 24, 25, TEXT_DIM);

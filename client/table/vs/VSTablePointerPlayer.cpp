@@ -79,6 +79,23 @@ bool VSTablePointerPlayer::TryDialog() {
                 break;
             }
         }
+        // A hand card window (the rob's) holds its cards in slots: pick the first shown one unless a
+        // card is already picked, since a second tap on a picked card would drop it again.
+        if (SceneObject* slots = window->FindChild("SelectCardWindow")) {
+            SceneObject* first = nullptr;
+            bool picked = false;
+            for (SceneObject* slot : slots->Children()) {
+                if (!slot->ActiveSelf() || slot->Name().rfind("Slot", 0) != 0)
+                    continue;
+                SceneObject* mark = slot->FindChild("Highlight");
+                if (mark != nullptr && mark->ActiveSelf())
+                    picked = true;
+                else if (first == nullptr)
+                    first = slot;
+            }
+            if (!picked && first != nullptr)
+                candidates.push_back(first);
+        }
         for (const char* button :
              {"OK/Button", "Confirm/Button", "Yes/Button", "Skip/Button", "Dismiss/Button"})
             candidates.push_back(window->FindChild(button));
@@ -139,8 +156,10 @@ bool VSTablePointerPlayer::TryTargetPlayer() {
         SceneObject* panel = GetRuntime().FindByName(name, true);
         SceneObject* targetable = panel != nullptr ? panel->FindChild("Highlight/Targetable") : nullptr;
         if (targetable != nullptr && targetable->ActiveInHierarchy() &&
-            PressFirstUsable({panel->FindChild("Plate")}))
+            PressFirstUsable({panel->FindChild("Plate")})) {
+            QVLogger::Info(std::string("Pointer player targets ") + name);
             return true;
+        }
     }
     return false;
 }
