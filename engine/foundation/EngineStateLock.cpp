@@ -1,10 +1,47 @@
 #include "engine/foundation/EngineStateLock.h"
 
+#include <thread>
 #include <utility>
 
 #include "engine/foundation/IGameplayInstance.h"
 
 namespace GameplayEngine {
+
+void EngineStateLock::lock() {
+    if (mMutex.try_lock()) {
+        mAcquisitions.fetch_add(1, std::memory_order_release);
+        return;
+    }
+    mWaiters.fetch_add(1, std::memory_order_acq_rel);
+    mMutex.lock();
+    mAcquisitions.fetch_add(1, std::memory_order_release);
+    mWaiters.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+bool EngineStateLock::try_lock() {
+    if (!mMutex.try_lock()) {
+        return false;
+    }
+    mAcquisitions.fetch_add(1, std::memory_order_release);
+    return true;
+}
+
+bool EngineStateLock::HandOverToWaiters(const std::atomic<bool>& shouldStop, int maxYields) {
+    if (mWaiters.load(std::memory_order_acquire) == 0) {
+        return false;
+    }
+    const std::uint64_t before = mAcquisitions.load(std::memory_order_acquire);
+    for (int attempt = 0; attempt < maxYields; ++attempt) {
+        if (mAcquisitions.load(std::memory_order_acquire) != before) {
+            return true;
+        }
+        if (mWaiters.load(std::memory_order_acquire) == 0 || shouldStop.load(std::memory_order_acquire)) {
+            break;
+        }
+        std::this_thread::yield();
+    }
+    return mAcquisitions.load(std::memory_order_acquire) != before;
+}
 
 EngineStateGuard::EngineStateGuard(IGameplayInstance* instance)
     : EngineStateGuard(instance != nullptr ? instance->GetEngineStateLock() : nullptr) {}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 namespace GameplayEngine {
@@ -19,12 +21,30 @@ public:
     EngineStateLock(const EngineStateLock&) = delete;
     EngineStateLock& operator=(const EngineStateLock&) = delete;
 
-    void lock() { mMutex.lock(); }
-    bool try_lock() { return mMutex.try_lock(); }
+    // A thread that blocks here is counted while it waits, so that the engine thread can let it in
+    // (HandOverToWaiters) instead of re-taking the lock the moment it lets go.
+    void lock();
+    bool try_lock();
     void unlock() { mMutex.unlock(); }
+
+    // Called by the engine thread right after it let go at a frame's end, holding nothing. The mutex
+    // gives no fairness: a thread that unlocks and locks again at once nearly always wins over one that
+    // sleeps in lock(), so at a high game speed (a frame with no rest) the render pass and UI commands
+    // would wait for minutes. While a thread waits, this yields until one of the waiters has taken the
+    // lock, at most maxYields times and never once shouldStop is set. With no waiter it is one atomic
+    // load, so an engine nobody waits for runs as fast as before. True when a waiter got the lock.
+    bool HandOverToWaiters(const std::atomic<bool>& shouldStop, int maxYields = kDefaultHandOverYields);
+
+    // How many threads are blocked in lock() now (for the engine thread's hand-over and for tests).
+    int Waiters() const { return mWaiters.load(std::memory_order_acquire); }
+
+    static constexpr int kDefaultHandOverYields = 20000;
 
 private:
     std::recursive_mutex mMutex;
+    std::atomic<int> mWaiters{0};
+    // Counts every acquisition, so that the hand-over sees that someone else has had the lock.
+    std::atomic<std::uint64_t> mAcquisitions{0};
 };
 
 // Holds an instance's engine-state lock from construction to destruction (or to Unlock). An instance

@@ -155,6 +155,9 @@ void GameplayManagerBase::GameplayUpdate(IGameplayInstance* instance) {
         int64_t elapsed = WholeMilliseconds(cycleStart - stopwatch);
         stopwatch = cycleStart;
         instance->GetGameplayManager()->SimUpdate(elapsed);
+        // SimUpdate let go of the engine-state lock; a thread waiting for it goes first, or a frame with
+        // no rest would take it back before that thread ever woke.
+        manager->mEngineStateLock->HandOverToWaiters(manager->mIsShutDown);
         float work = FractionalMilliseconds(clock->Now() - stopwatch);
         float rest = std::max(0.0f, instance->GetGameplayManager()->mRealFrameInMs.load() - work);
         clock->SleepFor(static_cast<int64_t>(rest));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -293,7 +294,15 @@ void AIServerManager::SimUpdate() {
     for (const ServerActionSet& set : ExtractRecievedActions()) {
         ASLogger()->Info("AS digest PendingAction {0}, from sender {1}, to {2}, target {3}",
                          set.GetActionName(), set.mFrom, set.mTo, set.GetTargetID());
-        mStreamBase->DigestAction(set, mASInstance);
+        try {
+            mStreamBase->DigestAction(set, mASInstance);
+        } catch (const std::exception& failure) {
+            // A client's action that fails while the server applies it (an answer the rules did not
+            // expect at that moment, a target that is gone) must not end the server thread: the match
+            // would hang for every seat. It is logged and dropped, and the server goes on with the next.
+            ASLogger()->Error("AS dropped {0} from {1} that failed while applied: {2}", set.GetActionName(),
+                              set.mFrom, std::string(failure.what()));
+        }
     }
 }
 
