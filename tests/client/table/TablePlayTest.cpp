@@ -100,7 +100,10 @@ protected:
             Platform::Audio::AudioSystem::MakeRecordingDevice());
         GameplayEngine::MatchFolder::LoadDataFolder(PALACE_DATA_DIR);
         GameplayEngine::SettingsReader::CleanExtraSettings();
-        GameplayEngine::SettingsReader::AddExtraSettings("REPLAY_SPEED,10", "table test");
+        // The test is about the table and the pointer going through the real hit test, not about pacing:
+        // the engine runs fast, the computer seats do not pause before they present and do not look ahead.
+        GameplayEngine::SettingsReader::AddExtraSettings(
+            "REPLAY_SPEED,60\nAI_PRESENT_PAUSE_MS,0\nAI_LOOK_AHEAD_COUNT,0", "table test");
     }
     void TearDown() override {
         if (mHost)
