@@ -93,8 +93,12 @@ bool VSTablePointerPlayer::TryDialog() {
                 else if (first == nullptr)
                     first = slot;
             }
-            if (!picked && first != nullptr)
-                candidates.push_back(first);
+            // Until a card is picked the answer buttons wait: skipping would only start the rob over.
+            // A tap that does not land (an effect playing over the window) is tried again later.
+            if (!picked && first != nullptr) {
+                PressFirstUsable({first});
+                return true;
+            }
         }
         for (const char* button :
              {"OK/Button", "Confirm/Button", "Yes/Button", "Skip/Button", "Dismiss/Button"})
@@ -164,6 +168,29 @@ bool VSTablePointerPlayer::TryTargetPlayer() {
     return false;
 }
 
+// An audit asks for a card of the named category from hand or board: the board's candidates carry the
+// highlight, and a tap picks one (the audit's OK then shows).
+bool VSTablePointerPlayer::TryPickBoardCard() {
+    SceneObject* parent = GetRuntime().FindByName("VSLocationParentObject", true);
+    if (parent == nullptr)
+        return false;
+    std::vector<SceneObject*> pending{parent};
+    std::vector<SceneObject*> candidates;
+    while (!pending.empty()) {
+        SceneObject* object = pending.back();
+        pending.pop_back();
+        if (auto* card = object->GetComponent<VSSceneCardComponent>()) {
+            if (card->CardHighlightShow != nullptr && card->CardHighlightShow->ActiveInHierarchy() &&
+                !card->IsCardClicked())
+                candidates.push_back(object);
+            continue;
+        }
+        for (SceneObject* child : object->Children())
+            pending.push_back(child);
+    }
+    return PressFirstUsable(candidates);
+}
+
 bool VSTablePointerPlayer::TryButton(const std::string& name) {
     SceneObject* holder = GetRuntime().FindByName(name, true);
     return holder != nullptr && PressFirstUsable({holder->FindChild("Button")});
@@ -219,7 +246,8 @@ void VSTablePointerPlayer::Update() {
     }
     // A refusal answers the opponent's audit; a robbed card goes back when asked.
     if (TryDialog() || TryTargetLocation() || TryTargetPlayer() || TryButton("VSSceneSettlementConfirmBtn") ||
-        TryButton("VSAuditSkipButton") || TryButton("VSRobReturnCardButton") || TryDragCard())
+        TryButton("VSAuditOkButton") || TryButton("VSAuditSkipButton") ||
+        TryButton("VSRobReturnCardButton") || TryDragCard() || TryPickBoardCard())
         return;
     if (mFrame % (mFramesPerAction * 4) == 0)
         TryButton("TurnEndButton");

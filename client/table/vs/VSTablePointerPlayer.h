@@ -44,6 +44,7 @@ private:
     bool TryDialog();
     bool TryTargetLocation();
     bool TryTargetPlayer();
+    bool TryPickBoardCard();
     bool TryDragCard();
     bool TryButton(const std::string& name);
     void Milestone_(Milestone milestone);
