@@ -762,7 +762,7 @@ protected:
     }
 };
 
-TEST_F(ASSkillRunningServerConcurrency, SkillRequestsAreAnsweredOnTheServerThreadAndBadOnesStopItCleanly) {
+TEST_F(ASSkillRunningServerConcurrency, SkillRequestsAreAnsweredOnTheServerThreadAndBadOnesAreDropped) {
     StartRunningServer(ClassicSeats());
     for (size_t client = 0; client < 3; ++client) {
         ASSERT_EQ(Receive(client, 1).size(), 1u); // the set-up copy
@@ -778,6 +778,9 @@ TEST_F(ASSkillRunningServerConcurrency, SkillRequestsAreAnsweredOnTheServerThrea
 
     PalaceTest::LogCapture log;
     Manager().RecieveAction("client_100", Envelope("BeheadProcessAction", "Behead", BeheadContent("Card_77")),
+                            "TO_INVALID");
+    // The bad request is dropped; the server thread goes on and ends with the archive.
+    Manager().RecieveAction("client_100", Envelope("GameArchiveAction", "GameArchiveAction", ""),
                             "TO_INVALID");
     EXPECT_TRUE(Manager().WaitForComplete(0));
     EXPECT_TRUE(log.Has(

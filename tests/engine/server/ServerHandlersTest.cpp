@@ -190,12 +190,14 @@ TEST_F(ServerHandlersTest, ReconnectFromATurnDumpRebuildsEveryHandExactly) {
     EXPECT_EQ(third->GetDiscardCardDeck().GetDiscardCardInfo()[0].second, 1);
 }
 
-TEST_F(ServerHandlersTest, RefusedRequestsEndTheServerThread) {
-    // A move naming a card the giver does not hold is a fault of the match flow.
+TEST_F(ServerHandlersTest, RefusedRequestsAreDroppedAndTheServerGoesOn) {
+    // A move naming a card the giver does not hold is refused and dropped; the server thread still
+    // handles the archive that ends it.
     Post("client_200",
          Envelope("PlayerMoveCardAction", "200",
                   Json{{"TargetPlayerID", "100"}, {"MovedCardList", Json::array({0})}}),
          "TO_OTHERS");
+    Post("client_200", Envelope("GameArchiveAction", "GameArchiveAction"), "TO_INVALID");
     EXPECT_TRUE(Manager().WaitForComplete(0));
     EXPECT_TRUE(Receive(*mClients[0], 0).empty());
     QVExceptionWorker::RestException();
