@@ -25,6 +25,7 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/palace/PlaceholderScene.h"
+#include "apps/palace/TableLaunch.h"
 #include "apps/palace/WalkRunner.h"
 #include "client/foundation/ClientStartUp.h"
 #include "client/foundation/ClientWiring.h"
@@ -136,6 +137,8 @@ int main(int argc, char** argv) {
     AppOptions options;
     CLI::App cli{"Palace Court"};
     AddOptions(cli, options);
+    PalaceApp::TableLaunchOptions tableLaunch; // --table: the developer launch of a table
+    PalaceApp::AddTableOptions(cli, tableLaunch);
     CLI11_PARSE(cli, argc, argv);
 
     // A walk reads its steps first: its settings apply from the first scene on, and it starts from a
@@ -253,6 +256,13 @@ int main(int argc, char** argv) {
 
     // The client foundation's services, shared dialogs and the placeholder scenes of unbuilt screens.
     const auto clientFoundation = PalaceClient::InstallClientFoundation(runtime);
+
+    std::string tableError;
+    tableLaunch.mScreenshots = options.mWalkScreenshots;
+    if (!PalaceApp::StartTableLaunch(runtime, tableLaunch, &tableError)) {
+        std::fprintf(stderr, "palace: %s\n", tableError.c_str());
+        return 1;
+    }
 
     if (!walk.empty()) {
         PalaceApp::WalkRunner runner(runtime, options.mWalkScreenshots,

@@ -28,6 +28,7 @@
 #include "tests/support/HeadlessInstance.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/OfflineMatch.h"
+#include "tests/support/ProcessThreads.h"
 
 namespace GameplayEngine {
 namespace {
@@ -38,16 +39,7 @@ constexpr const char* PRESENTED = " is presented";
 // A seat's client queues waiting phases only in the turns of other seats (normal or countdown).
 constexpr const char* WAIT_PHASE_QUEUED = "QueueNewPhase WaitFor";
 
-// The threads of the process. One short thread runs first, so that a sanitizer's own helper thread (made
-// at the first thread creation) is already counted in a baseline.
-size_t ProcessThreadCount() {
-    std::thread([] {}).join();
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
-    }
-    return count;
-}
+using PalaceTest::ProcessThreadCount;
 
 // The lines one seat's instance logged, in order (a log line reads "[time][channel][level]\ttext").
 std::vector<std::string> LinesOf(const PalaceTest::LogCapture& log, const std::string& seatID) {
@@ -251,7 +243,8 @@ TEST_F(AIMatchDecisionConcurrency, AMatchTornDownWhileALookAheadIsStartingEndsCl
             ASOfflineMatch match(LoggedOptions());
             match.StartFromJson(ASOfflineMatch::ClassicSetUpEnvelope(PalaceTest::ClassicSeats(2, 1), 7),
                                 PalaceTest::SeatIDs(2));
-            const bool started = PalaceTest::SpinUntil([&] { return reached.load(); }, std::chrono::seconds(120));
+            const bool started =
+                PalaceTest::SpinUntil([&] { return reached.load(); }, std::chrono::seconds(120));
             tearing.store(true);
             match.Stop();
             EXPECT_TRUE(started) << match.Describe();

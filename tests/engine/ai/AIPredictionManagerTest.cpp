@@ -30,22 +30,14 @@
 #include "tests/engine/ai/StatsTestSupport.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ProcessThreads.h"
 
 namespace {
 
 using namespace GameplayEngine;
 using nlohmann::ordered_json;
 
-// The threads of the process. One short thread runs first, so that a sanitizer's own helper thread (made
-// at the first thread creation) is already counted in a baseline.
-size_t ProcessThreadCount() {
-    std::thread([] {}).join();
-    size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        ++count;
-    }
-    return count;
-}
+using PalaceTest::ProcessThreadCount;
 
 // Restores the counter (it only grows) and the wait after a test moved them.
 class PredictorSettingsGuard {
