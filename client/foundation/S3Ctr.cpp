@@ -19,9 +19,9 @@
 
 namespace PalaceClient {
 
+using GameplayEngine::MatchFolder;
 using GameplayEngine::QVException;
 using GameplayEngine::QVLogger;
-using GameplayEngine::MatchFolder;
 using Platform::Net::HttpRequest;
 using Platform::Net::RequestState;
 
@@ -85,7 +85,7 @@ Platform::Net::HttpClient& S3Ctr::Http() {
 std::string S3Ctr::GameTypeText(MatchFolder::GameMode gameMode, bool isVSAI) {
     const char* mode = gameMode == MatchFolder::GameMode::CLASSIC ? "CLASSIC"
                        : gameMode == MatchFolder::GameMode::VS    ? "VS"
-                                                                    : "OTHER";
+                                                                  : "OTHER";
     return std::string(mode) + "-" + (isVSAI ? "AI" : "Human");
 }
 

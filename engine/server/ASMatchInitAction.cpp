@@ -93,8 +93,9 @@ std::optional<int32_t> Int32Of(const Json& value) {
     }
     if (value.is_number_unsigned()) {
         const uint64_t number = value.get<uint64_t>();
-        return number <= static_cast<uint64_t>(INT32_MAX) ? std::optional<int32_t>(static_cast<int32_t>(number))
-                                                          : std::nullopt;
+        return number <= static_cast<uint64_t>(INT32_MAX)
+                   ? std::optional<int32_t>(static_cast<int32_t>(number))
+                   : std::nullopt;
     }
     const int64_t number = value.get<int64_t>();
     if (number < INT32_MIN || number > INT32_MAX) {
@@ -138,14 +139,15 @@ std::optional<Fault> CheckCard(const Json& element, const std::string& pointer, 
                                             (type == element.end() ? std::string("nothing") : type->dump())};
     }
     if (!ClassicCardInfoReader::GetCardTypeFromName(type->get<std::string>()).has_value()) {
-        return Fault{pointer + "/Type", "the card class \"" + type->get<std::string>() +
-                                            "\" is not in the card table"};
+        return Fault{pointer + "/Type",
+                     "the card class \"" + type->get<std::string>() + "\" is not in the card table"};
     }
     int32_t level = 1;
     if (auto fault = CheckNumber(element, pointer, "Level", 1, INT32_MAX, true, &level)) {
         return fault;
     }
-    if (ClassicCardInfoReader::GetCardInfo(type->get<std::string>(), level) == ClassicCardBaseInfo::DEFAULT_CARD()) {
+    if (ClassicCardInfoReader::GetCardInfo(type->get<std::string>(), level) ==
+        ClassicCardBaseInfo::DEFAULT_CARD()) {
         return Fault{pointer + "/Level", "the card table has no " + type->get<std::string>() + " at level " +
                                              std::to_string(level)};
     }
@@ -176,8 +178,8 @@ std::optional<Fault> CheckDeck(const Json& entry, const std::string& pointer, in
             return fault;
         }
         int32_t count = 0;
-        if (auto fault = CheckNumber(element, where, "Count", 0, ASMatchInitAction::MAX_DECK_ENTRY_COUNT, true,
-                                     &count)) {
+        if (auto fault = CheckNumber(element, where, "Count", 0, ASMatchInitAction::MAX_DECK_ENTRY_COUNT,
+                                     true, &count)) {
             return fault;
         }
         held[key] += count;
@@ -209,8 +211,8 @@ std::optional<Fault> CheckDeck(const Json& entry, const std::string& pointer, in
             return fault;
         }
         int32_t slot = 0;
-        if (auto fault = CheckNumber(element, where, "Slot", 0, static_cast<int32_t>(std::max<int64_t>(total - 1, 0)),
-                                     true, &slot)) {
+        if (auto fault = CheckNumber(element, where, "Slot", 0,
+                                     static_cast<int32_t>(std::max<int64_t>(total - 1, 0)), true, &slot)) {
             return fault;
         }
         if (held[key]-- <= 0) {
@@ -496,8 +498,9 @@ std::optional<ASMatchInitAction::SetUpFault> ASMatchInitAction::CheckSetUpConten
         }
         auto id = entry.find("playerID");
         if (id == entry.end() || !id->is_string()) {
-            return SetUpFault{pointer + "/playerID", "\"playerID\" must be a decimal text, got " +
-                                                         (id == entry.end() ? std::string("nothing") : id->dump())};
+            return SetUpFault{pointer + "/playerID",
+                              "\"playerID\" must be a decimal text, got " +
+                                  (id == entry.end() ? std::string("nothing") : id->dump())};
         }
         try {
             PlayerIDAsInt(id->get<std::string>());
@@ -505,16 +508,16 @@ std::optional<ASMatchInitAction::SetUpFault> ASMatchInitAction::CheckSetUpConten
             return SetUpFault{pointer + "/playerID", error.what()};
         }
         if (!ids.insert(id->get<std::string>()).second) {
-            return SetUpFault{pointer + "/playerID", "the player ID \"" + id->get<std::string>() +
-                                                         "\" is given twice"};
+            return SetUpFault{pointer + "/playerID",
+                              "the player ID \"" + id->get<std::string>() + "\" is given twice"};
         }
         int32_t index = 0;
         if (auto fault = CheckNumber(entry, pointer, "playerIndex", 0, lastIndex, true, &index)) {
             return fault;
         }
         if (!indices.insert(index).second) {
-            return SetUpFault{pointer + "/playerIndex", "the player index " + std::to_string(index) +
-                                                            " is given twice"};
+            return SetUpFault{pointer + "/playerIndex",
+                              "the player index " + std::to_string(index) + " is given twice"};
         }
         int32_t startHandCount = 0;
         if (auto fault = CheckNumber(entry, pointer, "StartHandCount", 0, MAX_START_HAND_COUNT, true,
@@ -543,8 +546,9 @@ std::optional<ASMatchInitAction::SetUpFault> ASMatchInitAction::CheckSetUpConten
 int32_t ASMatchInitAction::NextCardIndex() {
     const int32_t position = mCardIndexCounter++;
     // Past the counted cards (none should be) the position itself is still an unused index.
-    return position < static_cast<int32_t>(mCardIndexOrder.size()) ? mCardIndexOrder[static_cast<size_t>(position)]
-                                                                    : position;
+    return position < static_cast<int32_t>(mCardIndexOrder.size())
+               ? mCardIndexOrder[static_cast<size_t>(position)]
+               : position;
 }
 
 void ASMatchInitAction::ContentWriter(Json& content) const {

@@ -105,13 +105,15 @@ void OwnerPlayerSet::TurnProcess(TurnBindFunctions event, const TurnArgumentList
     const bool waitTurn = dynamic_cast<WaitTurnBase*>(turn.get()) != nullptr;
     if (waitTurn && event == TurnBindFunctions::OnDirectTurnEnd && !turn->IsEnd() &&
         (turn->GetPhaseQueue() == nullptr || !turn->GetPhaseQueue()->IsEligibleToProcess(event, arguments))) {
-        GELogger()->Info("TurnProcess OnDirectTurnEnd reaches {0} between its phases; it is kept for the phase "
-                         "that waits for it",
-                         turn->GetClassName());
+        GELogger()->Info(
+            "TurnProcess OnDirectTurnEnd reaches {0} between its phases; it is kept for the phase "
+            "that waits for it",
+            turn->GetClassName());
         mDirectTurnEndPending = true;
     }
     turn->TurnProcess(event, arguments);
-    if (mDirectTurnEndPending && turn == mOwnerCurrentTurn && !turn->IsEnd() && turn->GetPhaseQueue() != nullptr &&
+    if (mDirectTurnEndPending && turn == mOwnerCurrentTurn && !turn->IsEnd() &&
+        turn->GetPhaseQueue() != nullptr &&
         turn->GetPhaseQueue()->IsEligibleToProcess(TurnBindFunctions::OnDirectTurnEnd, {})) {
         mDirectTurnEndPending = false;
         turn->TurnProcess(TurnBindFunctions::OnDirectTurnEnd, {});

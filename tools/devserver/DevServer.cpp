@@ -121,7 +121,8 @@ DevServerAddresses DevServer::Start(const DevServerOptions& options) {
     try {
         fs::path output = options.mOutputDir;
         if (output.empty()) {
-            const std::string suffix = Platform::Crypto::HexEncode(Platform::Crypto::RandomBytes(6).value_or("devsrv"));
+            const std::string suffix =
+                Platform::Crypto::HexEncode(Platform::Crypto::RandomBytes(6).value_or("devsrv"));
             output = fs::temp_directory_path() / ("palace-devserver-" + suffix);
         }
         fs::create_directories(output);
@@ -135,7 +136,8 @@ DevServerAddresses DevServer::Start(const DevServerOptions& options) {
         if (!impl.mDb->Scalar("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'users'")) {
             StandInData::CreateAndSeed(*impl.mDb, CardTypeIds(options.mDataDir));
         }
-        impl.mTable = RequestTable::FromFile((fs::path(options.mDataDir) / "csv" / "requestUrl.csv").string());
+        impl.mTable =
+            RequestTable::FromFile((fs::path(options.mDataDir) / "csv" / "requestUrl.csv").string());
         impl.mStorage = std::make_unique<ReplayStorage>(options.mReplayBucket);
         impl.mRooms = std::make_unique<RoomServer>(options.mRoom);
         impl.mAddresses.mRoomPort = impl.mRooms->Start();
@@ -145,9 +147,10 @@ DevServerAddresses DevServer::Start(const DevServerOptions& options) {
         settings.mChatToken = options.mChatToken;
         settings.mStorageType = options.mStorageType;
         settings.mReplayBucket = options.mReplayBucket;
-        impl.mRest = std::make_unique<RestApi>(*impl.mDb, impl.mTable, impl.mControl, settings, impl.mRooms.get(),
-                                               impl.mStorage.get());
-        fs::path hotPatch = options.mHotPatchDir.empty() ? output / "hotpatch" : fs::path(options.mHotPatchDir);
+        impl.mRest = std::make_unique<RestApi>(*impl.mDb, impl.mTable, impl.mControl, settings,
+                                               impl.mRooms.get(), impl.mStorage.get());
+        fs::path hotPatch =
+            options.mHotPatchDir.empty() ? output / "hotpatch" : fs::path(options.mHotPatchDir);
         fs::create_directories(hotPatch);
         // A folder with nothing published still answers the client's check: an empty resource list, so a
         // first start sees "nothing to download" instead of a missing manifest.
@@ -168,7 +171,8 @@ DevServerAddresses DevServer::Start(const DevServerOptions& options) {
         impl.mStorage->Mount(impl.mSideHttps->Server());
         impl.mChat->Mount(impl.mSideHttps->Server());
         impl.mTimeAndIcons.Mount(impl.mSideHttp->Server());
-        for (auto* host : {impl.mRestHttp.get(), impl.mRestHttps.get(), impl.mSideHttps.get(), impl.mSideHttp.get()}) {
+        for (auto* host :
+             {impl.mRestHttp.get(), impl.mRestHttps.get(), impl.mSideHttps.get(), impl.mSideHttp.get()}) {
             host->Start();
         }
         impl.mRunning = true;

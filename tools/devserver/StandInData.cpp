@@ -109,11 +109,13 @@ CREATE TABLE metrics (uid INTEGER NOT NULL, name TEXT NOT NULL, count INTEGER NO
         db.Exec("INSERT INTO rewards (uid, kind, amount) VALUES (?, 'point', 100)", {account.mUID});
         db.Exec("INSERT INTO rewards (uid, kind, amount) VALUES (?, 'gold', 5)", {account.mUID});
         db.Exec("INSERT INTO task_records (uid, task_id, day) VALUES (?, '1', date('now'))", {account.mUID});
-        db.Exec("INSERT INTO replays (uid, mid, file_path, game_type, game_result) VALUES (?, ?, ?, 'CLASSIC-Human', "
+        db.Exec("INSERT INTO replays (uid, mid, file_path, game_type, game_result) VALUES (?, ?, ?, "
+                "'CLASSIC-Human', "
                 "'Win')",
                 {account.mUID, "seed-match-" + account.mUID, "replay/" + account.mUID + "/seed-match.txt"});
     }
-    db.Exec("INSERT INTO users (uid, name, device_id, device_name, type) VALUES (?, 'Guest', ?, 'Guest', 'guest')",
+    db.Exec("INSERT INTO users (uid, name, device_id, device_name, type) VALUES (?, 'Guest', ?, 'Guest', "
+            "'guest')",
             {GUEST_UID, GUEST_DEVICE_ID});
     db.Exec("INSERT INTO users (uid, name, type, score) VALUES (1900, 'Court Bot', 'ai', 1000)");
     db.Script(R"SQL(

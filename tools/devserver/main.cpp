@@ -37,16 +37,18 @@ std::string FromEnvironment(const char* name) {
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    CLI::App app{"Local stand-ins for Palace Court's outside servers: REST API (HTTP and HTTPS), room server, "
-                 "hot-patch host, replay storage, team-chat sink, UTC-time service and icon host, all on 127.0.0.1."};
+    CLI::App app{
+        "Local stand-ins for Palace Court's outside servers: REST API (HTTP and HTTPS), room server, "
+        "hot-patch host, replay storage, team-chat sink, UTC-time service and icon host, all on 127.0.0.1."};
     Palace::DevServer::DevServerOptions options;
     options.mDataDir = PALACE_DATA_DIR;
     int runForMs = 0;
     app.add_option("--data", options.mDataDir, "Data folder (csv/requestUrl.csv and the card tables)")
         ->capture_default_str();
-    app.add_option("--out", options.mOutputDir,
-                   "Folder for the certificate (devserver-ca.pem), its key and addresses.json (default: a new "
-                   "temporary folder)");
+    app.add_option(
+        "--out", options.mOutputDir,
+        "Folder for the certificate (devserver-ca.pem), its key and addresses.json (default: a new "
+        "temporary folder)");
     app.add_option("--db", options.mDatabasePath, "SQLite database file, or :memory:")->capture_default_str();
     app.add_option("--hot-patch-dir", options.mHotPatchDir, "Folder served as the hot-patch remote folder");
     app.add_option("--room-wait-polls", options.mRoomWaitPolls, "Room wait polls until the room is named")
@@ -64,8 +66,9 @@ int main(int argc, char** argv) {
     std::string input;
     std::string output;
     CLI::App* encrypt = app.add_subcommand(
-        "encrypt", "Publish a folder of texts and pictures for the hot patch, encrypted with the key and vector of "
-                   "the environment variables PALACE_RESOURCE_AES_KEY and PALACE_RESOURCE_AES_IV, with the manifest");
+        "encrypt",
+        "Publish a folder of texts and pictures for the hot patch, encrypted with the key and vector of "
+        "the environment variables PALACE_RESOURCE_AES_KEY and PALACE_RESOURCE_AES_IV, with the manifest");
     encrypt->add_option("input", input, "Folder of resources")->required();
     encrypt->add_option("output", output, "Folder to publish into")->required();
     CLI11_PARSE(app, argc, argv);
@@ -73,8 +76,10 @@ int main(int argc, char** argv) {
     if (encrypt->parsed()) {
         try {
             const int count = Palace::DevServer::ResourceEncryptor::Publish(
-                input, output, FromEnvironment("PALACE_RESOURCE_AES_KEY"), FromEnvironment("PALACE_RESOURCE_AES_IV"));
-            std::cout << "Published " << count << " resources and external-resources.txt in " << output << "\n";
+                input, output, FromEnvironment("PALACE_RESOURCE_AES_KEY"),
+                FromEnvironment("PALACE_RESOURCE_AES_IV"));
+            std::cout << "Published " << count << " resources and external-resources.txt in " << output
+                      << "\n";
             return 0;
         } catch (const std::exception& error) {
             std::cerr << "encrypt: " << error.what() << "\n";
@@ -86,13 +91,14 @@ int main(int argc, char** argv) {
         options.mChatToken = token;
     }
     try {
-        const fs::path work = options.mOutputDir.empty()
-                                  ? fs::temp_directory_path() / ("palace-devserver-work-" + std::to_string(::getpid()))
-                                  : fs::path(options.mOutputDir);
+        const fs::path work =
+            options.mOutputDir.empty()
+                ? fs::temp_directory_path() / ("palace-devserver-work-" + std::to_string(::getpid()))
+                : fs::path(options.mOutputDir);
         fs::create_directories(work);
         GameplayEngine::QVPaths::SetPersistentDataPath(work.string());
-        GameplayEngine::QVLogger::Init((work / "devserver-log.txt").string(), GameplayEngine::QVLogger::INFO, false,
-                                       false);
+        GameplayEngine::QVLogger::Init((work / "devserver-log.txt").string(), GameplayEngine::QVLogger::INFO,
+                                       false, false);
         GameplayEngine::QVLogger::SetConsoleSink([](const std::string&) {});
         GameplayEngine::MatchFolder::LoadDataFolder(options.mDataDir, true);
 
@@ -104,7 +110,8 @@ int main(int argc, char** argv) {
                   << "REST (HTTPS)    " << where.mRestHttps << "\n"
                   << "Room server     " << where.mRoomHost << ":" << where.mRoomPort << "\n"
                   << "Hot patch       " << where.mHotPatchUrl << "\n"
-                  << "Replay storage  " << where.mStorageOssBase << " (OSS), " << where.mStorageS3Base << " (S3)\n"
+                  << "Replay storage  " << where.mStorageOssBase << " (OSS), " << where.mStorageS3Base
+                  << " (S3)\n"
                   << "Team chat       " << where.mChatBase << "/api/chat.postMessage\n"
                   << "UTC time        " << where.mTimeBase << "/api/json/utc/now\n"
                   << "Icons           " << where.mIconBase << "\n"
@@ -114,7 +121,8 @@ int main(int argc, char** argv) {
         const auto started = std::chrono::steady_clock::now();
         while (!gStop.load()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (runForMs > 0 && std::chrono::steady_clock::now() - started > std::chrono::milliseconds(runForMs)) {
+            if (runForMs > 0 &&
+                std::chrono::steady_clock::now() - started > std::chrono::milliseconds(runForMs)) {
                 break;
             }
         }

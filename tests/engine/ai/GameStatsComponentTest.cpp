@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A four-seat Classic match numbers its 104 cards 0 to 103; the owner holds two of the last.
         PredictedIndexCase{"OwnerHoldsHighIndices", {{"KingCard", 103}, {"MaidCard", 100}}, 20, 104},
-        PredictedIndexCase{"MoreCardsThanTheFirstPredictedIndex", {{"KingCard", 1}, {"MaidCard", 2}}, 120, 125},
+        PredictedIndexCase{
+            "MoreCardsThanTheFirstPredictedIndex", {{"KingCard", 1}, {"MaidCard", 2}}, 120, 125},
         PredictedIndexCase{"SmallMatch", {{"KingCard", 1}, {"MaidCard", 2}}, 20, 99}),
     [](const ::testing::TestParamInfo<PredictedIndexCase>& info) { return info.param.mName; });
 

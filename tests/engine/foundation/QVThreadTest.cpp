@@ -259,16 +259,16 @@ TEST_F(QVThreadStopConcurrency, JobsRunAndAreAllJoinedByWaitAndClear) {
 TEST(QVThreadConcurrency, AThreadThatDiesIsCountedWithItsNameAndAStoppedOneIsNot) {
     QVThread::ResetEscapedFailures();
     {
-        std::jthread dying = QVThread::ThreadSafeCreate([] { throw std::runtime_error("no card to present"); },
-                                                        "SupportThread");
+        std::jthread dying = QVThread::ThreadSafeCreate(
+            [] { throw std::runtime_error("no card to present"); }, "SupportThread");
     }
     EXPECT_EQ(QVThread::GetEscapedFailureCount(), 1u);
     const QVThread::ThreadFailure failure = QVThread::GetLastEscapedFailure();
     EXPECT_EQ(failure.mThreadName, "SupportThread");
     EXPECT_NE(failure.mText.find("no card to present"), std::string::npos) << failure.mText;
     {
-        std::jthread stopped = QVThread::ThreadSafeCreate([] { QVThread::InterruptibleSleep(std::chrono::hours(1)); },
-                                                          "Sleeper");
+        std::jthread stopped = QVThread::ThreadSafeCreate(
+            [] { QVThread::InterruptibleSleep(std::chrono::hours(1)); }, "Sleeper");
         stopped.request_stop();
     }
     EXPECT_EQ(QVThread::GetEscapedFailureCount(), 1u);

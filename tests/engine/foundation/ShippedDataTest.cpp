@@ -440,10 +440,17 @@ constexpr ShippedSetting SHIPPED_SETTINGS[] = {
 // the shipped table would override that default in every match (a fixed random seed, combos forced on or
 // off, trading forced), so they belong in a developer's LocalSettings.csv only.
 constexpr std::string_view CONTEXT_SETTINGS[] = {
-    "COMBO_SWITCH",      "FORCE_ENABLE_TRADE_BUTTON", "ALLYPLAYER",   "OVERRIDE_RAND_SEED",
-    "VS_AI_MATCH_INDEX", "RELAX_GUIDE_PROGRESS",      "STORY_FOLDER", "AI_ID_0",
+    "COMBO_SWITCH",
+    "FORCE_ENABLE_TRADE_BUTTON",
+    "ALLYPLAYER",
+    "OVERRIDE_RAND_SEED",
+    "VS_AI_MATCH_INDEX",
+    "RELAX_GUIDE_PROGRESS",
+    "STORY_FOLDER",
+    "AI_ID_0",
     // A shipped deck seed would deal every match the same and let any seat that knows it rebuild the deal.
-    "OVERRIDE_DECK_SEED", "TEST_OPEN_DEAL",
+    "OVERRIDE_DECK_SEED",
+    "TEST_OPEN_DEAL",
 };
 
 // ---------------------------------------------------------------------------------------------------

@@ -157,48 +157,59 @@ const char* const SET_UP_RECORD =
 INSTANTIATE_TEST_SUITE_P(
     Files, TBCommandCheckedFiles,
     ::testing::Values(
-        CheckedCase{"WaitInAReplay", std::string(SET_UP_RECORD) + "{\"Type\": \"Wait\", \"Content\": {\"TimeMS\": 5}}\n",
-                    true, ":2: a replay holds only Call and Action records, got a Wait record"},
-        CheckedCase{"UnknownTypeInAReplay", std::string(SET_UP_RECORD) + "{\"Type\": \"Note\", \"Content\": {}}\n",
-                    true, ":2: a replay holds only Call and Action records, got a Note record"},
+        CheckedCase{"WaitInAReplay",
+                    std::string(SET_UP_RECORD) + "{\"Type\": \"Wait\", \"Content\": {\"TimeMS\": 5}}\n", true,
+                    ":2: a replay holds only Call and Action records, got a Wait record"},
+        CheckedCase{"UnknownTypeInAReplay",
+                    std::string(SET_UP_RECORD) + "{\"Type\": \"Note\", \"Content\": {}}\n", true,
+                    ":2: a replay holds only Call and Action records, got a Note record"},
         CheckedCase{"Empty", "", false, ": the command list holds no record"},
         CheckedCase{"Garbage", "this is not\na command list\n", false, ": the command list holds no record"},
-        CheckedCase{"UnknownTypesOnly", "{\"Type\": \"Note\", \"Content\": {}}\n{\"Type\": \"Memo\"}\n", false,
-                    ": the command list holds 2 records, none of a known type (the first is of type \"Note\")"},
+        CheckedCase{
+            "UnknownTypesOnly", "{\"Type\": \"Note\", \"Content\": {}}\n{\"Type\": \"Memo\"}\n", false,
+            ": the command list holds 2 records, none of a known type (the first is of type \"Note\")"},
         CheckedCase{"UnknownOperation",
-                    "{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnNothing\", \"TargetID\": \"All\"}}\n", false,
-                    ":1: the Call record names the unknown operation OnNothing"},
+                    "{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnNothing\", \"TargetID\": \"All\"}}\n",
+                    false, ":1: the Call record names the unknown operation OnNothing"},
         CheckedCase{"TargetNotText",
-                    "{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnCardSelected\", \"TargetID\": 7}}\n", false,
-                    ":1: the Call record needs a text \"TargetID\""},
+                    "{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnCardSelected\", \"TargetID\": 7}}\n",
+                    false, ":1: the Call record needs a text \"TargetID\""},
         CheckedCase{"NegativeCardID",
-                    "x\n{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnCardSelected\", \"TargetID\": \"Card_-4\"}}\n",
+                    "x\n{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnCardSelected\", \"TargetID\": "
+                    "\"Card_-4\"}}\n",
                     false, ":2: the Call record's \"TargetID\" names the card \"Card_-4\""},
-        CheckedCase{"NegativeCardIndex",
-                    "{\"Type\": \"Action\", \"Content\": {\"Action\": \"AddCardAction\", \"TargetID\": \"100\", "
-                    "\"Content\": {\"CardList\": [{\"Type\": \"DefaultCard\", \"Index\": -1}]}}}\n",
-                    false, ":1: a card's \"Index\" must be a whole number from 0"},
-        CheckedCase{"UnknownCard",
-                    "{\"Type\": \"Action\", \"Content\": {\"Action\": \"AddCardAction\", \"TargetID\": \"100\", "
-                    "\"Content\": {\"CardList\": [{\"Type\": \"JokerCard\", \"Index\": 1}]}}}\n",
-                    false, ":1: a card names the class \"JokerCard\""},
-        CheckedCase{"TextPlayerID",
-                    "{\"Type\": \"Action\", \"Content\": {\"Action\": \"MatchInitAction\", \"TargetID\": \"x\", "
-                    "\"Content\": {\"PlayerList\": [{\"playerID\": \"Alice\"}]}}}\n",
-                    false, ":1: \"playerID\" must be a decimal player ID, got \"Alice\""},
-        CheckedCase{"UnknownAction",
-                    "{\"Type\": \"Action\", \"Content\": {\"Action\": \"NoSuchAction\", \"TargetID\": \"100\"}}\n",
-                    false, ":1: the Action record names the unknown action class NoSuchAction"},
-        CheckedCase{"NegativeTimestamp",
-                    "{\"Timestamp\": -9223372036854775807, \"Type\": \"Wait\", \"Content\": {\"TimeMS\": 1}}\n", false,
-                    ":1: the record's \"Timestamp\" must be a tick from 0 to"},
+        CheckedCase{
+            "NegativeCardIndex",
+            "{\"Type\": \"Action\", \"Content\": {\"Action\": \"AddCardAction\", \"TargetID\": \"100\", "
+            "\"Content\": {\"CardList\": [{\"Type\": \"DefaultCard\", \"Index\": -1}]}}}\n",
+            false, ":1: a card's \"Index\" must be a whole number from 0"},
+        CheckedCase{
+            "UnknownCard",
+            "{\"Type\": \"Action\", \"Content\": {\"Action\": \"AddCardAction\", \"TargetID\": \"100\", "
+            "\"Content\": {\"CardList\": [{\"Type\": \"JokerCard\", \"Index\": 1}]}}}\n",
+            false, ":1: a card names the class \"JokerCard\""},
+        CheckedCase{
+            "TextPlayerID",
+            "{\"Type\": \"Action\", \"Content\": {\"Action\": \"MatchInitAction\", \"TargetID\": \"x\", "
+            "\"Content\": {\"PlayerList\": [{\"playerID\": \"Alice\"}]}}}\n",
+            false, ":1: \"playerID\" must be a decimal player ID, got \"Alice\""},
+        CheckedCase{
+            "UnknownAction",
+            "{\"Type\": \"Action\", \"Content\": {\"Action\": \"NoSuchAction\", \"TargetID\": \"100\"}}\n",
+            false, ":1: the Action record names the unknown action class NoSuchAction"},
+        CheckedCase{
+            "NegativeTimestamp",
+            "{\"Timestamp\": -9223372036854775807, \"Type\": \"Wait\", \"Content\": {\"TimeMS\": 1}}\n",
+            false, ":1: the record's \"Timestamp\" must be a tick from 0 to"},
         CheckedCase{"HugeTimestamp",
                     "{\"Timestamp\": 1, \"Type\": \"Wait\", \"Content\": {}}\n"
                     "{\"Timestamp\": 9223372036854775807, \"Type\": \"Wait\", \"Content\": {}}\n",
                     false, ":2: the record's \"Timestamp\" must be a tick from 0 to"},
-        CheckedCase{"WaitForNothing", "{\"Type\": \"Wait\", \"Content\": {\"WaitForAction\": \"Nothing\"}}\n", false,
-                    ":1: the Wait record waits for \"Nothing\", which is no action class"},
-        CheckedCase{"DeepRecord", "{\"Type\": \"Call\", \"Content\": " + std::string(3000, '[') + std::string(3000, ']') + "}\n",
+        CheckedCase{"WaitForNothing", "{\"Type\": \"Wait\", \"Content\": {\"WaitForAction\": \"Nothing\"}}\n",
+                    false, ":1: the Wait record waits for \"Nothing\", which is no action class"},
+        CheckedCase{"DeepRecord",
+                    "{\"Type\": \"Call\", \"Content\": " + std::string(3000, '[') + std::string(3000, ']') +
+                        "}\n",
                     false, ":1: the JSON is nested deeper than 64 levels"}),
     [](const ::testing::TestParamInfo<CheckedCase>& info) { return std::string(info.param.mName); });
 

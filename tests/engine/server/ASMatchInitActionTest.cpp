@@ -233,8 +233,8 @@ TEST_F(ServerMatchTest, CardIndicesAreARandomOrderOfAllCardsThatTheSeatsSeedDoes
 }
 
 TEST_F(ServerMatchTest, TheDeckSeedOverrideRepeatsTheDealAndIsNotTheSeatsSeed) {
-    const std::vector<std::string> kinds{"KingCard", "QueenCard", "MaidCard", "EunuchCard", "GeneralCard",
-                                         "PhysicianCard"};
+    const std::vector<std::string> kinds{"KingCard",   "QueenCard",   "MaidCard",
+                                         "EunuchCard", "GeneralCard", "PhysicianCard"};
     auto entry = [&](const std::string& id, int index) {
         Json player = ClassicEntry(id, index, index == 0, index != 0, kinds, 2);
         player["CardDeckOrder"] = Json::array();
@@ -294,9 +294,11 @@ TEST_F(ServerMatchTest, ASetUpOutsideTheRulesIsRefusedNamingWhere) {
          "/PlayerList/0/CardDeckInfo/1/Count", "got -3"},
         {"level outside the table", [](Json& c) { c["PlayerList"][0]["CardDeckInfo"][0]["Level"] = 9; },
          "/PlayerList/0/CardDeckInfo/0/Level", "no KingCard at level 9"},
-        {"unknown card in the deck order", [](Json& c) { c["PlayerList"][1]["CardDeckOrder"][0]["Type"] = "JokerCard"; },
+        {"unknown card in the deck order",
+         [](Json& c) { c["PlayerList"][1]["CardDeckOrder"][0]["Type"] = "JokerCard"; },
          "/PlayerList/1/CardDeckOrder/0/Type", "JokerCard"},
-        {"deck order slot beyond the deck", [](Json& c) { c["PlayerList"][1]["CardDeckOrder"][0]["Slot"] = 7; },
+        {"deck order slot beyond the deck",
+         [](Json& c) { c["PlayerList"][1]["CardDeckOrder"][0]["Slot"] = 7; },
          "/PlayerList/1/CardDeckOrder/0/Slot", "got 7"},
         {"duplicated player ID", [](Json& c) { c["PlayerList"][1]["playerID"] = "100"; },
          "/PlayerList/1/playerID", "given twice"},

@@ -20,8 +20,8 @@
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/turns/ConnectionStatus.h"
-#include "engine/turns/controls/GameResultDialogBase.h"
 #include "engine/turns/PlayerBase.h"
+#include "engine/turns/controls/GameResultDialogBase.h"
 #include "tests/support/OfflineMatch.h"
 #include "tests/tools/devserver/StandInClient.h"
 #include "tools/devserver/DevServer.h"
@@ -100,10 +100,12 @@ private:
                 envelope["Tick"] = 0;
                 envelope["TargetID"] = mUID;
                 envelope["Content"] = {{"NewStatus", static_cast<int>(ConnectionStatus::AISupport)}};
-                mInstance->GetActionManager()->InsertActionDataFromServer(envelope, ServerActionSet::SERVER_MANAGER);
+                mInstance->GetActionManager()->InsertActionDataFromServer(envelope,
+                                                                          ServerActionSet::SERVER_MANAGER);
                 onSupport = true;
             }
-            for (const Actions::EngineActionPtr& action : mInstance->GetActionManager()->ExtractServerQueue()) {
+            for (const Actions::EngineActionPtr& action :
+                 mInstance->GetActionManager()->ExtractServerQueue()) {
                 int number = 0;
                 if (std::dynamic_pointer_cast<Actions::BroadCastOnlyAction>(action)) {
                     number = 10;
@@ -167,7 +169,8 @@ class GameTableConcurrency : public ::testing::Test {
 protected:
     void SetUp() override {
         QVExceptionWorker::RestException();
-        mTables = std::make_unique<PalaceTest::OfflineMatchTables>(PalaceTest::OfflineMatchTables::Kind::PLAIN);
+        mTables =
+            std::make_unique<PalaceTest::OfflineMatchTables>(PalaceTest::OfflineMatchTables::Kind::PLAIN);
         mOut = std::filesystem::temp_directory_path() / ("palace-table-test-" + std::to_string(::getpid()));
     }
     void TearDown() override {
@@ -209,7 +212,8 @@ TEST_F(GameTableConcurrency, FourSeatsPlayAnOnlineClassicMatchToItsResult) {
     int roomID = 0;
     for (const auto& [uid, email, password] : accounts) {
         const std::string key = PalaceTest::SignIn(where, DATA, email, password);
-        PalaceTest::RoomTicket ticket = PalaceTest::ReserveRoom(where, DATA, key, roomID == 0 ? "createroom" : "joinroom", roomID);
+        PalaceTest::RoomTicket ticket =
+            PalaceTest::ReserveRoom(where, DATA, key, roomID == 0 ? "createroom" : "joinroom", roomID);
         ASSERT_FALSE(ticket.mPlayerKey.empty()) << uid;
         roomID = ticket.mRoomID;
         auto client = std::make_unique<RoomClient>(where.mRoomPort);

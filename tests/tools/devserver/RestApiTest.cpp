@@ -85,13 +85,17 @@ const std::vector<Case>& Cases() {
         {"getStoryModeRecord", {{"clientKey", "KEY"}}, {"data"}},
         {"updateStoryModeRecord", {{"clientKey", "KEY"}, {"StoryModeRecord", "{\"chapter\":2}"}}, {}},
         {"matchhistory", {{"clientKey", "KEY"}, {"UID", "1001"}}, {"data"}},
-        {"matchinfo", {{"clientKey", "KEY"}, {"UID", "1001"}, {"recordName", "seed-match-1001-matchRecord"}}, {"matchInfo"}},
+        {"matchinfo",
+         {{"clientKey", "KEY"}, {"UID", "1001"}, {"recordName", "seed-match-1001-matchRecord"}},
+         {"matchInfo"}},
         {"updateUserStatsWithGameResult", {{"clientKey", "KEY"}, {"UID", "1001"}, {"userWin", "1"}}, {}},
         {"updateBattleRewardWithResult",
          {{"clientKey", "KEY"}, {"UID", "1001"}, {"hpDiff", "7"}, {"cardSetType", "STANDARD"}},
          {}},
         {"metricsSync", {{"clientKey", "KEY"}, {"metrics", "{\"battles\":3}"}}, {}},
-        {"bindJPushRegistrationId", {{"clientKey", "KEY"}, {"UID", "1001"}, {"JPushRegistrationId", "push-1"}}, {}},
+        {"bindJPushRegistrationId",
+         {{"clientKey", "KEY"}, {"UID", "1001"}, {"JPushRegistrationId", "push-1"}},
+         {}},
         {"bindregister", {{"clientKey", "KEY"}, {"UID", "1001"}, {"JPushRegistrationId", "push-1"}}, {}},
         // cards and card groups
         {"getcardlist", {{"clientKey", "KEY"}}, {"data"}},
@@ -108,24 +112,38 @@ const std::vector<Case>& Cases() {
         {"marketplacegetitemlist", {{"clientKey", "KEY"}}, {"data"}},
         {"marketplaceGetItemList", {{"clientKey", "KEY"}}, {"array"}},
         {"marketplacebuyitem",
-         {{"clientKey", "KEY"}, {"targetUID", "1001"}, {"itemID", "1"}, {"itemQuantity", "1"},
-          {"consumedCurrency", "point"}, {"currencyID", "1"}},
+         {{"clientKey", "KEY"},
+          {"targetUID", "1001"},
+          {"itemID", "1"},
+          {"itemQuantity", "1"},
+          {"consumedCurrency", "point"},
+          {"currencyID", "1"}},
          {}},
         {"getuserbalance", {{"clientKey", "KEY"}}, {"data"}},
         {"getuserpackage", {{"clientKey", "KEY"}, {"UID", "1001"}}, {"data"}},
         {"getitembalance", {{"clientKey", "KEY"}, {"UID", "1001"}, {"itemID", "1"}}, {"data"}},
         {"consumepackgeitem", {{"clientKey", "KEY"}, {"UID", "1001"}}, {}},
         // character chat
-        {"aichatGetLog", {{"clientKey", "KEY"}, {"clientVersion", "1.0"}, {"typeID", "1"}},
+        {"aichatGetLog",
+         {{"clientKey", "KEY"}, {"clientVersion", "1.0"}, {"typeID", "1"}},
          {"log", "aiChatRemaining", "presetChatRecord"}},
-        {"aichat", {{"clientKey", "KEY"}, {"clientVersion", "1.0"}, {"typeID", "1"}, {"message", "Hello"}},
+        {"aichat",
+         {{"clientKey", "KEY"}, {"clientVersion", "1.0"}, {"typeID", "1"}, {"message", "Hello"}},
          {"reply", "remaining"}},
         {"aichatPreset",
-         {{"clientKey", "KEY"}, {"clientVersion", "1.0"}, {"typeID", "1"}, {"message", "Hi"}, {"questionID", "2"},
+         {{"clientKey", "KEY"},
+          {"clientVersion", "1.0"},
+          {"typeID", "1"},
+          {"message", "Hi"},
+          {"questionID", "2"},
           {"answer", "yes"}},
          {"reply", "aiChatRemaining"}},
         {"aichatPresetNoAnswer",
-         {{"clientKey", "KEY"}, {"clientVersion", "1.0"}, {"typeID", "1"}, {"message", "Hi"}, {"questionID", "2"}},
+         {{"clientKey", "KEY"},
+          {"clientVersion", "1.0"},
+          {"typeID", "1"},
+          {"message", "Hi"},
+          {"questionID", "2"}},
          {"reply", "aiChatRemaining"}},
         {"chatrecharge", {{"clientKey", "KEY"}}, {"data"}},
         // rewards
@@ -141,17 +159,26 @@ const std::vector<Case>& Cases() {
          {"data"}},
         {"getfriendlist", {{"clientKey", "KEY"}, {"UID", "1001"}}, {"data"}},
         {"getrequestlis", {{"clientKey", "KEY"}, {"UID", "1001"}}, {"data"}},
-        {"addfriend", {{"clientKey", "KEY"}, {"requestorUID", "1001"}, {"targetUID", "1004"}, {"message", "hi"}}, {}},
-        {"replyfriendrequest", {{"clientKey", "KEY"}, {"UID", "1001"}, {"requestorUID", "1004"}, {"ifAccept", "True"}}, {}},
+        {"addfriend",
+         {{"clientKey", "KEY"}, {"requestorUID", "1001"}, {"targetUID", "1004"}, {"message", "hi"}},
+         {}},
+        {"replyfriendrequest",
+         {{"clientKey", "KEY"}, {"UID", "1001"}, {"requestorUID", "1004"}, {"ifAccept", "True"}},
+         {}},
         {"deletefriend", {{"clientKey", "KEY"}, {"UID", "1001"}, {"targetUID", "1003"}}, {}},
         // replays
         {"getmatchreplay", {{"UID", "1001"}, {"clientKey", "KEY"}}, {"replayPairs"}},
         {"addmatchreplay",
-         {{"UID", "1001"}, {"clientKey", "KEY"}, {"MID", "m-1"}, {"gameType", "CLASSIC-Human"}, {"gameResult", "Win"}},
+         {{"UID", "1001"},
+          {"clientKey", "KEY"},
+          {"MID", "m-1"},
+          {"gameType", "CLASSIC-Human"},
+          {"gameResult", "Win"}},
          {"filePath"}},
         // daily tasks
         {"gettaskcompleterecords", {{"clientKey", "KEY"}, {"UID", "1001"}}, {"data"}},
-        {"reporttaskcomplete", {{"clientKey", "KEY"}, {"UID", "1001"}, {"toCompleteTaskIdList", "[\"WinOne\",]"}},
+        {"reporttaskcomplete",
+         {{"clientKey", "KEY"}, {"UID", "1001"}, {"toCompleteTaskIdList", "[\"WinOne\",]"}},
          {"responseToReportedTaskId"}},
     };
     return cases;
@@ -175,7 +202,8 @@ TEST_F(RestApiTest, EveryRequestOfTheTableIsRoutedAndAnswered) {
         EXPECT_NE(std::find(handled.begin(), handled.end(), name), handled.end()) << name;
         const PalaceTest::HttpAnswer answer = PostRequest(sWhere, DATA, name, {{"clientKey", sKey}});
         EXPECT_EQ(answer.mStatus, 200) << name;
-        EXPECT_TRUE(answer.Json().is_object() && answer.Json().contains("result")) << name << ": " << answer.mBody;
+        EXPECT_TRUE(answer.Json().is_object() && answer.Json().contains("result"))
+            << name << ": " << answer.mBody;
     }
 }
 
@@ -230,8 +258,9 @@ TEST_F(RestApiTest, SignInChecksThePasswordDigestAndTheDeviceSecret) {
         {"nobody@palace.test", digest("alice-pass"), false},
     };
     for (const SignInCase& c : cases) {
-        const Json answer =
-            Post("login", {{"email", c.mEmail}, {"password", c.mDigest}, {"device", "android"}, {"clientVersion", "1"}});
+        const Json answer = Post(
+            "login",
+            {{"email", c.mEmail}, {"password", c.mDigest}, {"device", "android"}, {"clientVersion", "1"}});
         EXPECT_EQ(answer.value("result", "") == "success", c.mAccepted) << c.mEmail << " " << answer.dump();
         if (c.mAccepted) {
             EXPECT_TRUE(answer["data"].contains("verified"));
@@ -256,10 +285,11 @@ TEST_F(RestApiTest, SignInChecksThePasswordDigestAndTheDeviceSecret) {
                                       {"password", StandInData::DeviceSecret(device, stamp)}});
     EXPECT_EQ(forged.value("message", ""), "ERROR_INVALID_DEVICE_SECRET");
     // A new device registers with its own secret and then signs in.
-    Json registered = Post("quickloginregister", {{"uuid", "device-new"},
-                                                  {"name", "Newcomer"},
-                                                  {"timestamp", stamp},
-                                                  {"password", StandInData::DeviceSecret("device-new", stamp)}});
+    Json registered =
+        Post("quickloginregister", {{"uuid", "device-new"},
+                                    {"name", "Newcomer"},
+                                    {"timestamp", stamp},
+                                    {"password", StandInData::DeviceSecret("device-new", stamp)}});
     EXPECT_EQ(registered.value("result", ""), "success") << registered.dump();
     EXPECT_EQ(Post("quicklogincheckuuid", {{"uuid", "device-new"}}).value("exist", ""), "true");
 }
@@ -323,9 +353,9 @@ TEST_F(RestApiTest, TheRecordNeverHoldsKeysTokensOrPasswords) {
 TEST_F(RestApiTest, MultipartAndBothApiPrefixesReachTheSameRequest) {
     const Json multipart = Post("getinfo", {{"clientKey", sKey}, {"uid", "1003"}}, true);
     EXPECT_EQ(multipart["data"].value("name", ""), "Carol") << multipart.dump();
-    const Json other = PostRequest(sWhere, DATA, "quickmatch", {{"clientKey", sKey}, {"UID", "1001"}}, false,
-                                   "tambrisk")
-                           .Json();
+    const Json other =
+        PostRequest(sWhere, DATA, "quickmatch", {{"clientKey", sKey}, {"UID", "1001"}}, false, "tambrisk")
+            .Json();
     EXPECT_EQ(other.value("result", ""), "success") << other.dump();
 }
 
@@ -334,7 +364,9 @@ TEST_F(RestApiTest, TheRoomWaitNamesTheRoomServerAfterTheSetPollsOrFails) {
     const std::string key = PalaceTest::SignIn(sWhere, DATA, "bob@palace.test", "bob-pass");
     const Json room = Post("createroom", {{"clientKey", key}, {"UID", "1002"}});
     ASSERT_TRUE(room.contains("djangoRequestID"));
-    const Fields poll{{"clientKey", key}, {"UID", "1002"}, {"djangoRequestID", std::to_string(room["djangoRequestID"].get<int64_t>())}};
+    const Fields poll{{"clientKey", key},
+                      {"UID", "1002"},
+                      {"djangoRequestID", std::to_string(room["djangoRequestID"].get<int64_t>())}};
     for (int i = 0; i < 2; ++i) {
         const Json waiting = Post("waitforroom", poll);
         EXPECT_NE(waiting.value("result", ""), "success");
@@ -364,13 +396,26 @@ TEST_F(RestApiTest, RefusalsTellTheCallersMessagesApart) {
         {"cardlevelup", {{"clientKey", key}, {"cardUUID", "no-such-card"}}, "ERROR_CARD_NOT_EXIST"},
         // Carol's 3000 points pay for one draw of ten, not for a second.
         {"gacha", {{"clientKey", key}, {"quantity", "10"}, {"poolId", "1"}, {"isVIP", "false"}}, ""},
-        {"gacha", {{"clientKey", key}, {"quantity", "10"}, {"poolId", "1"}, {"isVIP", "false"}}, "ERROR_NOT_ENOUGH_POINT"},
+        {"gacha",
+         {{"clientKey", key}, {"quantity", "10"}, {"poolId", "1"}, {"isVIP", "false"}},
+         "ERROR_NOT_ENOUGH_POINT"},
         {"versioncheck", {{"clientVersion", "0.0.0"}}, ""},
-        {"wechatloginopenid", {{"openId", "nobody"}, {"device", "android"}}, "NO_SUCH_WECHAT_USER_WITH_OPENID"},
-        {"wechatloginauth", {{"authCode", "unknown"}, {"device", "android"}}, "NO_SUCH_WECHAT_USER_WITH_AUTHCODE"},
-        {"addmatchreplay", {{"UID", "1003"}, {"clientKey", key}, {"MID", "../../etc"}, {"gameType", "X"}, {"gameResult", "Win"}},
+        {"wechatloginopenid",
+         {{"openId", "nobody"}, {"device", "android"}},
+         "NO_SUCH_WECHAT_USER_WITH_OPENID"},
+        {"wechatloginauth",
+         {{"authCode", "unknown"}, {"device", "android"}},
+         "NO_SUCH_WECHAT_USER_WITH_AUTHCODE"},
+        {"addmatchreplay",
+         {{"UID", "1003"},
+          {"clientKey", key},
+          {"MID", "../../etc"},
+          {"gameType", "X"},
+          {"gameResult", "Win"}},
          "ERROR_INVALID_MATCH_ID"},
-        {"updatecardgroup", {{"clientKey", key}, {"UUID", "group-1001-1"}, {"cardGroup", "{}"}}, "ERROR_CARD_GROUP_NOT_EXIST"},
+        {"updatecardgroup",
+         {{"clientKey", key}, {"UUID", "group-1001-1"}, {"cardGroup", "{}"}},
+         "ERROR_CARD_GROUP_NOT_EXIST"},
         {"getcardinfo", {{"clientKey", key}, {"cardList", "not json"}}, "ERROR_INVALID_PARAMETER"},
         {"reconnect", {{"clientKey", key}, {"UID", "1003"}}, "ERROR_NO_RUNNING_GAME"},
     };

@@ -156,18 +156,22 @@ TEST_F(TBFlowManagerTest, ExtraSettingsOutsideTheirRangeAreRefusedWithTheFileLin
         const char* mPiece;
     };
     const std::vector<Case> cases{
-        {"absurd computer count", "AI_COUNT,2147483647\n", "line 1: AI_COUNT must lie from 0 to 3, got 2147483647"},
+        {"absurd computer count", "AI_COUNT,2147483647\n",
+         "line 1: AI_COUNT must lie from 0 to 3, got 2147483647"},
         {"negative count", "AI_COUNT,-1\n", "line 1: AI_COUNT must lie from 0 to 3, got -1"},
         {"count not a number", "X,1\nAI_COUNT,three\n", "line 2: AI_COUNT must be a whole number"},
         {"count over 32 bits", "AI_COUNT,99999999999\n", "line 1: AI_COUNT must be a whole number"},
         {"key twice", "AI_COUNT,1\nAI_ID_0,200\nAI_COUNT,1\n", "line 3: the key AI_COUNT occurs twice"},
         {"text player ID", "AI_COUNT,1\nAI_ID_0,Bob\n", "line 2: AI_ID_0 must be a decimal player ID"},
-        {"player ID twice", "AI_COUNT,2\nAI_ID_0,200\nAI_ID_1,200\n", "line 3: AI_ID_1 gives the player ID 200 a second time"},
+        {"player ID twice", "AI_COUNT,2\nAI_ID_0,200\nAI_ID_1,200\n",
+         "line 3: AI_ID_1 gives the player ID 200 a second time"},
         {"the human's ID", "AI_COUNT,1\nAI_ID_0,100\n", "line 2: AI_ID_0 names the human's ID 100"},
-        {"an ID past the count", "AI_COUNT,1\nAI_ID_0,200\nAI_ID_1,300\n", "line 3: AI_ID_1 names no computer player"},
+        {"an ID past the count", "AI_COUNT,1\nAI_ID_0,200\nAI_ID_1,300\n",
+         "line 3: AI_ID_1 names no computer player"},
         {"a missing ID", "AI_COUNT,2\nAI_ID_0,200\n", "AI_ID_1 is missing"},
         {"speed beyond the range", "REPLAY_SPEED,0\n", "line 1: REPLAY_SPEED must lie from 1 to 5000"},
-        {"story folder outside", "STORY_FOLDER,../elsewhere\n", "line 1: STORY_FOLDER \"../elsewhere\" lies outside"},
+        {"story folder outside", "STORY_FOLDER,../elsewhere\n",
+         "line 1: STORY_FOLDER \"../elsewhere\" lies outside"},
         {"story folder absolute", "STORY_FOLDER,/etc\n", "line 1: STORY_FOLDER \"/etc\" lies outside"},
     };
     for (const Case& c : cases) {
@@ -180,7 +184,8 @@ TEST_F(TBFlowManagerTest, ExtraSettingsOutsideTheirRangeAreRefusedWithTheFileLin
         }
     }
     EXPECT_NO_THROW(TBFlowManager::CheckExtraSettings(
-        "AI_COUNT,2\nAI_ID_0,200\nAI_ID_1,300\nSTORY_FOLDER,stories\nREPLAY_SPEED,5000\n", "ExtraSettings.csv", folder));
+        "AI_COUNT,2\nAI_ID_0,200\nAI_ID_1,300\nSTORY_FOLDER,stories\nREPLAY_SPEED,5000\n",
+        "ExtraSettings.csv", folder));
     EXPECT_NO_THROW(TBFlowManager::CheckExtraSettings("STORY_FOLDER," + folder + "/stories\n", "x", folder));
 }
 
@@ -229,7 +234,8 @@ TEST_F(TBFlowManagerTest, AReplayWithoutItsSetUpOrWithAWaitRecordIsRefusedAtOnce
         TBFlowManager::Start(folder, false, true);
         ADD_FAILURE() << "the replay started";
     } catch (const QVException& error) {
-        EXPECT_NE(std::string(error.what()).find("CommandList.txt:1: nothing sets the match up"), std::string::npos)
+        EXPECT_NE(std::string(error.what()).find("CommandList.txt:1: nothing sets the match up"),
+                  std::string::npos)
             << error.what();
     }
     WriteText(folder + "/CommandList.txt", click + "{\"Type\": \"Wait\", \"Content\": {\"TimeMS\": 9}}\n");
@@ -237,8 +243,9 @@ TEST_F(TBFlowManagerTest, AReplayWithoutItsSetUpOrWithAWaitRecordIsRefusedAtOnce
         TBFlowManager::Start(folder, false, true);
         ADD_FAILURE() << "the replay started";
     } catch (const QVException& error) {
-        EXPECT_NE(std::string(error.what()).find("CommandList.txt:2: a replay holds only Call and Action records"),
-                  std::string::npos)
+        EXPECT_NE(
+            std::string(error.what()).find("CommandList.txt:2: a replay holds only Call and Action records"),
+            std::string::npos)
             << error.what();
     }
     EXPECT_EQ(InstanceManager::InstanceCount(InstanceManager::Registry::GAMEPLAY), 0u);
@@ -247,7 +254,8 @@ TEST_F(TBFlowManagerTest, AReplayWithoutItsSetUpOrWithAWaitRecordIsRefusedAtOnce
 TEST_F(TBFlowManagerTest, AnEmptyTableInADataFolderIsRefused) {
     const std::string data = Folder("data");
     std::filesystem::create_directories(data + "/csv");
-    std::filesystem::copy_file(std::string(PALACE_DATA_DIR) + "/csv/Settings.csv", data + "/csv/Settings.csv");
+    std::filesystem::copy_file(std::string(PALACE_DATA_DIR) + "/csv/Settings.csv",
+                               data + "/csv/Settings.csv");
     // The first table read after the settings: nothing else is loaded from the broken folder.
     WriteText(data + "/csv/ClassicSkillInfo.csv", "\r\n\n");
     std::string failure;

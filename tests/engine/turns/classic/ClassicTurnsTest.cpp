@@ -191,8 +191,8 @@ TEST(ClassicNormalTurnTest, TheCountdownMirrorSpendsTheSkipFlagToo) {
     table.Run();
     client.mManager->SetSkipFirstDrawCard(true);
 
-    auto mirror = std::make_shared<ClassicCountdownWaitTurn>(client.mOwner, client.Seat("200"),
-                                                             client.mInstance.get());
+    auto mirror =
+        std::make_shared<ClassicCountdownWaitTurn>(client.mOwner, client.Seat("200"), client.mInstance.get());
     EXPECT_EQ(mirror->GetCurrentPhase()->GetClassName(), "WaitForChooseTradeOrPresentCardPhase");
     EXPECT_FALSE(client.mManager->GetSkipFirstDrawCard());
     auto next = std::make_shared<ClassicNormalTurn>(client.mOwner, client.mInstance.get());
