@@ -1,4 +1,4 @@
-#include "client/foundation/ClientStartUp.h"
+#include "client/lobby/ClientStartUp.h"
 
 #include <fstream>
 #include <map>

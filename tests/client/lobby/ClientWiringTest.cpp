@@ -1,4 +1,4 @@
-#include "client/foundation/ClientWiring.h"
+#include "client/lobby/ClientWiring.h"
 
 #include <gtest/gtest.h>
 
