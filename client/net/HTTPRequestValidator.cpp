@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/foundation/BuildFlavour.h"
 #include "client/foundation/ClientCallsOut.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/WordParser.h"
@@ -81,7 +82,7 @@ HTTPValidateResult HTTPRequestValidator::IsHTTPRequestValidate(const Platform::N
                 return HTTPValidateResult(false, "Unexpected results: " + body, stateNumber, nullptr, body);
             }
             // Neither build logs a secret value: a user record under "data" carries the user's token.
-            if (WordParser::Instance().IsProductionBuild()) {
+            if (BuildFlavour::IsProduction()) {
                 QVLogger::Info(request.Url() + " Gate returns:" +
                                (answer->contains("result") ? RedactedAnswer((*answer)["result"]) : "null"));
                 if (answer->contains("data"))
