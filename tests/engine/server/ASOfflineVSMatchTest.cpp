@@ -4,6 +4,7 @@
 #include "engine/server/ASOfflineMatch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -504,6 +505,11 @@ TEST(ASOfflineVSMatchSetUp, AScriptFolderWithAVSSetUpSeatsBothPlayersAtVSTables)
         ASSERT_NE(instance, nullptr) << id;
         GameplayEngine::EngineStateGuard guard(instance->GetEngineStateLock());
         EXPECT_NE(dynamic_cast<VSGameplayManager*>(instance->GetGameplayManager()), nullptr) << id;
+    }
+    // The server's set-up reaches the seat on the server's thread, a little after the start returns.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (match.Delivered(IDS[1]).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_FALSE(match.Delivered(IDS[1]).empty());
     EXPECT_EQ(match.Delivered(IDS[1]).front()["Content"]["VSMode"], 1);
