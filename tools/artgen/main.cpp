@@ -256,7 +256,8 @@ int main(int argc, char** argv) {
         std::string textContent;
         if (kind == "text") {
             const size_t at = line.find(tokens[1]);
-            textContent = Unescape(line.substr(at + tokens[1].size() + (line.size() > at + tokens[1].size() ? 1 : 0)));
+            textContent =
+                Unescape(line.substr(at + tokens[1].size() + (line.size() > at + tokens[1].size() ? 1 : 0)));
         } else {
             for (size_t t = 2; t < tokens.size(); ++t) {
                 const size_t eq = tokens[t].find('=');
@@ -382,6 +383,7 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
-    std::cout << "palace-artgen: " << pictures << " pictures, " << sounds << " sounds in " << out.string() << "\n";
+    std::cout << "palace-artgen: " << pictures << " pictures, " << sounds << " sounds in " << out.string()
+              << "\n";
     return failures == 0 ? 0 : 1;
 }

@@ -48,7 +48,8 @@ public:
                 if (!server.GetASComponentDict().Contains(id)) {
                     break;
                 }
-                auto* card = dynamic_cast<ASCardBase*>(server.GetASComponentDict().GetRegisteredComponent(id));
+                auto* card =
+                    dynamic_cast<ASCardBase*>(server.GetASComponentDict().GetRegisteredComponent(id));
                 state->mClasses[index] = card != nullptr ? card->GetRealType() : std::string();
             }
         };
@@ -75,8 +76,8 @@ struct Score {
     double mChanceHits = 0;
     double mChanceVariance = 0;
 
-    void Add(const std::string& guess, const std::string& truth, const std::map<std::string, int>& composition,
-             int deckSize) {
+    void Add(const std::string& guess, const std::string& truth,
+             const std::map<std::string, int>& composition, int deckSize) {
         ++mGuesses;
         mHits += guess == truth ? 1 : 0;
         auto found = composition.find(guess);
@@ -188,8 +189,8 @@ void ScoreAttacks(const std::vector<Json>& delivered, const std::string& attacke
 void ExpectNoBetterThanChance(const Score& score, const char* how) {
     SCOPED_TRACE(how);
     ASSERT_GT(score.mGuesses, 20) << "too few hidden cards to judge";
-    EXPECT_LE(score.mHits, score.Bound())
-        << score.mHits << " of " << score.mGuesses << " hidden cards placed, chance gives " << score.mChanceHits;
+    EXPECT_LE(score.mHits, score.Bound()) << score.mHits << " of " << score.mGuesses
+                                          << " hidden cards placed, chance gives " << score.mChanceHits;
 }
 
 class ASHiddenDealTest : public ::testing::Test {
@@ -203,8 +204,8 @@ protected:
     // Plays a whole match with look-ahead and scores what every seat could rebuild of the others' cards.
     void PlayAndScore(const Json& setUp, const std::vector<std::string>& ids, Attack& attack) {
         // Look-ahead on, with the fewest roll-outs, so a whole match stays short.
-        SettingsReader::AddExtraSettings(std::string(ACLookAheadDecisionBase::ROLL_OUT_COUNT_SETTING) + ",1\n",
-                                         "ASHiddenDealTest");
+        SettingsReader::AddExtraSettings(
+            std::string(ACLookAheadDecisionBase::ROLL_OUT_COUNT_SETTING) + ",1\n", "ASHiddenDealTest");
         DealSnapshot snapshot;
         ASOfflineMatch::Options options = snapshot.Options();
         ASOfflineMatch match(options);
@@ -240,7 +241,8 @@ TEST_F(ASHiddenDealTest, NoSeatPlacesAnotherSeatsHiddenCardBetterThanChance) {
         // The VS present weighs every placement sequence by roll-outs; two candidate sequences keep the
         // look-ahead on and the match short.
         SettingsReader::AddExtraSettings("AI_VS_PRESENT_CASE_COUNT,2\n", "ASHiddenDealTest");
-        PlayAndScore(ASOfflineMatch::VSSetUpEnvelope(ASOfflineMatch::VSSeats(1), ASOfflineMatch::DefaultVSScenes(), 22),
+        PlayAndScore(ASOfflineMatch::VSSetUpEnvelope(ASOfflineMatch::VSSeats(1),
+                                                     ASOfflineMatch::DefaultVSScenes(), 22),
                      {"100", "200"}, attack);
     }
     ExpectNoBetterThanChance(attack.mByNumbering, "by the numbering of the set-up's deck lists");
