@@ -101,26 +101,11 @@ StartUpCallsOut& CallsOutSlot() {
 
 } // namespace
 
-bool ClientStartUp::Begin(Platform::Runtime& runtime, Platform::DeviceInfo& device,
-                          Platform::SettingsStore& stored, const Options& options) {
-    const auto print = options.mPrint ? options.mPrint : [](const std::string&) {};
-    std::map<std::string, std::string> overrides;
-    std::string caFile;
-    if (!options.mServerAddresses.empty()) {
-        std::ifstream in(options.mServerAddresses);
-        std::stringstream text;
-        text << in.rdbuf();
-        const nlohmann::ordered_json addresses = nlohmann::ordered_json::parse(text.str(), nullptr, false);
-        if (!addresses.is_object() || !addresses.contains("hotPatchUrl") ||
-            !addresses["hotPatchUrl"].is_string()) {
-            print("the server addresses in " + options.mServerAddresses.string() + " cannot be read");
-            return false;
-        }
-        overrides["HOT_PATCH_URL"] = addresses["hotPatchUrl"].get<std::string>();
-        caFile = addresses.value("caFile", "");
-        print("hot patch host: " + overrides["HOT_PATCH_URL"]);
-    }
-
+// The client's view of the device and its settings: stored settings, the data folder, the language and
+// the device names, with the given settings taking precedence over the tables.
+void ClientStartUp::InstallEnvironment(Platform::Runtime& runtime, Platform::DeviceInfo& device,
+                                       Platform::SettingsStore& stored,
+                                       const std::map<std::string, std::string>& overrides) {
     ClientEnvironment environment;
     environment.mAssets = &runtime.Assets();
     environment.mStoredSettings = &stored;
@@ -150,6 +135,29 @@ bool ClientStartUp::Begin(Platform::Runtime& runtime, Platform::DeviceInfo& devi
     environment.mOperatingSystem = device.OperatingSystemName();
     environment.mDeviceType = device.DeviceModel();
     ClientEnvironment::Install(std::move(environment));
+}
+
+bool ClientStartUp::Begin(Platform::Runtime& runtime, Platform::DeviceInfo& device,
+                          Platform::SettingsStore& stored, const Options& options) {
+    const auto print = options.mPrint ? options.mPrint : [](const std::string&) {};
+    std::map<std::string, std::string> overrides;
+    std::string caFile;
+    if (!options.mServerAddresses.empty()) {
+        std::ifstream in(options.mServerAddresses);
+        std::stringstream text;
+        text << in.rdbuf();
+        const nlohmann::ordered_json addresses = nlohmann::ordered_json::parse(text.str(), nullptr, false);
+        if (!addresses.is_object() || !addresses.contains("hotPatchUrl") ||
+            !addresses["hotPatchUrl"].is_string()) {
+            print("the server addresses in " + options.mServerAddresses.string() + " cannot be read");
+            return false;
+        }
+        overrides["HOT_PATCH_URL"] = addresses["hotPatchUrl"].get<std::string>();
+        caFile = addresses.value("caFile", "");
+        print("hot patch host: " + overrides["HOT_PATCH_URL"]);
+    }
+
+    InstallEnvironment(runtime, device, stored, overrides);
 
     LoadCtr::InstallAsEngineLoader();
     try {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,10 @@ public:
     // Installs the environment and starts the start-up in the runtime's frames. The objects given must
     // outlive the runtime's run. Returns false (with the reason printed) when the configuration cannot be
     // read.
+    // Installs the client environment over the device, its stored settings and the given settings.
+    static void InstallEnvironment(Platform::Runtime& runtime, Platform::DeviceInfo& device,
+                                   Platform::SettingsStore& stored,
+                                   const std::map<std::string, std::string>& overrides);
     static bool Begin(Platform::Runtime& runtime, Platform::DeviceInfo& device,
                       Platform::SettingsStore& stored, const Options& options);
     // Whether the start-up has ended (tables loaded).

@@ -1,5 +1,7 @@
 #include "client/lobby/LobbyScenes.h"
 
+#include "client/lobby/ClientStartUp.h"
+
 #include <fstream>
 #include <map>
 #include <memory>
@@ -67,35 +69,7 @@ bool LobbyScenes::Install(Platform::Runtime& runtime, Platform::DeviceInfo& devi
         caFile = addresses.value("caFile", "");
     }
 
-    ClientEnvironment environment;
-    environment.mAssets = &runtime.Assets();
-    environment.mStoredSettings = &stored;
-    environment.mPersistentDataFolder = device.PersistentDataFolder();
-    environment.mSetting = [overrides](const std::string& key) -> std::optional<std::string> {
-        if (auto found = overrides.find(key); found != overrides.end())
-            return found->second;
-        if (!GameplayEngine::SettingsReader::GetTargetDict(key))
-            return std::nullopt;
-        return GameplayEngine::SettingsReader::GetString(key, "");
-    };
-    switch (device.Language()) {
-    case Platform::DeviceLanguage::English:
-        environment.mDeviceLanguage = 0;
-        break;
-    case Platform::DeviceLanguage::ChineseSimplified:
-        environment.mDeviceLanguage = 1;
-        break;
-    case Platform::DeviceLanguage::ChineseTraditional:
-        environment.mDeviceLanguage = 2;
-        break;
-    default:
-        environment.mDeviceLanguage = 3;
-        break;
-    }
-    environment.mDeviceLanguageName = device.LanguageName();
-    environment.mOperatingSystem = device.OperatingSystemName();
-    environment.mDeviceType = device.DeviceModel();
-    ClientEnvironment::Install(std::move(environment));
+    ClientStartUp::InstallEnvironment(runtime, device, stored, overrides);
     LoadCtr::InstallAsEngineLoader();
     QVEventDispatcher::Instance().EnsureFrameHost();
     if (!caFile.empty()) {
