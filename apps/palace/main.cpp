@@ -27,6 +27,7 @@
 #include "apps/palace/PlaceholderScene.h"
 #include "apps/palace/TableLaunch.h"
 #include "apps/palace/WalkRunner.h"
+#include "client/collection/CardGroupSceneManager.h"
 #include "client/lobby/ClientStartUp.h"
 #include "client/lobby/ClientWiring.h"
 #include "client/lobby/LobbyScenes.h"
@@ -208,8 +209,11 @@ int main(int argc, char** argv) {
     PalaceApp::CreateKeptObjects(runtime);
     PalaceApp::RegisterPlaceholderScene(runtime);
     Platform::UI::WidgetGallery::Register(runtime);
-    if (!options.mNoClient)
+    if (!options.mNoClient) {
+        // Built screens register before the lobby, whose placeholders fill only the indices left.
+        PalaceClient::CardGroupSceneManager::Register(runtime);
         PalaceClient::LobbyScenes::Register(runtime);
+    }
     if (options.mScene.empty()) {
         // The game starts in its login scene; without the client, in the frame-loop placeholder.
         runtime.Scenes().LoadScene(options.mNoClient ? PalaceApp::PLACEHOLDER_SCENE_INDEX : 0);

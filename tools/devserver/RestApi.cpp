@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/crypto/Crypto.h"
+#include "tools/devserver/CollectionStandIn.h"
 #include "tools/devserver/Database.h"
 #include "tools/devserver/ReplayStorage.h"
 #include "tools/devserver/RequestTable.h"
@@ -661,25 +662,9 @@ void RestApi::Impl::Register() {
             SignIn(uid, a);
             a["data"]["uid"] = std::stoll(uid);
         }};
-    mHandlers["gacha"] = {
-        true, [this](const FormRequest& r, const std::string& uid, Json& a) {
-            const int quantity = ToInt(r.Get("quantity"), 0);
-            if (quantity < 1 || quantity > 10 || r.Get("poolId").empty()) {
-                throw Refusal{"ERROR_INVALID_PARAMETER"};
-            }
-            std::lock_guard<std::recursive_mutex> unit(mDb.Lock());
-            Spend(uid, (r.Get("isVIP") == "true" ? 150 : 200) * quantity);
-            auto types = mDb.Query("SELECT DISTINCT type_id FROM cards ORDER BY type_id");
-            Json drawn = Json::array();
-            for (int i = 0; i < quantity && !types.empty(); ++i) {
-                const std::string uuid = "card-" + uid + "-g" + RandomHex(4);
-                const std::string type = Column(types[static_cast<size_t>(i) % types.size()][0]);
-                mDb.Exec("INSERT INTO cards (uuid, uid, type_id) VALUES (?, ?, ?)", {uuid, uid, type});
-                drawn.push_back(
-                    {{"typeId", ToInt(type)}, {"UUID", uuid}, {"locked", false}, {"stared", false}});
-            }
-            a["data"] = drawn;
-        }};
+    mHandlers["gacha"] = {true, [this](const FormRequest& r, const std::string& uid, Json& a) {
+                              CollectionStandIn::Gacha(mDb, uid, r.Get("quantity"), r.Get("poolId"), a);
+                          }};
 
     // ---- shop and items ----
     auto itemList = [this](const FormRequest&, const std::string&, Json& a) {
