@@ -439,7 +439,9 @@ void RestApi::Impl::Register() {
                                     a["roomID"] = found->second.mReservation.mRoomID;
                                 }};
     mHandlers["roominfo"] = {true, [this](const FormRequest& r, const std::string&, Json& a) {
-                                 const int page = std::max(0, ToInt(r.Get("page")));
+                                 // Pages count from 1, as the room list asks; 0 (or none) is the first
+                                 // page too.
+                                 const int page = std::max(0, ToInt(r.Get("page")) - 1);
                                  const int size = std::clamp(ToInt(r.Get("pageSize"), 10), 1, 100);
                                  Json rooms = Json::array();
                                  std::vector<RoomSummary> all =
@@ -449,7 +451,11 @@ void RestApi::Impl::Register() {
                                      rooms.push_back({{"roomID", all[i].mRoomID},
                                                       {"playerCount", all[i].mPlayers},
                                                       {"status", all[i].mInGame ? "inGame" : "waiting"},
-                                                      {"ifHideCard", all[i].mHideCard ? 1 : 0}});
+                                                      {"ifHideCard", all[i].mHideCard ? 1 : 0},
+                                                      {"typeList", all[i].mTypeList},
+                                                      {"roomStatus", all[i].mInGame ? "inGame" : "available"},
+                                                      {"maxSeatNumber", all[i].mMaxSeats},
+                                                      {"currentPlayerNumber", all[i].mPlayers}});
                                  }
                                  a["data"] = rooms;
                              }};
