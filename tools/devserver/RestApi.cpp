@@ -353,8 +353,11 @@ void RestApi::Impl::Register() {
             mDb.Exec("UPDATE users SET email = ?, password_digest = ?, type = 'normal' WHERE uid = ?",
                      {r.Get("email"), r.Get("password"), uid});
         }};
+    // The platform sign-in asks with the platform's player id: a returning platform player is known by
+    // that id, an e-mail account by its address.
     mHandlers["userEmailCheck"] = {false, [this](const FormRequest& r, const std::string&, Json& a) {
-                                       Exist(a, UidBy("email", r.Get("userEmail")).has_value());
+                                       const std::string id = r.Get("userEmail");
+                                       Exist(a, UidBy("email", id).has_value() || UidBy("google_id", id).has_value());
                                    }};
     ThirdPartyPair("google", "google_id", "android");
     ThirdPartyPair("steam", "steam_id", "steam");
