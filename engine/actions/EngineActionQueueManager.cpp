@@ -15,8 +15,6 @@
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/QVThread.h"
 
-#include "engine/match/UICommands.h"
-
 namespace GameplayEngine {
 
 using Actions::EngineActionList;
@@ -161,10 +159,8 @@ EngineActionList EngineActionQueueManager::ExtractServerQueue() {
         std::lock_guard guard(toServerActionLock);
         taken.swap(mToServerActions);
     }
-    if (!taken.empty()) {
-        if (UICommands* commands = mBaseGame != nullptr ? mBaseGame->GetUICommands() : nullptr) {
-            commands->OnServerQueueFlush("All");
-        }
+    if (!taken.empty() && mServerQueueFlushed) {
+        mServerQueueFlushed();
     }
     return taken;
 }

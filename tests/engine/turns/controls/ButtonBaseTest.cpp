@@ -1,5 +1,6 @@
 #include "engine/turns/controls/ButtonBase.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ struct ThrottleCase {
     int mExpectedClicks;
     int mExpectedThrottled;
 };
+
+void PrintTo(const ThrottleCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class ButtonThrottleTest : public ButtonBaseTest, public ::testing::WithParamInterface<ThrottleCase> {};
 

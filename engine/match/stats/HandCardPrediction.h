@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/ai/CardDeckInfo.h"
+#include "engine/match/stats/CardDeckInfo.h"
 
 namespace GameplayEngine {
 class PlayerBase;

@@ -1,4 +1,4 @@
-#include "engine/ai/CardDeckInfo.h"
+#include "engine/match/stats/CardDeckInfo.h"
 
 #include <algorithm>
 

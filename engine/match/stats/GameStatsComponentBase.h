@@ -6,9 +6,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/ai/PlayerStatsBase.h"
-#include "engine/ai/StatsOrderedMap.h"
 #include "engine/foundation/ComponentBase.h"
+#include "engine/match/stats/PlayerStatsBase.h"
+#include "engine/match/stats/StatsOrderedMap.h"
 
 namespace GameplayEngine {
 

@@ -1,11 +1,11 @@
-#include "engine/ai/HandCardPrediction.h"
+#include "engine/match/stats/HandCardPrediction.h"
 
 #include <functional>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tests/engine/ai/StatsTestSupport.h"
+#include "tests/engine/match/stats/StatsTestSupport.h"
 
 namespace {
 

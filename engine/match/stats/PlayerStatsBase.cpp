@@ -1,8 +1,7 @@
-#include "engine/ai/PlayerStatsBase.h"
+#include "engine/match/stats/PlayerStatsBase.h"
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ai/GameStatsComponentBase.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/CardDeckPile.h"
 #include "engine/cards/DefaultCard.h"
@@ -13,6 +12,7 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVMath.h"
 #include "engine/match/GameplayManagerBase.h"
+#include "engine/match/stats/GameStatsComponentBase.h"
 #include "engine/turns/PlayerBase.h"
 
 namespace GameplayEngine::StatsRecorder {

@@ -1,9 +1,10 @@
-#include "engine/ai/GameStatsComponentBase.h"
+#include "engine/match/stats/GameStatsComponentBase.h"
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <mutex>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -17,7 +18,7 @@
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVMath.h"
-#include "tests/engine/ai/StatsTestSupport.h"
+#include "tests/engine/match/stats/StatsTestSupport.h"
 
 namespace {
 
@@ -185,6 +186,10 @@ struct PredictedIndexCase {
     int mDeck;
     int mFirstPredicted;
 };
+
+void PrintTo(const PredictedIndexCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class PredictedIndexTest : public ClassicMatchFixture,
                            public ::testing::WithParamInterface<PredictedIndexCase> {};

@@ -1,4 +1,4 @@
-#include "engine/ai/HandCardPrediction.h"
+#include "engine/match/stats/HandCardPrediction.h"
 
 #include <nlohmann/json.hpp>
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/ai/StatsOrderedMap.h"
+#include "engine/match/stats/StatsOrderedMap.h"
 
 namespace GameplayEngine {
 class ClassicCardBaseInfo;

@@ -1,4 +1,4 @@
-#include "engine/turns/TurnBindFunctions.h"
+#include "engine/actions/TurnBindFunctions.h"
 
 #include <algorithm>
 #include <array>

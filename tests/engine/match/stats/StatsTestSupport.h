@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ai/CardDeckInfo.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
+#include "engine/match/stats/CardDeckInfo.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
 
 namespace StatsTest {

@@ -1,4 +1,4 @@
-#include "engine/foundation/ClassicCardDeckProperty.h"
+#include "engine/cards/classic/ClassicCardDeckProperty.h"
 
 #include "engine/actions/CardActions.h"
 #include "engine/actions/EngineActionQueueManager.h"

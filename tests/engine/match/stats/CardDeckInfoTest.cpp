@@ -1,10 +1,10 @@
-#include "engine/ai/CardDeckInfo.h"
+#include "engine/match/stats/CardDeckInfo.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/foundation/QVException.h"
-#include "tests/engine/ai/StatsTestSupport.h"
+#include "tests/engine/match/stats/StatsTestSupport.h"
 
 namespace {
 

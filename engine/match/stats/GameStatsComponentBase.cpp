@@ -1,4 +1,4 @@
-#include "engine/ai/GameStatsComponentBase.h"
+#include "engine/match/stats/GameStatsComponentBase.h"
 
 #include <algorithm>
 #include <climits>

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "engine/ai/CardDeckInfo.h"
-#include "engine/ai/HandCardPrediction.h"
 #include "engine/foundation/GameBaseObject.h"
+#include "engine/match/stats/CardDeckInfo.h"
+#include "engine/match/stats/HandCardPrediction.h"
 
 namespace GameplayEngine {
 class PlayerBase;
