@@ -18,6 +18,7 @@
 #include "engine/foundation/HP.h"
 #include "engine/foundation/IntProperty.h"
 #include "engine/foundation/QVString.h"
+#include "engine/foundation/SceneInfoReader.h"
 #include "engine/foundation/UIBase.h"
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/match/TipMessageCollection.h"
@@ -30,6 +31,7 @@
 #include "engine/turns/controls/ButtonBase.h"
 #include "engine/turns/controls/ClassicSkillDialogs.h"
 #include "engine/turns/controls/DialogBase.h"
+#include "engine/turns/controls/PlayerTargetedDialogBase.h"
 #include "engine/turns/controls/SeizePowerConfirmationDialog.h"
 #include "engine/turns/controls/VSDialogs.h"
 
@@ -155,6 +157,14 @@ public:
         }
         facts.mTargetable = pile->GetTargetable();
         facts.mTargeted = pile->GetIsTargeted();
+        if (const SceneBaseInfo* info = pile->GetSceneBaseInfo()) {
+            facts.mRarity = std::string(ToString(info->GetRarity()));
+            facts.mBaseHP = info->mHP;
+            for (const ClassicSkillInfo* skill : info->mSkillList) {
+                if (skill != nullptr)
+                    facts.mSkills.emplace_back(skill->mName, skill->mDescription);
+            }
+        }
         return facts;
     }
 
@@ -220,6 +230,17 @@ public:
             if (const ClassicSkillInfo* skill = targeted->GetTargetSkillInfo())
                 facts.mSkillName = skill->mName;
             facts.mSelectableCards = IDsOf(targeted->GetSeletableCardsOfSelectedScene());
+        }
+        // A VS player's hand lives in its hand pile, not in the card dictionary of a Classic seat: the
+        // player's own hand-card list answers for both kinds.
+        if (auto* targetedPlayer = dynamic_cast<PlayerTargetedDialogBase*>(dialog)) {
+            if (PlayerBase* target = targetedPlayer->GetTargetPlayer()) {
+                facts.mHasTargetPlayer = true;
+                for (Cards::CardBase* card : target->GetHandCardList()) {
+                    if (card != nullptr)
+                        facts.mTargetHandCards.push_back(card->GetPropertyID());
+                }
+            }
         }
         if (auto* select = dynamic_cast<VSSceneCardSelectDialogBase*>(dialog)) {
             PlayerBase* local = Owner();
