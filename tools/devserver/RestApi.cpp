@@ -350,7 +350,8 @@ void RestApi::Impl::Register() {
             if (UidBy("email", r.Get("email"))) {
                 throw Refusal{"ERROR_EMAIL_EXISTS"};
             }
-            mDb.Exec("UPDATE users SET email = ?, password_digest = ?, type = 'normal' WHERE uid = ?",
+            // The address the guest just gave is not verified yet.
+            mDb.Exec("UPDATE users SET email = ?, password_digest = ?, type = 'normal', verified = 0 WHERE uid = ?",
                      {r.Get("email"), r.Get("password"), uid});
         }};
     // The platform sign-in asks with the platform's player id: a returning platform player is known by
