@@ -521,12 +521,13 @@ void RestApi::Impl::Register() {
                                                 "UPDATE users SET story_progress = ? WHERE uid = ?",
                                                 {std::to_string(ToInt(r.Get("storyCurrentProgress"))), uid});
                                         }};
+    // The record travels as one JSON text at data[1]; an account that never saved one has an empty text.
     mHandlers["getStoryModeRecord"] = {
         true, [this](const FormRequest&, const std::string& uid, Json& a) {
-            Json record =
-                Json::parse(mDb.Scalar("SELECT story_record FROM users WHERE uid = ?", {uid}).value_or("{}"),
-                            nullptr, false);
-            a["data"] = record.is_discarded() ? Json::object() : record;
+            std::string text = mDb.Scalar("SELECT story_record FROM users WHERE uid = ?", {uid}).value_or("");
+            if (text == "{}")
+                text.clear();
+            a["data"] = Json::array({uid, text});
         }};
     mHandlers["updateStoryModeRecord"] = {
         true, [this](const FormRequest& r, const std::string& uid, Json&) {
@@ -1068,6 +1069,8 @@ std::pair<int, std::string> RestApi::Answer(const FormRequest& request) {
             return {404, fault->mText};
         case RestFault::Kind::NOT_MODIFIED:
             return {304, ""};
+        case RestFault::Kind::BODY:
+            return {200, fault->mText};
         case RestFault::Kind::LATE:
             mImpl->mControl.WaitLate(std::chrono::milliseconds(fault->mDelayMs));
             break;
