@@ -81,6 +81,8 @@ std::string CardDrawingSetList::SaveToString() const {
 // ---- result dialog --------------------------------------------------------------------------------
 
 CardDrawingResultManager* CardDrawingResultManager::Build(SceneObject& root) {
+    // Its own panel puts the dialog over the pools, whose drag view is a panel too.
+    root.AddComponent<Platform::UI::UIPanel>()->mDepth = 50;
     auto* result = root.AddComponent<CardDrawingResultManager>();
     SceneObject* dialog = Place(&root, "Dialog", 0, 0);
     // The dimmer swallows the touches meant for the pools below.
@@ -95,6 +97,8 @@ CardDrawingResultManager* CardDrawingResultManager::Build(SceneObject& root) {
     panel->SetClipRegion(0, 0, 1900, 780);
     auto* view = drag->AddComponent<Platform::UI::UIScrollView>();
     view->mMovement = Platform::UI::UIScrollView::Movement::Vertical;
+    // Its own widget keeps the drag box below the cards and buttons in the hit test.
+    drag->AddComponent<Platform::UI::UIWidget>()->mDepth = 901;
     auto* dragBox = drag->AddComponent<Platform::UI::UICollider>();
     dragBox->mWidth = 1900;
     dragBox->mHeight = 780;
@@ -146,7 +150,13 @@ void CardDrawingResultManager::ShowDialog(const std::vector<int>& typeIds, Dismi
         Dialog->SetActive(true);
     if (auto* view = ScrollOf(DragLayer)) {
         view->mDragEnabled = false;
-        view->ResetPosition();
+        // Back to where the rows were laid out: the view's own reset would align the content's edge
+        // with the view's, and the rows are placed for the view's centre.
+        DragLayer->SetLocalPosition({0, 0, 0});
+        if (auto* panel = DragLayer->GetComponent<Platform::UI::UIPanel>()) {
+            panel->mClipOffsetX = 0;
+            panel->mClipOffsetY = 0;
+        }
     }
     if (ScrollBar)
         ScrollBar->SetActive(false);
@@ -248,15 +258,15 @@ CardDrawingSetInfoContainer* CardDrawingSetInfoContainer::Build(SceneObject& roo
     SceneObject* picture = Place(&root, "BaseImage", 0, 120);
     Fill(picture, 1380, 480, Platform::Gfx::Color{1, 1, 1, 1}, 3);
     panel->BaseImage = picture;
-    panel->TitleStr = &Label(&root, "TitleStr", 0, -180, "", 48, 5, Colours::Gold)->Object();
-    panel->ContentStr = &Label(&root, "ContentStr", 0, -250, "", 30, 5, Colours::Text, 1300)->Object();
+    panel->TitleStr = &Label(&root, "TitleStr", 0, -160, "", 48, 5, Colours::Gold)->Object();
+    panel->ContentStr = &Label(&root, "ContentStr", 0, -225, "", 30, 5, Colours::Text, 1300)->Object();
     panel->DrawOneButton = &Press(
-                                &root, "DrawOneButton", -260, -335, 380, 90,
+                                &root, "DrawOneButton", -260, -305, 380, 90,
                                 WordParser::Instance().getMessage("CARD_DRAWING_ONE"),
                                 [panel] { panel->OnDrawingOneCard(); }, 10, Colours::Action)
                                 ->Object();
     panel->DrawTenButton = &Press(
-                                &root, "DrawTenButton", 260, -335, 380, 90,
+                                &root, "DrawTenButton", 260, -305, 380, 90,
                                 WordParser::Instance().getMessage("CARD_DRAWING_TEN"),
                                 [panel] { panel->OnDrawingTenCard(); }, 10, Colours::Accept)
                                 ->Object();
@@ -388,7 +398,8 @@ void CardDrawingSetInfoContainer::OnShowingCards(const Json* answer) {
         SceneObject* parent = mParentSceneViewCtr ? mParentSceneViewCtr->UI2DCamera : nullptr;
         if (parent == nullptr)
             return;
-        SceneObject* root = Place(parent, CARD_DRAWING_RESULT_PREFAB, 0, 0);
+        // Named after the template's last part: a name with separators could not be reached by path.
+        SceneObject* root = Place(parent, "CardDrawingResult", 0, 0);
         mResult = CardDrawingResultManager::Build(*root);
     }
     mResult->ShowDialog(ids, mOnCardResultCloseAction);
@@ -422,6 +433,7 @@ void CardDrawingViewController::BuildScene(Platform::Runtime& runtime) {
     panel->SetClipRegion(0, 0, 4000, 880);
     auto* view = drag->AddComponent<Platform::UI::UIScrollView>();
     view->mMovement = Platform::UI::UIScrollView::Movement::Horizontal;
+    drag->AddComponent<Platform::UI::UIWidget>()->mDepth = 0;
     auto* box = drag->AddComponent<Platform::UI::UICollider>();
     box->mWidth = 4000;
     box->mHeight = 880;

@@ -85,7 +85,9 @@ SceneObject* ScrollArea(SceneObject* parent, const std::string& name, float x, f
     panel->SetClipRegion(0, 0, width, height);
     auto* view = area->AddComponent<Platform::UI::UIScrollView>();
     view->mMovement = Platform::UI::UIScrollView::Movement::Vertical;
-    // The grid's cards take the touches; the area's own box lets a drag between them scroll.
+    // The grid's cards take the touches; the area's own box lets a drag between them scroll. Its own
+    // widget keeps the box below the cards in the hit test (a box without one takes its children's depth).
+    area->AddComponent<Platform::UI::UIWidget>()->mDepth = 0;
     auto* box = area->AddComponent<Platform::UI::UICollider>();
     box->mWidth = width;
     box->mHeight = height;
