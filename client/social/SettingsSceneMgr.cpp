@@ -124,19 +124,20 @@ void SettingsSceneMgr::BuildScene(Platform::Runtime& runtime) {
     self->MuteSelection = mute;
 
     LeftText(sound, "VolumeCaption", -230, 60, "Volume", 34, 4);
-    SceneObject* bar = Node(sound, "VolumeBar", 60, -10);
-    Rect(bar, 380, 30, Palette::Field, 4);
-    SceneObject* fill = Node(bar, "Fill", -190, 0);
-    auto* fillSprite = Rect(fill, 380, 30, Palette::Gold, 5);
+    // The bar sits between its two steps, inside the panel at every window size.
+    SceneObject* bar = Node(sound, "VolumeBar", 20, -10);
+    Rect(bar, 300, 30, Palette::Field, 4);
+    SceneObject* fill = Node(bar, "Fill", -150, 0);
+    auto* fillSprite = Rect(fill, 300, 30, Palette::Gold, 5);
     fillSprite->mPivotX = 0.0f;
     auto* volume = bar->AddComponent<Platform::UI::UIProgressBar>();
     volume->mForeground = fill->Weak();
     self->VolumeBar = bar;
     Button(
-        sound, "VolumeDown", -190, -90, 110, 70, "-", [volume] { volume->SetValue(volume->Value() - 0.1f); },
+        sound, "VolumeDown", -200, -10, 80, 70, "-", [volume] { volume->SetValue(volume->Value() - 0.1f); },
         4, Palette::Plum);
     Button(
-        sound, "VolumeUp", 310, -90, 110, 70, "+", [volume] { volume->SetValue(volume->Value() + 0.1f); }, 4,
+        sound, "VolumeUp", 230, -10, 80, 70, "+", [volume] { volume->SetValue(volume->Value() + 0.1f); }, 4,
         Palette::Plum);
 
     LeftText(sound, "LanguageCaption", -230, -200, "Language", 34, 4);
