@@ -62,8 +62,12 @@ const char* const kStartUpKeys[] = {
     "INVALID_CLIENT_VERSION",
 };
 
+// The hot-patch question and its buttons are read in the player's own language before the full load.
+const char* const kStartUpQuestionKeys[] = {"TXT_HOTPATCH_CONFIRMATION", "COMMON_WORD_YES", "COMMON_WORD_NO"};
+
 TEST_F(ShippedTextTablesTest, EveryNamedKeyHasATextInEveryLanguage) {
     std::map<std::string, std::string> groupNames;
+    std::map<std::string, std::map<std::string, std::string>> questionTexts;
     for (const char* language : {"Chinese", "English", "Traditional-Chinese"}) {
         WordParser::ResetInstance();
         mStored->SetString("QVLanguage", language);
@@ -73,6 +77,8 @@ TEST_F(ShippedTextTablesTest, EveryNamedKeyHasATextInEveryLanguage) {
         // The start-up texts are there before the full load.
         for (const char* key : kStartUpKeys)
             EXPECT_NE(words.getMessage(key), key) << language << " " << key;
+        for (const char* key : kStartUpQuestionKeys)
+            questionTexts[key][language] = words.getMessage(key);
         ASSERT_NO_THROW(words.loadString()) << language;
         EXPECT_EQ(words.GetCurrentLanguage(), language);
         for (const char* key : kNamedKeys)
@@ -86,6 +92,8 @@ TEST_F(ShippedTextTablesTest, EveryNamedKeyHasATextInEveryLanguage) {
         EXPECT_TRUE(WordParser::IllegalWordsDetector::ContainsAny("xxadminxx"));
     }
     // Each language has its own texts.
+    for (const char* key : kStartUpQuestionKeys)
+        EXPECT_NE(questionTexts[key]["English"], questionTexts[key]["Chinese"]) << key;
     EXPECT_NE(groupNames["Chinese"], groupNames["English"]);
     EXPECT_NE(groupNames["Chinese"], groupNames["Traditional-Chinese"]);
 }
