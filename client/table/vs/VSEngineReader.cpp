@@ -25,8 +25,6 @@
 #include "engine/match/UICommands.h"
 #include "engine/match/VSGameplayManager.h"
 #include "engine/turns/PlayerBase.h"
-#include "engine/turns/SkillPhaseBase.h"
-#include "engine/turns/TurnPhaseBase.h"
 #include "engine/turns/VSPlayer.h"
 #include "engine/turns/controls/ButtonBase.h"
 #include "engine/turns/controls/ClassicSkillDialogs.h"
@@ -258,26 +256,18 @@ public:
 
     std::vector<VSPhaseFacts> OwnerCurrentTurnPhases() override {
         std::vector<VSPhaseFacts> phases;
-        PlayerBase* owner = Owner();
-        // The match manager has no operation for the owner's phase history yet; the owner seat's own
-        // history of the current turn is the same list.
-        const std::vector<PlayerBase::PhasePtr>* history =
-            owner != nullptr ? owner->GetCurrentTurnPhaseHistory() : nullptr;
-        if (history == nullptr)
+        auto* binding = Binding();
+        GameplayManagerBase* manager = binding != nullptr ? binding->GetGameplayManager() : nullptr;
+        if (manager == nullptr)
             return phases;
-        for (const PlayerBase::PhasePtr& phase : *history) {
-            if (!phase)
-                continue;
+        // The match manager copies the owner seat's phases of the current turn, oldest first.
+        for (const TurnPhaseRecord& record : manager->GetOwnerCurrentTurnPhaseHistory()) {
             VSPhaseFacts facts;
-            facts.mIdentity = phase.get();
-            facts.mClassName = ShortName(phase->GetClassName());
-            if (auto* skillPhase = dynamic_cast<IVSCardSkillInterface*>(phase.get())) {
-                facts.mIsCardSkillPhase = true;
-                if (Cards::CardBase* card = skillPhase->GetSourceCard())
-                    facts.mSourceCardID = card->GetPropertyID();
-                if (Cards::SkillBase* skill = skillPhase->GetSourceSkill())
-                    facts.mSourceSkill = &skill->GetSkillInfo();
-            }
+            facts.mIdentity = record.mIdentity;
+            facts.mClassName = ShortName(record.mClassName);
+            facts.mIsCardSkillPhase = record.mIsCardSkillPhase;
+            facts.mSourceCardID = record.mSourceCardID;
+            facts.mSourceSkill = record.mSourceSkill;
             phases.push_back(facts);
         }
         return phases;
