@@ -233,7 +233,10 @@ TEST_F(SettingsSceneTest, TheIconPickerLaysOutEighteenIconsAndPostsTheChoice) {
     EXPECT_EQ(dialog->CharacterIconSet->Children().size(), 18u);
 
     mServer.Control().ClearRequests();
-    icons[0]->Parent()->FindChild("Icon7")->GetComponent<ChangeIconDialogIconComponent>()->OnIconClicked();
+    // The views of the first opening are gone: the icon is found among the new ones.
+    dialog->CharacterIconSet->FindChild("Icon7")
+        ->GetComponent<ChangeIconDialogIconComponent>()
+        ->OnIconClicked();
     ASSERT_TRUE(StepUntil([this] { return DataCtr::Instance().UserData.UserIcon == "7"; }));
     EXPECT_EQ(mServer.Control().RequestsNamed("postuserstaticinfo").at(0).Field("imagenum"),
               std::optional<std::string>("7"));
