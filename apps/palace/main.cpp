@@ -26,6 +26,7 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/palace/PlaceholderScene.h"
+#include "apps/palace/StoryWiring.h"
 #include "apps/palace/TableLaunch.h"
 #include "apps/palace/WalkRunner.h"
 #include "client/collection/CardDrawingViewController.h"
@@ -251,6 +252,7 @@ int main(int argc, char** argv) {
         // Built screens register before the lobby, whose placeholders fill only the indices left.
         PalaceClient::CardGroupSceneManager::Register(runtime);
         PalaceClient::CardDrawingViewController::Register(runtime);
+        PalaceApp::InstallStory(runtime);
         PalaceClient::LobbyScenes::Register(runtime);
     }
     if (options.mScene.empty()) {

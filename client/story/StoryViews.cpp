@@ -73,14 +73,14 @@ GalUICtr* BuildPlayer(SceneObject* parent, PlayerKind kind, GalUICtr* player) {
     SceneObject* textBox = Node(parent, "TextBox", 0, -360);
     Rect(textBox, 1568, 308, Palette::PanelEdge, DEPTH_TEXT_BOX);
     Rect(Node(textBox, "Face", 0, 0), 1560, 300, Palette::Panel, DEPTH_TEXT_BOX + 1);
-    SceneObject* plate = Node(textBox, "NamePlate", -600, 150);
-    Rect(plate, 320, 64, Palette::Crimson, DEPTH_TEXT_BOX + 2);
+    SceneObject* plate = Node(textBox, "NamePlate", -540, 150);
+    Rect(plate, 440, 64, Palette::Crimson, DEPTH_TEXT_BOX + 2);
     Text(plate, "Name", 0, 0, "", 34, DEPTH_TEXT_BOX + 3, Palette::Gold);
     Platform::UI::UILabel* line =
         Text(textBox, "Line", 0, -10, "", 36, DEPTH_TEXT_BOX + 2, Palette::Ivory, 1440);
     line->mPivotX = 0.5f;
     auto* typewriter = line->Object().AddComponent<Platform::UI::UITypewriter>();
-    typewriter->mCharsPerSecond = 40;
+    typewriter->mCharsPerSecond = 60;
     textBox->SetActive(false);
 
     SceneObject* autoSwitch = Node(parent, "AutoSwitch", -840, 480);
