@@ -810,9 +810,14 @@ void RestApi::Impl::Register() {
         }};
 
     // ---- friends and leaderboard ----
+    // The statistics of the user named by "UID" (a leaderboard row looks at others), else the caller's.
     mHandlers["statisticdata"] = {
-        true, [this](const FormRequest&, const std::string& uid, Json& a) {
+        true, [this](const FormRequest& r, const std::string& caller, Json& a) {
+            const std::string uid = r.Get("UID").empty() ? caller : r.Get("UID");
             auto rows = mDb.Query("SELECT wins, losses, score FROM users WHERE uid = ?", {uid});
+            if (rows.empty()) {
+                throw Refusal{"ERROR_NO_SUCH_USER"};
+            }
             a["data"] = {{"wins", ColumnInt(rows.at(0)[0])},
                          {"losses", ColumnInt(rows.at(0)[1])},
                          {"score", ColumnInt(rows.at(0)[2])},
@@ -827,22 +832,27 @@ void RestApi::Impl::Register() {
                                       {"loginCount", 1},
                                       {"storyBattles", 0}};
         }};
+    // Ranks count from 1 ("start" 1 is the top of the board; 0 reads as 1). The leaderboard screen reads
+    // the top-level "content", one [uid, score] pair a rank; "data" keeps the named records.
     mHandlers["getleadboard"] = {
         true, [this](const FormRequest& r, const std::string&, Json& a) {
-            const int start = std::max(0, ToInt(r.Get("start")));
+            const int start = std::max(1, ToInt(r.Get("start")));
             const int end = std::max(start, ToInt(r.Get("end"), start + 10));
             Json board = Json::array();
-            int rank = start;
+            Json content = Json::array();
+            int rank = start - 1;
             for (const auto& row :
                  mDb.Query("SELECT uid, name, score FROM users WHERE type != 'ai' ORDER BY score DESC, uid "
                            "LIMIT ? OFFSET ?",
-                           {std::to_string(end - start + 1), std::to_string(start)})) {
+                           {std::to_string(end - start + 1), std::to_string(start - 1)})) {
                 board.push_back({{"rank", ++rank},
                                  {"uid", Column(row[0])},
                                  {"name", Column(row[1])},
                                  {"score", ColumnInt(row[2])}});
+                content.push_back(Json::array({Column(row[0]), ColumnInt(row[2])}));
             }
             a["data"] = board;
+            a["content"] = content;
         }};
     mHandlers["getleadboardposition"] = {
         true, [this](const FormRequest&, const std::string& uid, Json& a) {
