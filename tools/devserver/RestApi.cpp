@@ -351,14 +351,15 @@ void RestApi::Impl::Register() {
                 throw Refusal{"ERROR_EMAIL_EXISTS"};
             }
             // The address the guest just gave is not verified yet.
-            mDb.Exec("UPDATE users SET email = ?, password_digest = ?, type = 'normal', verified = 0 WHERE uid = ?",
+            mDb.Exec("UPDATE users SET email = ?, password_digest = ?, type = 'normal', verified = 0 "
+                     "WHERE uid = ?",
                      {r.Get("email"), r.Get("password"), uid});
         }};
     // The platform sign-in asks with the platform's player id: a returning platform player is known by
     // that id, an e-mail account by its address.
     mHandlers["userEmailCheck"] = {false, [this](const FormRequest& r, const std::string&, Json& a) {
                                        const std::string id = r.Get("userEmail");
-                                       Exist(a, UidBy("email", id).has_value() || UidBy("google_id", id).has_value());
+                                       Exist(a, UidBy("email", id) || UidBy("google_id", id));
                                    }};
     ThirdPartyPair("google", "google_id", "android");
     ThirdPartyPair("steam", "steam_id", "steam");
