@@ -4,6 +4,7 @@
 
 #include "client/lobby/LobbyUi.h"
 #include "client/story/StoryViews.h"
+#include "client/story/VSGamePlotMgr.h"
 #include "client/table/UIBinding.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/match/UICommands.h"
@@ -48,7 +49,7 @@ void InGamePlotMgr::Install() {
         [](SceneObject& plotUI, UIInstructorComponent::Table table) -> ITableTutorialOverlay* {
             if (table == UIInstructorComponent::Table::Classic)
                 return Attach(plotUI);
-            return nullptr;
+            return VSGamePlotMgr::Attach(plotUI);
         });
 }
 

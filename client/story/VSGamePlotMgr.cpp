@@ -1,0 +1,321 @@
+#include "client/story/VSGamePlotMgr.h"
+
+#include <nlohmann/json.hpp>
+
+#include "client/lobby/LobbyUi.h"
+#include "client/story/StoryViews.h"
+#include "client/table/UIBinding.h"
+#include "client/table/vs/VSTutorialTargets.h"
+#include "engine/foundation/QVLogger.h"
+#include "engine/match/UICommands.h"
+#include "platform/core/Runtime.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UISprite.h"
+#include "platform/ui/UIWidget.h"
+
+namespace PalaceClient {
+
+using GameplayEngine::QVLogger;
+using Json = nlohmann::ordered_json;
+using Platform::SceneObject;
+
+namespace {
+
+constexpr Platform::Gfx::Color FrameColour{0.98f, 0.82f, 0.30f, 0.9f};
+constexpr int FRAME_DEPTH = 30;
+constexpr float FRAME_EDGE = 8;
+constexpr const char* TABLE_CAMERA = "UI Root (2D)/Camera";
+const QVEventType LISTENED[] = {QVEventType::OnCardDetailedInfoOpen, QVEventType::OnCardDetailedInfoClosed,
+                                QVEventType::OnRemainCardsOpen};
+
+std::vector<int> Indices(const Json& step, const char* key) {
+    std::vector<int> indices;
+    if (step.contains(key) && step[key].is_array()) {
+        for (const Json& index : step[key]) {
+            if (index.is_number_integer())
+                indices.push_back(index.get<int>());
+        }
+    }
+    return indices;
+}
+
+void SetDepth(SceneObject* object, int depth) {
+    if (!object || depth == 0)
+        return;
+    if (auto* panel = object->GetComponent<Platform::UI::UIPanel>())
+        panel->mDepth = depth;
+    else if (auto* widget = object->GetComponent<Platform::UI::UIWidget>())
+        widget->mDepth = depth;
+}
+
+} // namespace
+
+VSGamePlotMgr* VSGamePlotMgr::Attach(SceneObject& plotUI) {
+    auto* player = plotUI.AddComponent<VSGamePlotMgr>();
+    StoryViews::BuildPlayer(&plotUI, StoryViews::PlayerKind::Overlay, player);
+    player->PlayNextButton = player->TriggerButton;
+    // The instructor view's own panels: the interactive layer with its button, and the highlights.
+    SceneObject* view = plotUI.Parent() ? plotUI.Parent() : &plotUI;
+    SceneObject* interactive = view->FindChild("Interactive");
+    if (!interactive) {
+        interactive = view->CreateChild("Interactive");
+        interactive->AddComponent<Platform::UI::UIPanel>()->mDepth = 45;
+        SceneObject* button = interactive->CreateChild("TriggerButton");
+        auto* widget = button->AddComponent<Platform::UI::UIWidget>();
+        widget->SetSize(FULL_WIDTH, FULL_HEIGHT);
+        auto* collider = button->AddComponent<Platform::UI::UICollider>();
+        collider->mWidth = FULL_WIDTH;
+        collider->mHeight = FULL_HEIGHT;
+        auto* click = button->AddComponent<Platform::UI::UIButton>();
+        click->mOnClick.Add([player] { player->PlayNext(); });
+    }
+    player->Interactive = interactive;
+    SceneObject* highlights = view->FindChild("VsPlotHightlight");
+    if (!highlights) {
+        highlights = view->CreateChild("VsPlotHightlight");
+        highlights->AddComponent<Platform::UI::UIPanel>()->mDepth = 44;
+        for (const char* group : GROUPS)
+            highlights->CreateChild(group);
+    }
+    player->VsPlotHightlight = highlights;
+    player->SetTapArea(0, 0, FULL_WIDTH, FULL_HEIGHT);
+    return player;
+}
+
+// ---- The tap area ---------------------------------------------------------------------------------
+
+void VSGamePlotMgr::SetTapArea(float x, float y, float width, float height) {
+    if (!PlayNextButton)
+        return;
+    if (auto* collider = PlayNextButton->GetComponent<Platform::UI::UICollider>()) {
+        collider->mCenterX = x;
+        collider->mCenterY = y;
+        collider->mWidth = width;
+        collider->mHeight = height;
+    }
+}
+
+Platform::Vec3 VSGamePlotMgr::TapCentre() const {
+    const auto* collider =
+        PlayNextButton ? PlayNextButton->GetComponent<Platform::UI::UICollider>() : nullptr;
+    return collider ? Platform::Vec3{collider->mCenterX, collider->mCenterY, 0} : Platform::Vec3{};
+}
+
+Platform::Vec3 VSGamePlotMgr::TapSize() const {
+    const auto* collider =
+        PlayNextButton ? PlayNextButton->GetComponent<Platform::UI::UICollider>() : nullptr;
+    return collider ? Platform::Vec3{collider->mWidth, collider->mHeight, 0} : Platform::Vec3{};
+}
+
+// ---- Highlights -----------------------------------------------------------------------------------
+
+SceneObject* VSGamePlotMgr::TableRoot() const {
+    return const_cast<VSGamePlotMgr*>(this)->GetRuntime().Find(TABLE_CAMERA);
+}
+
+void VSGamePlotMgr::HideAllHighlights() {
+    QVLogger::Info("Disable all highlights");
+    if (!VsPlotHightlight)
+        return;
+    for (const char* name : GROUPS) {
+        if (SceneObject* group = VsPlotHightlight->FindChild(name)) {
+            for (SceneObject* child : group->Children())
+                child->SetActive(false);
+        }
+    }
+}
+
+SceneObject* VSGamePlotMgr::HighlightView(const std::string& area) {
+    if (!VsPlotHightlight)
+        return nullptr;
+    for (const char* name : GROUPS) {
+        if (SceneObject* view = VsPlotHightlight->FindChild(std::string(name) + "/" + area))
+            return view;
+    }
+    // A frame around the board's control of that name, with a tap area of its size.
+    SceneObject* root = TableRoot();
+    SceneObject* control = root ? root->FindDescendant(area) : nullptr;
+    SceneObject* centre = VsPlotHightlight->FindChild(GROUPS[2]);
+    if (!control || !centre)
+        return nullptr;
+    float width = 200;
+    float height = 120;
+    if (const auto* widget = control->GetComponent<Platform::UI::UIWidget>()) {
+        width = widget->mWidth;
+        height = widget->mHeight;
+    } else if (const auto* collider = control->GetComponent<Platform::UI::UICollider>()) {
+        width = collider->mWidth;
+        height = collider->mHeight;
+    }
+    SceneObject* frame = centre->CreateChild(area);
+    const Platform::Vec3 at = control->WorldPosition();
+    frame->SetLocalPosition(centre->WorldToLocal(at));
+    const float w = width + FRAME_EDGE * 2;
+    const float h = height + FRAME_EDGE * 2;
+    const std::pair<Platform::Vec3, Platform::Vec3> edges[] = {{{0, h / 2, 0}, {w, FRAME_EDGE, 0}},
+                                                               {{0, -h / 2, 0}, {w, FRAME_EDGE, 0}},
+                                                               {{-w / 2, 0, 0}, {FRAME_EDGE, h, 0}},
+                                                               {{w / 2, 0, 0}, {FRAME_EDGE, h, 0}}};
+    for (int side = 0; side < 4; ++side) {
+        SceneObject* edge = frame->CreateChild("Edge" + std::to_string(side));
+        edge->SetLocalPosition(edges[side].first);
+        LobbyUi::Rect(edge, edges[side].second.x, edges[side].second.y, FrameColour, FRAME_DEPTH);
+    }
+    auto* collider = frame->AddComponent<Platform::UI::UICollider>();
+    collider->mWidth = width;
+    collider->mHeight = height;
+    collider->SetEnabled(false);
+    frame->SetActive(false);
+    return frame;
+}
+
+std::vector<std::string> VSGamePlotMgr::ShownHighlights() const {
+    std::vector<std::string> shown;
+    if (!VsPlotHightlight)
+        return shown;
+    for (const char* name : GROUPS) {
+        if (SceneObject* group = VsPlotHightlight->FindChild(name)) {
+            for (SceneObject* child : group->Children()) {
+                if (child->ActiveSelf())
+                    shown.push_back(std::string(name) + "/" + child->Name());
+            }
+        }
+    }
+    return shown;
+}
+
+Platform::Routine VSGamePlotMgr::ShowHighlightsLater(std::vector<std::string> areas, std::string adjustBox) {
+    co_await Platform::NextFrame{};
+    if (!VsPlotHightlight)
+        co_return;
+    for (const char* name : GROUPS) {
+        if (SceneObject* group = VsPlotHightlight->FindChild(name))
+            group->SetActive(true);
+    }
+    for (const std::string& area : areas) {
+        VsPlotHightlight->SetActive(true);
+        if (SceneObject* view = HighlightView(area))
+            view->SetActive(true);
+        else
+            QVLogger::Error("VSGamePlotMgr: the table has nothing named " + area + " to highlight");
+    }
+    if (adjustBox.empty())
+        co_return;
+    // The tap area becomes the box of that view, in the first group that has one.
+    HighlightView(adjustBox);
+    for (const char* name : GROUPS) {
+        SceneObject* group = VsPlotHightlight->FindChild(name);
+        SceneObject* child = group ? group->FindChild(adjustBox) : nullptr;
+        if (!child)
+            continue;
+        const Platform::Vec3 at = group->LocalPosition() + child->LocalPosition();
+        const auto* collider = child->GetComponent<Platform::UI::UICollider>();
+        SetTapArea(at.x, at.y, collider ? collider->mWidth : 0, collider ? collider->mHeight : 0);
+        QVLogger::Info("[Adjust position for]AdjustBoxCollider:  x position: " +
+                       std::to_string(group->LocalPosition().x));
+        break;
+    }
+}
+
+// ---- Steps ----------------------------------------------------------------------------------------
+
+bool VSGamePlotMgr::PlayCustomizedPlot(GalUITypes type, const Json& step) {
+    // A narrowed tap area lasts one step: every lesson step makes the whole screen the tap area again.
+    SetTapArea(0, 0, FULL_WIDTH, FULL_HEIGHT);
+    switch (type) {
+    case GalUITypes::highlight: {
+        HideAllHighlights();
+        std::vector<std::string> areas;
+        if (step.contains("areas") && step["areas"].is_array()) {
+            for (const Json& area : step["areas"]) {
+                if (area.is_string())
+                    areas.push_back(area.get<std::string>());
+            }
+        }
+        StartRoutine(ShowHighlightsLater(std::move(areas), step.value("adjustBox", std::string())));
+        return true;
+    }
+    case GalUITypes::instructor_end: {
+        if (GameplayEngine::UICommands* commands = GameObjectComponentBase::UISceneGetUICommands())
+            commands->OnUIInstructorEnd(INSTRUCTOR_ID, true);
+        SceneObject* view = Object().Parent();
+        if (auto* instructor = view ? view->GetComponent<UIInstructorComponent>() : nullptr)
+            instructor->OnUserInteractWithGameplay();
+        return true;
+    }
+    case GalUITypes::disable_hightlight:
+        HideAllHighlights();
+        return true;
+    case GalUITypes::change_panel:
+        SetDepth(Interactive, step.value("interactive", 0));
+        SetDepth(VsPlotHightlight, step.value("highlight", 0));
+        if (step.value("textbox", 0) != 0 && TextBox) {
+            for (auto* widget : TextBox->GetComponents<Platform::UI::UIWidget>())
+                widget->mDepth = step.value("textbox", 0);
+        }
+        return true;
+    case GalUITypes::invalid_cards:
+        VS::VSTutorialTargets::SetInvalidCards(GetRuntime(), Indices(step, "cards"));
+        return true;
+    case GalUITypes::end_battle_guide:
+        if (SceneObject* view = Object().Parent())
+            view->SetActive(false);
+        return true;
+    case GalUITypes::cards_actions: {
+        const std::string name = step.value("action", std::string());
+        const bool state = step.value("state", true);
+        QVLogger::InfoFormat("CardsActions(): {0} state: {1}", name, state);
+        VS::VsPlotActions::ActionTypes action{};
+        if (!VS::VsPlotActions::Parse(name, &action)) {
+            QVLogger::Error("VSGamePlotMgr: unknown cards action " + name);
+            return true;
+        }
+        // The trigger button and the interactive panel are the overlay's own.
+        if (action == VS::VsPlotActions::ActionTypes::triggerButtonState) {
+            SceneObject* button = Interactive ? Interactive->FindChild("TriggerButton") : nullptr;
+            if (auto* click = button ? button->GetComponent<Platform::UI::UIButton>() : nullptr)
+                click->SetIsEnabled(state);
+        } else if (action == VS::VsPlotActions::ActionTypes::interactiveState) {
+            if (Interactive)
+                Interactive->SetActive(state);
+        } else {
+            VS::VSTutorialTargets::CardsAction(GetRuntime(), action, state, Indices(step, "cardsIndex"));
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---- Events ---------------------------------------------------------------------------------------
+
+void VSGamePlotMgr::Listen(bool on) {
+    std::shared_ptr<IQVEventListener> self(shared_from_this(), static_cast<IQVEventListener*>(this));
+    for (QVEventType type : LISTENED) {
+        if (on)
+            QVEventDispatcher::Instance().AddListener(type, self);
+        else
+            QVEventDispatcher::Instance().RemoveListener(type, self);
+    }
+    QVLogger::Debug(on ? "VSGamePlotMgr listens to the card and remaining-card events"
+                       : "VSGamePlotMgr stops listening to the card and remaining-card events");
+}
+
+void VSGamePlotMgr::OnEnable() {
+    Listen(true);
+}
+
+void VSGamePlotMgr::OnDisable() {
+    Listen(false);
+}
+
+void VSGamePlotMgr::HandleEvent(const QVEvent& event) {
+    QVLogger::Info(std::string("VSGamePlotMgr HandleEvent ") + QVEventTypeName(event.mEventType));
+    QVLogger::Info("Triggering PlayNext() Function");
+    FinishCurrentText();
+    PlayNext();
+}
+
+} // namespace PalaceClient
