@@ -8,6 +8,7 @@
 #include "client/foundation/widgets/CardGroupCardContainerController.h"
 #include "client/table/ClassicViews.h"
 #include "client/table/DialogViews.h"
+#include "client/table/InstructorViews.h"
 #include "client/table/ResultScreen.h"
 #include "client/table/vs/VSBoardViews.h"
 #include "client/table/vs/VSDialogViews.h"
@@ -352,9 +353,13 @@ void VSSceneManager::Register(Platform::Runtime& runtime) {
                 rt, parent, "vs_single_pile_target_confirm_dialog", "Confirm the location");
         });
     add("Prefab/UIPrefab/VSScene/vs_hand_card_select_dialog", BuildHandSelectDialog);
-    // The tutorial overlay belongs to the story screens; the table keeps its key with an empty object.
-    add("Prefab/UIPrefab/VSScene/vs_plot_ui",
-        [](Platform::Runtime& rt, SceneObject* parent) { return Root(rt, parent, "vs_plot_ui"); });
+    // The tutorial's instructor view: the story layer's overlay (installed through the instructor view's
+    // factory) plays each lesson the engine's "UIInstructor" names over the table.
+    add("Prefab/UIPrefab/VSScene/vs_plot_ui", [](Platform::Runtime& rt, SceneObject* parent) {
+        SceneObject* object = Root(rt, parent, "vs_plot_ui");
+        object->AddComponent<UIInstructorComponent>();
+        return object;
+    });
     add("Prefab/UIPrefab/VSScene/vs_tipmessage", [](Platform::Runtime& rt, SceneObject* parent) {
         return &VSSceneTipMessageCollection::Build(rt, parent)->Object();
     });

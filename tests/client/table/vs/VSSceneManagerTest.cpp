@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/foundation/DataCtr.h"
+#include "client/table/InstructorViews.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
 #include "tests/client/ClientTestSupport.h"
@@ -183,6 +184,44 @@ TEST_F(VSSceneManagerTest, AReplayStartsOnTheFirstTickAndOnlyOnce) {
     EXPECT_FALSE(scene->isInitFinish);
     VSSceneManager::SetReplayStarter(nullptr);
     PalaceClient::DataCtr::Instance().isReplayMode = false;
+}
+
+// A lesson overlay that records what the instructor view asks of it.
+class RecordingOverlay final : public PalaceClient::ITableTutorialOverlay {
+public:
+    std::vector<std::string> mLessons;
+    void initialize(const std::string& partID, int step) override {
+        mLessons.push_back(partID + "@" + std::to_string(step));
+    }
+    void InitHightlight() override { mLessons.push_back("highlights"); }
+};
+
+TEST_F(VSSceneManagerTest, TheInstructorKeyCarriesTheInstructorViewForTheVSOverlay) {
+    RecordingOverlay overlay;
+    std::vector<PalaceClient::UIInstructorComponent::Table> tables;
+    PalaceClient::UIInstructorComponent::SetOverlayFactory(
+        [&](Platform::SceneObject&, PalaceClient::UIInstructorComponent::Table table) {
+            tables.push_back(table);
+            return &overlay;
+        });
+    mBinding->OnUIComponentRegister();
+    Platform::SceneObject* object = mBinding->GetGameObjectByPropertyId("UIInstructor");
+    ASSERT_NE(object, nullptr);
+    auto* instructor = object->GetComponent<PalaceClient::UIInstructorComponent>();
+    ASSERT_NE(instructor, nullptr);
+    PalaceClient::DataCtr::Instance().isGuideMode = true;
+    PalaceClient::DataCtr::Instance().GuideBattleMode = PalaceClient::DataCtr::GameMode::VS;
+    instructor->ShowPart("0");
+    EXPECT_TRUE(overlay.mLessons.empty()) << "no lesson is due";
+    instructor->ShowPart("vs_lesson_1");
+    // The VS overlay starts its lesson from step 0; only the Classic one has highlight frames to reset.
+    EXPECT_EQ(tables, (std::vector<PalaceClient::UIInstructorComponent::Table>{
+                          PalaceClient::UIInstructorComponent::Table::VS}));
+    EXPECT_EQ(overlay.mLessons, (std::vector<std::string>{"vs_lesson_1@0"}));
+    ASSERT_NE(instructor->PlotUI, nullptr);
+    EXPECT_TRUE(instructor->PlotUI->ActiveSelf());
+    PalaceClient::UIInstructorComponent::SetOverlayFactory(nullptr);
+    PalaceClient::DataCtr::Instance().isGuideMode = false;
 }
 
 } // namespace
