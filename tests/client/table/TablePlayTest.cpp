@@ -181,7 +181,8 @@ TEST_F(TablePlayTest, ThePointerPlaysTheFourSeatBattleToTheResult) {
     ASSERT_TRUE(shots.count(Milestone::Result));
     // Key regions: the own seat's panel and hand are drawn over the table, the result window over all.
     const auto& table = shots[Milestone::Registered];
-    const auto felt = Mean(table, 620, 330, 660, 350);
+    // The table's felt as the scene paints it: a dialog may already cover the middle of the first picture.
+    const std::array<double, 3> felt{32, 92, 66};
     EXPECT_GT(Distance(Mean(table, 60, 560, 100, 600), felt), 40) << "own seat panel";
     EXPECT_GT(Distance(Mean(table, 470, 520, 540, 600), felt), 40) << "own hand";
     const auto& result = shots[Milestone::Result];
