@@ -6,16 +6,21 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/palace/TableLaunch.h"
+#include "client/collection/CardDrawingViewController.h"
 #include "client/foundation/BuildFlavour.h"
 #include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/DataCtr.h"
+#include "client/foundation/LoadCtr.h"
 #include "client/foundation/SceneControllerBase.h"
+#include "client/story/GalUICtr.h"
 #include "client/story/InGamePlotMgr.h"
 #include "client/story/StoryScenes.h"
 #include "client/table/InGameSceneManager.h"
 #include "client/table/TablePointerPlayer.h"
 #include "client/table/vs/VSSceneManager.h"
 #include "client/table/vs/VSTablePointerPlayer.h"
+#include "engine/foundation/ClassicCardBaseInfo.h"
+#include "engine/foundation/QVLogger.h"
 #include "platform/core/Runtime.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
@@ -54,11 +59,43 @@ void AttachPointer(Platform::Runtime& runtime, const Platform::SceneInfo& scene)
         runtime.CreateObject("VSTablePointerPlayer")->AddComponent<PalaceClient::VS::VSTablePointerPlayer>();
 }
 
+// The story's first card draw: the collection's draw view over the first pool of the first-draw list.
+Platform::SceneObject* PrepareFirstDraw(PalaceClient::GalUICtr& player, Platform::SceneObject* parent) {
+    const std::optional<std::string> text =
+        PalaceClient::LoadCtr::Instance()->LoadTextFile(PalaceClient::GalUICtr::FIRST_DRAW_POOL_LIST, true);
+    PalaceClient::CardDrawingSetList pools;
+    try {
+        if (text)
+            pools = PalaceClient::CardDrawingSetList::CreateFromJSON(*text);
+    } catch (const std::exception& failure) {
+        GameplayEngine::QVLogger::Error(std::string("The first-draw pools cannot be read: ") +
+                                        failure.what());
+    }
+    if (pools.SetList.empty())
+        return nullptr;
+    Platform::SceneObject* view = parent->CreateChild("CardDrawingSetInfo");
+    PalaceClient::CardDrawingSetInfoContainer* draw = PalaceClient::CardDrawingSetInfoContainer::Build(*view);
+    PalaceClient::GalUICtr* story = &player;
+    draw->Initialize(
+        pools.SetList.front(), player.sceneMgr,
+        [story](const std::vector<PalaceClient::CardDrawingResultManager::CardInfoContainer>& cards) {
+            std::vector<int> drawn;
+            for (const auto& card : cards) {
+                if (card.mCardInfo)
+                    drawn.push_back(card.mCardInfo->mTypeID);
+            }
+            story->OnDismissDrawCard(drawn);
+        },
+        [story] { story->OnCardsDrawingSuccess(); });
+    return view;
+}
+
 } // namespace
 
 void InstallStory(Platform::Runtime& runtime) {
     PalaceClient::StoryScenes::Register(runtime);
     PalaceClient::InGamePlotMgr::Install();
+    PalaceClient::GalUICtr::CardDrawPreparerHook() = PrepareFirstDraw;
     PalaceClient::VS::VSSceneManager::Register(runtime);
     PalaceClient::TableServices& table = PalaceClient::TableServices::Current();
     if (!table.mOfflineHost)

@@ -675,9 +675,11 @@ void GalUICtr::PlayDrawCard(const Json& step) {
                 mask->SetActive(true);
             }
         }
-        if (SceneObject* drawTen = CardDrawObj->FindChild("draw_card_buttons/draw_ten")) {
-            if (auto* button = drawTen->GetComponent<Platform::UI::UIButton>())
-                button->SetIsEnabled(true);
+        for (const char* name : {"draw_card_buttons/draw_ten", "DrawTenButton"}) {
+            if (SceneObject* drawTen = CardDrawObj->FindChild(name)) {
+                if (auto* button = drawTen->GetComponent<Platform::UI::UIButton>())
+                    button->SetIsEnabled(true);
+            }
         }
         Show(TextBox, false);
         Show(TriggerButton, false);
@@ -721,7 +723,9 @@ void GalUICtr::PrepareTheDraw() {
     CardDrawObj->SetName("CardDrawingSetInfo");
     CardDrawObj->SetLocalPosition({0, 0, 0});
     CardDrawObj->SetLocalScale({1, 1, 1});
-    for (const char* name : {"draw_card_buttons/draw_once", "draw_card_buttons/draw_ten"}) {
+    // The draw view's buttons and parts, by the names of the story's own view or of the collection's.
+    for (const char* name :
+         {"draw_card_buttons/draw_once", "draw_card_buttons/draw_ten", "DrawOneButton", "DrawTenButton"}) {
         if (SceneObject* button = CardDrawObj->FindChild(name)) {
             if (auto* click = button->GetComponent<Platform::UI::UIButton>())
                 click->SetIsEnabled(false);
