@@ -20,6 +20,7 @@
 #include "platform/storage/SettingsStore.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIScrollView.h"
 #include "platform/ui/UIWidget.h"
 
 namespace PalaceClient {
@@ -102,8 +103,14 @@ void GuideSceneController::BuildScene(Platform::Runtime& runtime) {
     SceneObject* levels = Window(canvas, "ChooseGameLevel", 0, -20, 1200, 900, "Chapters", 100);
     Button(
         levels, "Back", -480, 390, 180, 76, "Back", [self] { self->SwitchToMainScene(); }, 103);
-    SceneObject* scroll = Node(levels, "ScrollView", 0, -30);
-    SceneObject* grid = Node(scroll, "Grid", 0, 300);
+    // The rows scroll inside the window: nine chapters are taller than it.
+    SceneObject* scroll = Node(levels, "ScrollView", 0, -40);
+    auto* panel = scroll->AddComponent<Platform::UI::UIPanel>();
+    panel->mDepth = 105;
+    panel->SetClipRegion(0, 0, 1120, 760);
+    scroll->AddComponent<Platform::UI::UIScrollView>()->mMovement =
+        Platform::UI::UIScrollView::Movement::Vertical;
+    SceneObject* grid = Node(scroll, "Grid", 0, 310);
     SceneObject* first = Node(grid, "First", 0, 0);
     StoryViews::BuildChapterRow(first);
     first->SetActive(false);
@@ -269,7 +276,8 @@ SceneObject* GuideSceneController::AddChapterRow(int number, const std::string& 
         return nullptr;
     const Platform::Vec3 at = first->LocalPosition();
     SceneObject* row = grid->CreateChild("Chapter" + std::to_string(number));
-    row->SetLocalPosition({at.x, at.y - ROW_SPACING * static_cast<float>(k), at.z});
+    // Rows step down from the template's place (the first one sits on it).
+    row->SetLocalPosition({at.x, at.y - ROW_SPACING * static_cast<float>(k > 0 ? k - 1 : 0), at.z});
     row->SetLocalRotation(first->LocalRotation());
     StoryViews::BuildChapterRow(row);
     const std::string title = std::to_string(number) + "." + WordParser::Instance().getStoryLevelName(number);

@@ -164,7 +164,7 @@ void BuildChapterRow(SceneObject* row) {
     };
     left("Title", -500, 40, Palette::Ivory);
     left("Stars", 40, 40, Palette::Gold);
-    left("Time", 240, 28, Palette::Muted);
+    left("Time", 190, 26, Palette::Muted);
 }
 
 void FillChapterRow(SceneObject* row, const std::string& title, const std::string& stars,

@@ -4,6 +4,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UIWidget.h"
 
 namespace PalaceClient {

@@ -109,6 +109,18 @@ CREATE TABLE metrics (uid INTEGER NOT NULL, name TEXT NOT NULL, count INTEGER NO
         db.Exec("INSERT INTO rewards (uid, kind, amount) VALUES (?, 'point', 100)", {account.mUID});
         db.Exec("INSERT INTO rewards (uid, kind, amount) VALUES (?, 'gold', 5)", {account.mUID});
         db.Exec("INSERT INTO task_records (uid, task_id, day) VALUES (?, '1', date('now'))", {account.mUID});
+        // Dave has played the story up to its last chapter but one.
+        if (account.mUID == "1004") {
+            nlohmann::ordered_json chapters = nlohmann::ordered_json::array();
+            for (int chapter = 1; chapter <= 8; ++chapter)
+                chapters.push_back({{"checkPointNumber", chapter},
+                                    {"score", 4},
+                                    {"savingTime", "2026-12-01 20:00:00"},
+                                    {"crisisDegree", 0},
+                                    {"characterFavorabilityList", nlohmann::ordered_json::array()}});
+            const nlohmann::ordered_json record = {{"currentCheckPoint", 8}, {"checkPointList", chapters}};
+            db.Exec("UPDATE users SET story_record = ? WHERE uid = ?", {record.dump(), account.mUID});
+        }
         db.Exec("INSERT INTO replays (uid, mid, file_path, game_type, game_result) VALUES (?, ?, ?, "
                 "'CLASSIC-Human', "
                 "'Win')",

@@ -30,11 +30,16 @@ void StoryPlayerFixture::SetUp() {
     // Small pictures for the paths the fixture scripts name.
     const std::vector<uint8_t> png =
         Platform::Gfx::PixelImage(4, 4, Platform::Gfx::Color::White()).EncodePng();
-    for (const char* name : {"hall", "scene", "empress", "empress_smile", "steward", "draw", "mask"})
-        WriteData(std::string("pic/") + name + ".png", std::string(png.begin(), png.end()));
+    const std::string bytes(png.begin(), png.end());
+    for (const std::string name : {"hall", "scene", "empress", "empress_smile", "steward", "draw", "mask"}) {
+        std::string path = "pic/";
+        path.append(name).append(".png");
+        WriteData(path, bytes);
+    }
     PalaceClient::GlobalBasicSetting::InitGlobalBasicSetting();
     PalaceClient::DataCtr& data = PalaceClient::DataCtr::Instance();
-    data.UserData.RealUID = "7";
+    // (built up, not assigned from a literal: g++ 12 warns wrongly about an overlapping copy there)
+    data.UserData.RealUID = std::string(1, '7');
     // A default 7-card group, so a chapter that asks for one may start.
     PalaceClient::StandardCardGroup group;
     group.Cards.isDefaultSet = true;
