@@ -9,6 +9,7 @@
 #include "engine/foundation/DataFolderLoadCtr.h"
 #include "engine/foundation/IClientServices.h"
 #include "engine/foundation/QVException.h"
+#include "engine/foundation/QVLogger.h"
 #include "engine/turns/controls/CardInfoIcon.h"
 
 namespace PalaceTest {
@@ -28,6 +29,9 @@ public:
             GameplayEngine::ClientServices::Install(std::make_shared<GameplayEngine::LoaderClientServices>(
                 std::make_shared<GameplayEngine::DataFolderLoadCtr>(PALACE_DATA_DIR)));
         }
+        // The file logs' background flush is one thread for the process's life, started with the first
+        // log; it starts here so that a test counting the process's threads does not count it as its own.
+        GameplayEngine::QVLogger::StartBackgroundFlush();
     }
 };
 
