@@ -1,5 +1,11 @@
 #include "engine/foundation/QVWorkSignal.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "engine/foundation/QVSettings.h"
 #include "engine/foundation/QVThread.h"
 
 namespace GameplayEngine {
@@ -14,6 +20,18 @@ void QVWorkSignal::Notify() {
     if (wake) {
         mCondition.notify_all();
     }
+}
+
+int QVWorkSignal::IdleBoundMS() {
+    // Read once per loop start, never while other threads change the environment.
+    if (const char* value = std::getenv("PALACE_IDLE_WAIT_BOUND_MS")) { // NOLINT(concurrency-mt-unsafe)
+        try {
+            return std::max(0, std::stoi(value));
+        } catch (const std::exception&) {
+            // A value that is no number is ignored; the setting holds.
+        }
+    }
+    return std::max(0, SettingKeys::IDLE_WAIT_BOUND_MS.Read());
 }
 
 bool QVWorkSignal::WaitForChange(uint64_t seen,

@@ -28,6 +28,12 @@ public:
     // requested on the calling thread (ThreadAborted). True when the generation moved.
     bool WaitForChange(uint64_t seen, std::optional<std::chrono::steady_clock::time_point> deadline);
 
+    // How long an idle loop waits at most before it runs one frame anyway, in milliseconds; 0 waits until
+    // work arrives. The setting IDLE_WAIT_BOUND_MS gives it; the environment variable
+    // PALACE_IDLE_WAIT_BOUND_MS, when set, overrides the setting (the test programs set it to 0, so that a
+    // missed wake hangs the test that meets it instead of slowing it down unseen).
+    static int IdleBoundMS();
+
 private:
     std::mutex mLock;
     std::condition_variable_any mCondition;

@@ -23,6 +23,7 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/QVThread.h"
+#include "engine/foundation/QVWorkSignal.h"
 #include "engine/match/ClientTimeRegulator.h"
 #include "engine/match/DiscardedCardSet.h"
 #include "engine/match/EngineFrameClock.h"
@@ -165,7 +166,7 @@ void GameplayManagerBase::GameplayUpdate(IGameplayInstance* instance) {
     // on the system clock: a test that steps a manual clock counts every frame's sleep request.
     auto* regulator = dynamic_cast<ClientTimeRegulator*>(instance->GetTimeRegulator());
     const bool mayBlock = regulator != nullptr && clock == EngineFrameClock::System();
-    const int idleBoundMS = std::max(0, SettingKeys::IDLE_WAIT_BOUND_MS.Read());
+    const int idleBoundMS = QVWorkSignal::IdleBoundMS();
     auto stopwatch = clock->Now();
     while (!instance->GetGameplayManager()->mIsShutDown.load()) {
         // The full length of the previous cycle, work and sleep together (about 0 on the first pass).

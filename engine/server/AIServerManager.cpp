@@ -15,6 +15,7 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/QVThread.h"
+#include "engine/foundation/QVWorkSignal.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/server/ASCardPile.h"
 #include "engine/server/ASHandlerTable.h"
@@ -254,7 +255,7 @@ void AIServerManagerBase::ServerUpdate(ASInstance* asInstance) {
     asInstance->GetLogger()->Info("AIServer {0} Start", asInstance->GetID());
     try {
         ASTimeRegulator& clock = asInstance->GetASTimeRegulator();
-        const int idleBoundMS = std::max(0, SettingKeys::IDLE_WAIT_BOUND_MS.Read());
+        const int idleBoundMS = QVWorkSignal::IdleBoundMS();
         while (!manager->mIsShutDown.load()) {
             auto frameStart = std::chrono::steady_clock::now();
             // Read before the frame looks for work: an action queued after it moves the generation on.

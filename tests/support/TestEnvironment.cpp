@@ -1,5 +1,6 @@
 #include "tests/support/TestEnvironment.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,10 @@ namespace {
 class DataFolderEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // The idle loops wait for work without a bound in tests: a way of queueing work that forgets to
+        // wake them then hangs the test that meets it, where the bound would only slow the match down.
+        // A run that wants the bound sets the variable itself.
+        setenv("PALACE_IDLE_WAIT_BOUND_MS", "0", 0); // NOLINT(concurrency-mt-unsafe)
         if (!GameplayEngine::ClientServices::IsInstalled()) {
             GameplayEngine::ClientServices::Install(std::make_shared<GameplayEngine::LoaderClientServices>(
                 std::make_shared<GameplayEngine::DataFolderLoadCtr>(PALACE_DATA_DIR)));
