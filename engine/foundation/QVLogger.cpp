@@ -16,7 +16,7 @@
 #include "engine/foundation/QVPaths.h"
 #include "engine/foundation/QVThread.h"
 #include "engine/foundation/SettingsReader.h"
-#include "engine/match/InstanceManager.h"
+#include "engine/foundation/ThreadLogChannel.h"
 
 namespace GameplayEngine {
 
@@ -196,7 +196,7 @@ void QVLogger::Debug(const std::string& text, const std::string& channel) {
 }
 
 void QVLogger::ThreadError(const std::string& text, const std::string& channel) {
-    IGameplayInstance* instance = InstanceManager::GetThreadInstance(QVThread::GetManagedThreadID());
+    IGameplayInstance* instance = ThreadLogChannel::Current();
     if (instance != nullptr && instance->GetLogger() != nullptr) {
         instance->GetLogger()->Error(text);
         return;
@@ -205,7 +205,7 @@ void QVLogger::ThreadError(const std::string& text, const std::string& channel) 
 }
 
 void QVLogger::ThreadDebug(const std::string& text, const std::string& channel) {
-    IGameplayInstance* instance = InstanceManager::GetThreadInstance(QVThread::GetManagedThreadID());
+    IGameplayInstance* instance = ThreadLogChannel::Current();
     if (instance != nullptr && instance->GetLogger() != nullptr) {
         instance->GetLogger()->Debug(text);
         return;
