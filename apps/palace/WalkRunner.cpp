@@ -56,9 +56,9 @@ struct Shape {
     int mMinWords;
 };
 
-const Shape SHAPES[] = {{"setting", 2},    {"budget", 1}, {"wait", 2},  {"click", 1},
-                        {"hold", 2},       {"drag", 3},   {"type", 2},  {"frames", 1},
-                        {"screenshot", 1}, {"expect", 2}, {"print", 0}, {"dump", 0}};
+const Shape SHAPES[] = {{"setting", 2}, {"budget", 1}, {"wait", 2},   {"click", 1},      {"hold", 2},
+                        {"drag", 3},    {"type", 2},   {"frames", 1}, {"screenshot", 1}, {"expect", 2},
+                        {"print", 0},   {"dump", 0},   {"restart", 0}};
 
 } // namespace
 
@@ -102,9 +102,13 @@ bool WalkRunner::Parse(const std::string& text, std::vector<Step>& steps, std::s
     return true;
 }
 
-std::map<std::string, std::string> WalkRunner::Settings(const std::vector<Step>& steps) {
+std::map<std::string, std::string> WalkRunner::Settings(const std::vector<Step>& steps, int afterLine) {
     std::map<std::string, std::string> settings;
     for (const Step& step : steps) {
+        if (step.mLine <= afterLine)
+            continue;
+        if (step.mVerb == "restart")
+            break;
         if (step.mVerb == "setting")
             settings[step.mWords[0]] = step.mRest;
     }
@@ -115,19 +119,26 @@ WalkRunner::WalkRunner(Platform::Runtime& runtime, std::filesystem::path screens
                        std::function<void(const std::string&)> print)
     : mRuntime(runtime), mScreenshots(std::move(screenshots)), mPrint(std::move(print)) {}
 
-int WalkRunner::Run(const std::vector<Step>& steps) {
+int WalkRunner::Run(const std::vector<Step>& steps, int afterLine) {
     for (const Step& step : steps) {
+        if (step.mLine <= afterLine)
+            continue;
+        if (step.mVerb == "restart") {
+            mRestartLine = step.mLine;
+            mPrint("walk: line " + std::to_string(step.mLine) + ": restarting the app");
+            return RESTART;
+        }
         if (!RunStep(step)) {
             const std::string name =
                 "failed-" + std::to_string(step.mLine) + "-" + Safe(step.mVerb + "-" + step.mTail);
             Screenshot(name);
             mPrint("walk: line " + std::to_string(step.mLine) + " failed: " + step.mVerb + " " + step.mTail +
                    " (screenshot " + name + ".png)");
-            return 1;
+            return FAILED;
         }
     }
     mPrint("walk: every step passed");
-    return 0;
+    return PASSED;
 }
 
 void WalkRunner::Frame() {

@@ -27,6 +27,9 @@ namespace PalaceApp {
 //   screenshot NAME          writes NAME.png into the screenshot folder
 //   expect scene NAME | expect object PATH | expect hidden PATH | expect text TEXT
 //   print TEXT | dump (prints the object tree)
+//   restart                  ends the app as a person would and starts it again on the same data
+//                            folder; the walk goes on after this line (its later "setting" lines
+//                            apply to the new start)
 //
 // A step that fails writes a screenshot named after it ("failed-<line>-<what>.png") and ends the walk
 // with a non-zero exit code.
@@ -42,13 +45,21 @@ public:
 
     // Reads a walk file; false with `error` naming the line when a step is not understood.
     static bool Parse(const std::string& text, std::vector<Step>& steps, std::string* error);
-    // The walk's "setting" lines.
-    static std::map<std::string, std::string> Settings(const std::vector<Step>& steps);
+    // The "setting" lines of the part of the walk that starts after line `afterLine` (0: the start)
+    // and runs to the next restart.
+    static std::map<std::string, std::string> Settings(const std::vector<Step>& steps, int afterLine = 0);
+
+    // What Run ended with.
+    static constexpr int PASSED = 0;
+    static constexpr int FAILED = 1;
+    static constexpr int RESTART = 3; // a restart step: start again and go on after RestartLine()
 
     WalkRunner(Platform::Runtime& runtime, std::filesystem::path screenshots,
                std::function<void(const std::string&)> print);
-    // Plays the steps; 0 when every step passed, 1 otherwise.
-    int Run(const std::vector<Step>& steps);
+    // Plays the steps after line `afterLine`: PASSED when every step passed, FAILED when one failed,
+    // RESTART at a restart step.
+    int Run(const std::vector<Step>& steps, int afterLine = 0);
+    int RestartLine() const { return mRestartLine; }
 
 private:
     bool RunStep(const Step& step);
@@ -62,6 +73,7 @@ private:
     std::filesystem::path mScreenshots;
     std::function<void(const std::string&)> mPrint;
     int mBudget = 2400;
+    int mRestartLine = 0;
 };
 
 } // namespace PalaceApp

@@ -21,12 +21,14 @@
 #include <vector>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 
 #include "apps/palace/PlaceholderScene.h"
 #include "apps/palace/TableLaunch.h"
 #include "apps/palace/WalkRunner.h"
+#include "client/collection/CardGroupSceneManager.h"
 #include "client/lobby/ClientStartUp.h"
 #include "client/lobby/ClientWiring.h"
 #include "client/lobby/LobbyScenes.h"
@@ -56,6 +58,7 @@ struct AppOptions {
     std::pair<int, int> mWindowSize{1280, 720}; // the window's first size in pixels; it may be resized
     std::string mWalk;            // empty: play; else a walk file to play through the screens, then quit
     std::string mWalkScreenshots; // where a walk's screenshots go (default: walk-screenshots)
+    int mWalkResume = 0;          // a walk restarted at this line goes on after it
     // Further options go here and in AddOptions.
 };
 
@@ -81,6 +84,9 @@ void AddOptions(CLI::App& cli, AppOptions& options) {
         ->check(CLI::Range(160, 8192));
     cli.add_option("--walk", options.mWalk, "Play a walk file (data/walks/) through the screens, then quit");
     cli.add_option("--screenshots", options.mWalkScreenshots, "Folder for the walk's screenshots");
+    cli.add_option("--walk-resume", options.mWalkResume,
+                   "Go on with the walk after this line (the walk's own restart step passes it)")
+        ->check(CLI::NonNegativeNumber);
 }
 
 // What shows the frames: a window, or nothing when headless. Installed as frame hooks.
@@ -123,6 +129,38 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(const AppOptions& options) {
     if (options.mHeadless && options.mScreenshot.empty() && options.mWalk.empty())
         return nullptr;
     return std::make_unique<WindowFrontEnd>();
+}
+
+// A walk's restart step: the app starts again as a new process with the same command line, the walk's
+// data and screenshot folders, and the line to go on after. Only returns when the start failed.
+int RestartForWalk(int argc, char** argv, const AppOptions& options, int line) {
+    std::vector<std::string> words;
+    const std::vector<std::string> replaced{"--persistent-dir", "--screenshots", "--walk-resume"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        bool skip = false;
+        for (const std::string& option : replaced) {
+            if (word == option) {
+                skip = true;
+                ++i; // and its value
+            } else if (word.rfind(option + "=", 0) == 0) {
+                skip = true;
+            }
+        }
+        if (!skip)
+            words.push_back(word);
+    }
+    words.insert(words.end(), {"--persistent-dir", options.mPersistentDir, "--screenshots",
+                               options.mWalkScreenshots, "--walk-resume", std::to_string(line)});
+    std::vector<char*> arguments{argv[0]};
+    for (std::string& word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    execv("/proc/self/exe", arguments.data());
+    std::perror("palace: the walk could not restart the app");
+    return 1;
 }
 
 std::atomic<bool> gInterrupted{false};
@@ -208,8 +246,11 @@ int main(int argc, char** argv) {
     PalaceApp::CreateKeptObjects(runtime);
     PalaceApp::RegisterPlaceholderScene(runtime);
     Platform::UI::WidgetGallery::Register(runtime);
-    if (!options.mNoClient)
+    if (!options.mNoClient) {
+        // Built screens register before the lobby, whose placeholders fill only the indices left.
+        PalaceClient::CardGroupSceneManager::Register(runtime);
         PalaceClient::LobbyScenes::Register(runtime);
+    }
     if (options.mScene.empty()) {
         // The game starts in its login scene; without the client, in the frame-loop placeholder.
         runtime.Scenes().LoadScene(options.mNoClient ? PalaceApp::PLACEHOLDER_SCENE_INDEX : 0);
@@ -246,7 +287,7 @@ int main(int argc, char** argv) {
         }
         PalaceClient::LobbyScenes::StartUp lobby;
         lobby.mServerAddresses = startUp.mServerAddresses;
-        lobby.mSettings = PalaceApp::WalkRunner::Settings(walk);
+        lobby.mSettings = PalaceApp::WalkRunner::Settings(walk, options.mWalkResume);
         std::string lobbyError;
         if (!PalaceClient::LobbyScenes::Install(runtime, device, settings, lobby, &lobbyError)) {
             std::fprintf(stderr, "palace: %s\n", lobbyError.c_str());
@@ -267,11 +308,17 @@ int main(int argc, char** argv) {
     if (!walk.empty()) {
         PalaceApp::WalkRunner runner(runtime, options.mWalkScreenshots,
                                      [](const std::string& line) { std::printf("%s\n", line.c_str()); });
-        const int result = runner.Run(walk);
+        const int result = runner.Run(walk, options.mWalkResume);
         if (frontEnd)
             frontEnd->Close();
         std::string saveError;
         settings.Save(&saveError);
+        if (result == PalaceApp::WalkRunner::RESTART) {
+            // Everything this process kept ends here, as when a person closes the app: the stand-ins
+            // keep their accounts in the data folder and come up again in the new process.
+            embeddedServers.Stop();
+            return RestartForWalk(argc, argv, options, runner.RestartLine());
+        }
         return result;
     }
 

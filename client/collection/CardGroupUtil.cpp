@@ -5,11 +5,13 @@
 #include <utility>
 
 #include "client/foundation/DataCtr.h"
+#include "client/foundation/FoundationSession.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
+#include "platform/storage/SettingsStore.h"
 
 namespace PalaceClient {
 
@@ -382,6 +384,31 @@ CardGroupUtil::CreateFirstCardGroup(const std::function<void(Platform::Routine)>
     group->Cards.isDefaultSet = true;
     startOnHost(data.CreateFirstCardGroup(*group));
     return group;
+}
+
+int CardGroupUtil::GetCurrentTabIndex() {
+    const Platform::SettingsStore* stored = FoundationSession().Settings();
+    int tab = stored ? stored->GetInt(LAST_VISITED_CARD_GROUP_INDEX_PRE_STRING, 1) : 1;
+    tab = std::max(tab, 1);
+    const auto& groups = DataCtr::Instance().CurrentStandardGroupList;
+    const int cached = groups ? static_cast<int>(groups->size()) : 0;
+    return std::min(tab, cached);
+}
+
+StandardCardGroup* CardGroupUtil::GetCurrentCardGroup() {
+    const int tab = GetCurrentTabIndex();
+    auto& groups = DataCtr::Instance().CurrentStandardGroupList;
+    if (tab <= 0 || !groups || tab > static_cast<int>(groups->size()))
+        return nullptr;
+    return &(*groups)[static_cast<std::size_t>(tab - 1)];
+}
+
+void CardGroupUtil::UpdateCurrentCardGroup(const StandardCardGroupCards& cards) {
+    StandardCardGroup* group = GetCurrentCardGroup();
+    if (group == nullptr)
+        return;
+    group->Cards = cards;
+    QVLogger::Info("Update CardGroup " + group->UUID + " cards to: " + cards.SaveToString());
 }
 
 } // namespace PalaceClient

@@ -110,6 +110,17 @@ public:
     static std::optional<StandardCardGroup> AutoCreateCardGroup(CardSetType type,
                                                                 const std::vector<std::string>* givenLeaders);
 
+    // The stored setting that remembers the group tab the editor showed last.
+    static constexpr const char* LAST_VISITED_CARD_GROUP_INDEX_PRE_STRING =
+        "LAST_VISITED_CARD_GROUP_INDEX_PRE_STRING";
+    // The stored tab number (1 when none is stored) kept within 1 .. the number of cached groups; 0 when
+    // no group is cached.
+    static int GetCurrentTabIndex();
+    // The cached group of the current tab, or null when there is none.
+    static StandardCardGroup* GetCurrentCardGroup();
+    // Puts the cards into the current group (when there is one) and logs the change.
+    static void UpdateCurrentCardGroup(const StandardCardGroupCards& cards);
+
     // After a card draw: when the data model caches no group, builds a SMALL default group and starts
     // the data model's first-group routine with it through `startOnHost`. Returns the group handed on.
     static std::optional<StandardCardGroup>

@@ -26,6 +26,60 @@ std::optional<PrefValues> PrefValuesFor(int kind) {
     }
 }
 
+std::optional<WindowSwitch> WindowSwitchFor(const std::string& name) {
+    using W = LoginWindow;
+    constexpr bool RESET = true;
+    constexpr bool PLAIN = false;
+    // The registration windows all hide the start button and the four main windows but their own.
+    const auto registration = [&](W shown) {
+        WindowSwitch rule{shown, {{W::StartGame, PLAIN}}, false, true};
+        for (W window : {W::Login, W::Register, W::QuickLogin, W::WeChatLogin}) {
+            if (window != shown)
+                rule.mHidden.emplace_back(window, RESET);
+        }
+        return rule;
+    };
+    if (name == "StartGame") {
+        return WindowSwitch{W::StartGame,
+                            {{W::Register, RESET},
+                             {W::Login, RESET},
+                             {W::QuickLogin, PLAIN},
+                             {W::WeChatLogin, PLAIN},
+                             {W::GoogleRegister, PLAIN}},
+                            true,
+                            false};
+    }
+    if (name == "Login") {
+        WindowSwitch rule = registration(W::Login);
+        rule.mHidden.emplace_back(W::GoogleRegister, PLAIN);
+        rule.mHidden.emplace_back(W::SteamRegister, PLAIN);
+        return rule;
+    }
+    const std::pair<const char*, W> simple[] = {
+        {"Register", W::Register}, {"QuickLogin", W::QuickLogin}, {"WeChatLogin", W::WeChatLogin}};
+    for (const auto& [window, kind] : simple) {
+        if (name == window) {
+            WindowSwitch rule = registration(kind);
+            rule.mHidden.emplace_back(W::GoogleRegister, PLAIN);
+            return rule;
+        }
+    }
+    if (name == "GoogleRegister")
+        return registration(W::GoogleRegister);
+    if (name == "SteamRegister") {
+        WindowSwitch rule = registration(W::SteamRegister);
+        rule.mHidden.emplace_back(W::GoogleRegister, PLAIN);
+        return rule;
+    }
+    if (name == "GameCenterRegister") {
+        WindowSwitch rule = registration(W::GameCenterRegister);
+        rule.mHidden.emplace_back(W::GoogleRegister, PLAIN);
+        rule.mHidden.emplace_back(W::SteamRegister, PLAIN);
+        return rule;
+    }
+    return std::nullopt;
+}
+
 const char* HotPatchQuestionKey(float megabytes) {
     return megabytes < 50.0f ? "TXT_HOTPATCH_CONFIRMATION" : "TXT_HOTPATCH_LONG_WAIT_CONFIRMATION";
 }

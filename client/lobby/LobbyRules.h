@@ -23,6 +23,29 @@ struct PrefValues {
 };
 std::optional<PrefValues> PrefValuesFor(int kind);
 
+// The login scene's windows and what switching to each does (the table the window switch follows):
+// the one window shown, the windows hidden with whether their opening tween goes back to its start,
+// whether the background's big elements come back (the start window) or move away, and whether the
+// error dialog closes (every window but the start window, so an error shown just before stays).
+enum class LoginWindow {
+    StartGame,
+    Login,
+    Register,
+    QuickLogin,
+    WeChatLogin,
+    GoogleRegister,
+    SteamRegister,
+    GameCenterRegister
+};
+struct WindowSwitch {
+    LoginWindow mShown;
+    std::vector<std::pair<LoginWindow, bool>> mHidden; // window, tween reset
+    bool mBackgroundShown;
+    bool mClosesError;
+};
+// None for a name that is no window (the switch then does nothing).
+std::optional<WindowSwitch> WindowSwitchFor(const std::string& name);
+
 // The hot-patch question: the text key by the 50 MB threshold and the size with one decimal.
 const char* HotPatchQuestionKey(float megabytes);
 std::string HotPatchSizeText(float megabytes);

@@ -19,8 +19,11 @@
 #include "client/lobby/LoginSceneManager.h"
 #include "client/lobby/LoginServices.h"
 #include "client/lobby/MainSceneManager.h"
+#include "client/lobby/RoomListSceneManager.h"
+#include "client/lobby/RoomSceneManager.h"
 #include "client/lobby/TaskViewController.h"
 #include "client/net/HTTPRequestDoll.h"
+#include "client/table/ClassicTableScene.h"
 #include "engine/foundation/SettingsReader.h"
 #include "platform/core/Runtime.h"
 #include "platform/device/DeviceInfo.h"
@@ -35,6 +38,10 @@ void LobbyScenes::Register(Platform::Runtime& runtime) {
     LoginSceneManager::Register(runtime);
     MainSceneManager::Register(runtime);
     TaskViewController::Register(runtime);
+    RoomListSceneManager::Register(runtime);
+    RoomSceneManager::Register(runtime);
+    // The room hands over to the Classic table and gets it back after the result.
+    ClassicTableScene::Register(runtime);
     PlaceholderScenes::Register(runtime);
 }
 

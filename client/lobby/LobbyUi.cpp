@@ -4,6 +4,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIInput.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIPopupList.h"
 #include "platform/ui/UISprite.h"
 #include "platform/ui/UIWidget.h"
 
@@ -92,6 +93,23 @@ UIInput* Field(SceneObject* parent, const std::string& name, float x, float y, f
     input->mActiveColor = Palette::Ivory;
     input->mInputType = password ? UIInput::InputType::Password : UIInput::InputType::Standard;
     return input;
+}
+
+UIPopupList* Popup(SceneObject* parent, const std::string& name, float x, float y, float width, int depth) {
+    SceneObject* object = Node(parent, name, x, y);
+    Rect(object, width, 70, Palette::Plum, depth);
+    auto* collider = object->AddComponent<UICollider>();
+    collider->mWidth = width;
+    collider->mHeight = 70;
+    UILabel* label = Text(object, "Label", -20, 0, "", 32, depth + 1, Palette::Ivory);
+    Text(object, "Arrow", width / 2 - 28, 0, "\u25be", 32, depth + 1, Palette::Gold);
+    auto* popup = object->AddComponent<UIPopupList>();
+    popup->mLabelObject = label->Object().Weak();
+    popup->mFontSize = 30;
+    popup->mItemHeight = 56;
+    popup->mBackground = Platform::Gfx::Color{0.16f, 0.12f, 0.18f, 1};
+    popup->mHighlight = Palette::Plum;
+    return popup;
 }
 
 SceneObject* Blocker(SceneObject* parent, const std::string& name, int depth) {

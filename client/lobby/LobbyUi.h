@@ -12,6 +12,7 @@ namespace Platform::UI {
 class UIButton;
 class UIInput;
 class UILabel;
+class UIPopupList;
 class UISprite;
 } // namespace Platform::UI
 
@@ -53,6 +54,10 @@ Platform::UI::UIButton* Button(Platform::SceneObject* parent, const std::string&
 // A text field with its hint.
 Platform::UI::UIInput* Field(Platform::SceneObject* parent, const std::string& name, float x, float y,
                              float width, const std::string& hint, bool password, int depth);
+// A popup list: a face with the chosen value in its label child "Label" and a small arrow; a tap opens
+// the list of items below it.
+Platform::UI::UIPopupList* Popup(Platform::SceneObject* parent, const std::string& name, float x, float y,
+                                 float width, int depth = 5);
 // A full-screen dimmer that swallows touches below the dialog it belongs to.
 Platform::SceneObject* Blocker(Platform::SceneObject* parent, const std::string& name, int depth);
 // The text of a button's label.

@@ -17,10 +17,12 @@
 #include "client/foundation/WordParser.h"
 #include "client/lobby/LobbyUi.h"
 #include "client/lobby/LoginServices.h"
+#include "client/lobby/LoginViews.h"
 #include "client/net/HTTPRequestDoll.h"
 #include "client/net/HTTPRequestGenerator.h"
 #include "client/net/HTTPRequestValidator.h"
 #include "client/net/MetricsSyncCtr.h"
+#include "client/net/PoolingCtr.h"
 #include "client/net/RemoteManagers.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVSettings.h"
@@ -33,8 +35,10 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIInput.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIPopupList.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UISprite.h"
+#include "platform/ui/UITweener.h"
 #include "platform/ui/UIWidget.h"
 
 namespace PalaceClient {
@@ -143,52 +147,88 @@ void LoginSceneManager::BuildScene(Platform::Runtime& runtime) {
     SceneObject* communication = runtime.CreateObject("Communication");
     auto* self = communication->AddComponent<LoginSceneManager>();
 
-    // Background: night sky, a palace silhouette, the title.
+    // Background: night sky, a palace silhouette, the title, a fan of court cards; its controller moves
+    // the title and the cards away while a sign-in window is open.
     SceneObject* background = Node(canvas, "Background", 0, 0);
     Rect(background, 4000, 2400, Palette::Night, -20);
     SceneObject* hall = Node(background, "Hall", 0, -330);
     Rect(hall, 1500, 260, Platform::Gfx::Color{0.20f, 0.10f, 0.12f, 1}, -18);
     SceneObject* roof = Node(background, "Roof", 0, -170);
     Rect(roof, 1700, 60, Platform::Gfx::Color{0.45f, 0.16f, 0.14f, 1}, -17);
+    auto* bg = background->AddComponent<LoginBgCtr>();
+
+    SceneObject* cards = Node(background, "BackgroundCard", 0, 0);
+    const struct {
+        float mX, mY, mAngle;
+        Platform::Gfx::Color mFace;
+    } fan[] = {{-700, -60, 14, Palette::Crimson},
+               {-560, -20, 4, Palette::Jade},
+               {560, -20, -4, Palette::Plum},
+               {700, -60, -14, Palette::Crimson}};
+    int cardNumber = 0;
+    for (const auto& card : fan) {
+        SceneObject* view = Node(cards, "Card" + std::to_string(++cardNumber), card.mX, card.mY);
+        view->SetLocalRotation(card.mAngle);
+        Rect(view, 190, 270, Palette::PanelEdge, -16);
+        SceneObject* face = Node(view, "Face", 0, 0);
+        Rect(face, 174, 254, card.mFace, -15);
+        Text(view, "Mark", 0, 0, "\u5bab", 80, -14, Palette::Gold);
+    }
+    auto* slide = cards->AddComponent<Platform::UI::TweenPosition>();
+    slide->mFrom = {0, 0, 0};
+    slide->mTo = {0, -700, 0};
+    slide->mDuration = 0.3f;
+    slide->mEase = Platform::UI::UIEase::EaseIn;
+    slide->SetEnabled(false);
+    bg->BackgroundCard = cards;
+
     SceneObject* logo = Node(background, "Logo", 0, 300);
+    // A widget of no size: its alpha fades the title and subtitle under it.
+    Rect(logo, 0, 0, Palette::Ivory, -11);
     Text(logo, "Title", 0, 0, "Palace Court", 110, -10, Palette::Gold);
     Text(logo, "Subtitle", 0, -90, "a game of the inner court", 36, -10, Palette::Muted);
+    auto* fade = logo->AddComponent<Platform::UI::TweenAlpha>();
+    fade->mFrom = 1;
+    fade->mTo = 0;
+    fade->mDuration = 0.25f;
+    fade->SetEnabled(false);
+    bg->BackgroundLogo = logo;
+
+    SceneObject* smallLogo = Node(background, "SmallLogo", -560, 470);
+    Rect(smallLogo, 0, 0, Platform::Gfx::Color{1, 1, 1, 0}, -11);
+    Text(smallLogo, "Title", 0, 0, "Palace Court", 46, -10, Palette::Gold);
+    auto* appear = smallLogo->AddComponent<Platform::UI::TweenAlpha>();
+    appear->mFrom = 0;
+    appear->mTo = 1;
+    appear->mDuration = 0.25f;
+    appear->SetEnabled(false);
+    bg->BackgroundSmallLogo = smallLogo;
+
+    SceneObject* plate = Node(background, "DialogBg", 0, 0);
+    Rect(plate, 4000, 2400, Platform::Gfx::Color{0, 0, 0, 0}, -9);
+    auto* dim = plate->AddComponent<Platform::UI::TweenAlpha>();
+    dim->mFrom = 0;
+    dim->mTo = 0.45f;
+    dim->mDuration = 0.25f;
+    dim->SetEnabled(false);
+    bg->DialogBg = plate;
     self->Background = background;
 
     self->versionLabel = &Text(canvas, "VersionLabel", -620, -500, "", 26, 5, Palette::Muted)->Object();
-    auto* language = Button(canvas, "LanguageButton", 560, 480, 300, 70, "", {}, 5, Palette::Plum);
+    auto* language = Popup(canvas, "LanguageSelectionPopupList", 560, 480, 300);
     self->LanguageSelectionPopupList = &language->Object();
-    language->mOnClick.Add([self] {
-        // The popup cycles through the supported languages.
-        const auto languages = WordParser::Instance().GetSupportedLanguages();
-        if (languages.empty())
-            return;
-        const std::string current = WordParser::Instance().GetCurrentLanguage();
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < languages.size(); ++i) {
-            if (languages[i].first == current)
-                at = (i + 1) % languages.size();
-        }
-        self->UpdateLanguagePreference(languages[at].second);
-    });
+    language->mOnChange.Add([self, language] { self->UpdateLanguagePreference(language->Value()); });
 
     // Development-only: the server choice.
     SceneObject* devOnly = Node(canvas, "DevOnly", 0, 0);
     self->DevOnly = devOnly;
-    auto* server =
-        Button(devOnly, "ServerSelection", 560, 395, 300, 70, "Server: DEFAULT", {}, 5, Palette::Jade);
+    Text(devOnly, "ServerCaption", 350, 395, "Server", 28, 5, Palette::Muted);
+    auto* server = Popup(devOnly, "ServerSelection", 560, 395, 300);
+    server->mBackground = Palette::Field;
+    server->mHighlight = Palette::Jade;
     self->ServerSelection = &server->Object();
-    server->mOnClick.Add([self] {
-        const auto& servers = WordParser::Instance().getServerList();
-        if (servers.empty())
-            return;
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < servers.size(); ++i) {
-            if (servers[i].first == self->ChosenServer())
-                at = (i + 1) % servers.size();
-        }
-        self->ChooseServer(servers[at].first);
-    });
+    server->Object().AddComponent<LoginSelectorInput>()->targetX = 0;
+    server->mOnChange.Add([self, server] { self->ChooseServer(server->Value()); });
 
     // The start button and the change-account button.
     auto* start = Button(
@@ -258,6 +298,10 @@ void LoginSceneManager::BuildScene(Platform::Runtime& runtime) {
                self->GameCenterUserNameLabel, {});
     login->SetActive(false);
     reg->SetActive(false);
+    for (SceneObject* window :
+         {self->StartGameButton, login, reg, self->QuickLogin, self->WeChatLoginWindow,
+          self->GoogleRegisterWindow, self->SteamRegisterWindow, self->GameCenterRegisterWindow})
+        AddOpeningTween(*window);
 
     // The user agreement.
     SceneObject* agreement = Blocker(canvas, "UserAgreement", 60);
@@ -375,9 +419,45 @@ void LoginSceneManager::RefreshTexts() {
         if (auto* label = versionLabel->GetComponent<Platform::UI::UILabel>())
             label->SetText("Version " + words.VersionString());
     }
-    SetButtonLabel(LanguageSelectionPopupList,
-                   words.ConvertLanguageToDisplayName(words.GetCurrentLanguage()));
+    if (auto* popup = LanguageSelectionPopupList
+                          ? LanguageSelectionPopupList->GetComponent<Platform::UI::UIPopupList>()
+                          : nullptr) {
+        // The list is filled and its value set before it counts as started, so filling it is no choice.
+        mLanguagePopupStarted = false;
+        popup->mItems.clear();
+        for (const auto& [code, displayName] : words.GetSupportedLanguages())
+            popup->mItems.push_back(displayName);
+        popup->SetValue(words.ConvertLanguageToDisplayName(words.GetCurrentLanguage()));
+    }
     mLanguagePopupStarted = true;
+}
+
+void LoginSceneManager::FillServerPopup() {
+    auto* popup = ServerSelection ? ServerSelection->GetComponent<Platform::UI::UIPopupList>() : nullptr;
+    if (popup == nullptr)
+        return;
+    const auto& servers = WordParser::Instance().getServerList();
+    popup->Close();
+    popup->mItems.clear();
+    for (const auto& [name, url] : servers)
+        popup->mItems.push_back(name);
+    if (auto* selector = ServerSelection->GetComponent<LoginSelectorInput>())
+        selector->targetY = LoginSelectorInput::TargetYFor(static_cast<int>(servers.size()));
+    ShowChosenServer();
+}
+
+void LoginSceneManager::ShowChosenServer() {
+    auto* popup = ServerSelection ? ServerSelection->GetComponent<Platform::UI::UIPopupList>() : nullptr;
+    if (popup == nullptr)
+        return;
+    popup->SetValue(mChosenServer);
+    // The app's own stand-ins replace every listed server: the popup says so instead of a name.
+    if (!LoginServices::Current().mServerAddressOverride.empty()) {
+        if (SceneObject* label = ServerSelection->FindChild("Label")) {
+            if (auto* text = label->GetComponent<Platform::UI::UILabel>())
+                text->SetText("local");
+        }
+    }
 }
 
 void LoginSceneManager::ShowAgreement() {
@@ -485,6 +565,7 @@ void LoginSceneManager::OnResourceCheckFinish() {
         QVLogger::Error(std::string("The settings could not be read: ") + failure.what());
     }
     MetricsSyncCtr::Instance()->ResetMetrics();
+    FillServerPopup();
     NewLoadingDialogMgr::InitStaticInfo();
     RefreshTexts();
     if (BuildFlavour::DebugSettingInt("DEBUG_GOOGLE_LOGIN_TEST", 0) == 1) {
@@ -659,8 +740,10 @@ void LoginSceneManager::UpdateLanguagePreference(const std::string& chosenDispla
 }
 
 void LoginSceneManager::ChooseServer(const std::string& name) {
+    if (mChosenServer == name)
+        return;
     mChosenServer = name;
-    SetButtonLabel(ServerSelection, "Server: " + name);
+    ShowChosenServer();
 }
 
 void LoginSceneManager::SetLastChosenServer() {
@@ -682,7 +765,7 @@ void LoginSceneManager::LoadUrl() {
     const LoginServices& services = LoginServices::Current();
     if (!DataCtr::Instance().isUsingCustomizedURL && !BuildFlavour::IsProduction()) {
         if (!services.mServerAddressOverride.empty()) {
-            SetButtonLabel(ServerSelection, "Server: local");
+            ShowChosenServer();
             // The app brought its own stand-ins up: their address is the only server there is.
             words.SetServerAddressParams(services.mServerAddressOverride);
             QVLogger::InfoFormat("Switching to url {0}", services.mServerAddressOverride);
@@ -715,7 +798,7 @@ bool LoginSceneManager::SetPrefValues(int kind) {
     return true;
 }
 
-void LoginSceneManager::FinishSignIn(int kind, const Json& answer) {
+void LoginSceneManager::FinishSignIn(int kind, const Json& answer, const std::function<void()>& onStored) {
     if (!SetPrefValues(kind))
         return;
     // A reply the client data could not store is no sign-in: without its user record and client key
@@ -725,6 +808,8 @@ void LoginSceneManager::FinishSignIn(int kind, const Json& answer) {
         StartWindow();
         return;
     }
+    if (onStored)
+        onStored();
     PostLoginSceneSwitch();
 }
 
@@ -747,41 +832,52 @@ void LoginSceneManager::PostLoginSceneSwitch() {
 // ---- Windows --------------------------------------------------------------------------------------
 
 void LoginSceneManager::WindowCtr(const std::string& name) {
-    static const std::vector<std::string> known{
-        "StartGame",   "Login",          "Register",      "QuickLogin",
-        "WeChatLogin", "GoogleRegister", "SteamRegister", "GameCenterRegister"};
-    if (std::find(known.begin(), known.end(), name) == known.end())
+    const std::optional<LobbyRules::WindowSwitch> rule = LobbyRules::WindowSwitchFor(name);
+    if (!rule)
         return;
     mShownWindow = name;
-    SceneObject* windows[] = {StartGameButton,     LoginMain,
-                              RegisterMain,        QuickLogin,
-                              WeChatLoginWindow,   GoogleRegisterWindow,
-                              SteamRegisterWindow, GameCenterRegisterWindow};
-    SceneObject* shown = nullptr;
-    if (name == "StartGame")
-        shown = StartGameButton;
-    else if (name == "Login")
-        shown = LoginMain;
-    else if (name == "Register")
-        shown = RegisterMain;
-    else if (name == "QuickLogin")
-        shown = QuickLogin;
-    else if (name == "WeChatLogin")
-        shown = WeChatLoginWindow;
-    else if (name == "GoogleRegister")
-        shown = GoogleRegisterWindow;
-    else if (name == "SteamRegister")
-        shown = SteamRegisterWindow;
-    else
-        shown = GameCenterRegisterWindow;
-    for (SceneObject* window : windows)
-        Show(window, window == shown);
-    if (name == "StartGame") {
-        Show(Background ? Background->FindChild("Logo") : nullptr, true);
-        return;
+    using W = LobbyRules::LoginWindow;
+    auto view = [this](W window) -> SceneObject* {
+        switch (window) {
+        case W::StartGame:
+            return StartGameButton;
+        case W::Login:
+            return LoginMain;
+        case W::Register:
+            return RegisterMain;
+        case W::QuickLogin:
+            return QuickLogin;
+        case W::WeChatLogin:
+            return WeChatLoginWindow;
+        case W::GoogleRegister:
+            return GoogleRegisterWindow;
+        case W::SteamRegister:
+            return SteamRegisterWindow;
+        case W::GameCenterRegister:
+            return GameCenterRegisterWindow;
+        }
+        return nullptr;
+    };
+    for (const auto& [window, reset] : rule->mHidden) {
+        SceneObject* hidden = view(window);
+        Show(hidden, false);
+        if (reset) {
+            if (Platform::UI::UITweener* tween = OpeningTween(hidden))
+                tween->ResetToBeginning();
+        }
     }
-    Show(Background ? Background->FindChild("Logo") : nullptr, false);
-    CloseErrorMessageDialog();
+    SceneObject* shown = view(rule->mShown);
+    Show(shown, true);
+    if (Platform::UI::UITweener* tween = OpeningTween(shown))
+        tween->PlayForward();
+    if (auto* bg = Background ? Background->GetComponent<LoginBgCtr>() : nullptr) {
+        if (rule->mBackgroundShown)
+            bg->ShowBackgroundElement();
+        else
+            bg->HideBackgroundElement();
+    }
+    if (rule->mClosesError)
+        CloseErrorMessageDialog();
 }
 
 void LoginSceneManager::LoginWindow() {
@@ -798,6 +894,12 @@ void LoginSceneManager::QuickLoginWindow() {
 
 void LoginSceneManager::ShowGoogleRegisterWindow(bool show) {
     Show(GoogleRegisterWindow, show);
+    if (Platform::UI::UITweener* tween = OpeningTween(GoogleRegisterWindow)) {
+        if (show)
+            tween->PlayForward();
+        else
+            tween->ResetToBeginning();
+    }
 }
 
 std::string LoginSceneManager::InputValue(SceneObject* field) {
@@ -1080,18 +1182,12 @@ Platform::Routine LoginSceneManager::WeChatLoginRoutine(std::string openId, std:
     if (result.IsValid() && result.ResponseJson()) {
         QVLogger::Info("MakeWeChatLoginRequest is valid");
         const Json& answer = *result.ResponseJson();
-        if (!SetPrefValues(static_cast<int>(LoginType::WeChat)))
-            co_return;
-        if (!DataCtr::Instance().RecordUserInformation(answer)) {
-            DisplayErrorMessage("UNKNOWN_ERROR");
-            StartWindow();
-            co_return;
-        }
-        if (answer.contains("data") && answer["data"].is_object() && answer["data"].contains("openId") &&
-            answer["data"]["openId"].is_string())
-            Stored::SetString("openId", answer["data"]["openId"].get<std::string>());
-        QVLogger::Info("MakeWeChatLoginRequest finished!");
-        PostLoginSceneSwitch();
+        FinishSignIn(static_cast<int>(LoginType::WeChat), answer, [&answer] {
+            if (answer.contains("data") && answer["data"].is_object() && answer["data"].contains("openId") &&
+                answer["data"]["openId"].is_string())
+                Stored::SetString("openId", answer["data"]["openId"].get<std::string>());
+            QVLogger::Info("MakeWeChatLoginRequest finished!");
+        });
     } else if (message == "INVALID_REFRESH_TOKEN") {
         QVLogger::Error("Refresh token is not valid.");
         Stored::SetString("openId", "");
@@ -1267,17 +1363,9 @@ Platform::Routine LoginSceneManager::LoginRoutine(std::string email, std::string
         StartWindow();
         co_return;
     }
-    const Json& answer = *result.ResponseJson();
-    if (!SetPrefValues(static_cast<int>(LoginType::Regular)))
-        co_return;
     DataCtr::Instance().UserEmail = email;
-    if (!DataCtr::Instance().RecordUserInformation(answer)) {
-        DisplayErrorMessage("UNKNOWN_ERROR");
-        StartWindow();
-        co_return;
-    }
-    Stored::SetString("userName", email);
-    PostLoginSceneSwitch();
+    FinishSignIn(static_cast<int>(LoginType::Regular), *result.ResponseJson(),
+                 [email] { Stored::SetString("userName", email); });
 }
 
 // ---- Reconnect ------------------------------------------------------------------------------------
@@ -1325,10 +1413,20 @@ Platform::Routine LoginSceneManager::ReconnectRoutine() {
     }
     QVLogger::Info("Try to reconnect");
     DataCtr::Instance().ifReconnect = true;
+    PoolingCtr* poll = PoolingCtr::Instance();
+    const Json& answer = *result.ResponseJson();
+    if (poll == nullptr || !answer.contains("djangoRequestID") ||
+        !answer["djangoRequestID"].is_number_integer()) {
+        // A reconnect answer without its ticket cannot be waited on: the player lands in the menu.
+        QVLogger::Error("The reconnect answer holds no request id: " + answer.dump());
+        DataCtr::Instance().ifReconnect = false;
+        PostLoginSceneSwitch();
+        co_return;
+    }
+    // The room wait poll finds the room again and enters the table when it is ready.
+    poll->SetDjangoRequestID(std::to_string(answer["djangoRequestID"].get<std::int64_t>()));
+    poll->waitForRoom("");
     DataCtr::Instance().isUsingCustomizedURL = false;
-    // The room wait poll takes it from here once it exists; until then the table scene is entered by
-    // the scene switch that the poll would make.
-    SwitchToRoomScene();
 }
 
 } // namespace PalaceClient

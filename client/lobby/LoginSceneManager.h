@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,9 +109,11 @@ public:
     bool SetPrefValues(int kind);
     void OnLoginSucceeds(const nlohmann::ordered_json& answer);
     void PostLoginSceneSwitch();
-    // SetPrefValues, RecordUserInformation, PostLoginSceneSwitch; a reply that cannot be stored fails the
-    // sign-in with "UNKNOWN_ERROR" and the start window.
-    void FinishSignIn(int kind, const nlohmann::ordered_json& answer);
+    // SetPrefValues, RecordUserInformation, then what the road keeps of the reply (`onStored`), then
+    // PostLoginSceneSwitch; a reply that cannot be stored fails the sign-in with "UNKNOWN_ERROR" and the
+    // start window, and nothing of it is kept.
+    void FinishSignIn(int kind, const nlohmann::ordered_json& answer,
+                      const std::function<void()>& onStored = {});
     void HandlePushNotificationSettings();
 
     // Windows.
@@ -179,6 +182,9 @@ private:
     Platform::Routine ReconnectRoutine();
     void ShowAgreement();
     void RefreshTexts();
+    // The server popup: one item per server of the list, its drop-down's place, the chosen value.
+    void FillServerPopup();
+    void ShowChosenServer();
     bool PlatformIdentity(std::string& userId) const;
 
     std::string mShownWindow;

@@ -144,8 +144,11 @@ Platform::Routine NewUserInfoUpdateManager::LoadIconImage() {
         co_return;
     const UserDataContent& user = DataCtr::Instance().UserData;
     if (user.UserIcon.find("http") != std::string::npos) {
-        // Downloaded icons are drawn by the icon loader once it is wired to a texture; the placeholder
-        // stays until then.
+        // The loader fetches (or decodes the answer's image string), cuts the circle and shows it over
+        // the placeholder; a failed download leaves the placeholder.
+        co_await DataCtr::Instance().LoadIconFromURL(
+            user.UserIcon, UserIcon->Weak(), 300, 300, Platform::Vec3{1, 1, 0},
+            UserIconLoading ? UserIconLoading->Weak() : std::weak_ptr<SceneObject>(), user.ImageString, 132);
         co_return;
     }
     const std::string name = WordParser::Instance().getIconFileName(
@@ -238,8 +241,13 @@ void MainSceneManager::BuildScene(Platform::Runtime& runtime) {
     SceneObject* panel = Node(canvas, "UserPanel", -420, 440);
     Rect(panel, 560, 170, Palette::Panel, 1);
     auto* user = panel->AddComponent<NewUserInfoUpdateManager>();
-    SceneObject* icon = Node(panel, "UserIcon", -200, 0);
-    Rect(icon, 130, 130, Palette::Ivory, 2);
+    // The icon is laid out at the loader's 300 x 300 and scaled into the panel's 130.
+    SceneObject* iconFrame = Node(panel, "IconFrame", -200, 0);
+    iconFrame->SetLocalScale({130.0f / 300.0f, 130.0f / 300.0f, 1});
+    SceneObject* icon = Node(iconFrame, "UserIcon", 0, 0);
+    auto* iconPicture = icon->AddComponent<Platform::UI::UITexture>();
+    iconPicture->SetSize(300, 300);
+    iconPicture->mDepth = 2;
     SceneObject* iconLoading = Node(panel, "UserIconLoading", -200, 0);
     Rect(iconLoading, 130, 130, Palette::Muted, 2);
     user->UserIcon = icon;

@@ -10,6 +10,7 @@
 
 #include "platform/crypto/Crypto.h"
 #include "tools/devserver/Certificate.h"
+#include "tools/devserver/CollectionStandIn.h"
 #include "tools/devserver/Database.h"
 #include "tools/devserver/HttpHost.h"
 #include "tools/devserver/ReplayStorage.h"
@@ -136,6 +137,7 @@ DevServerAddresses DevServer::Start(const DevServerOptions& options) {
         if (!impl.mDb->Scalar("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'users'")) {
             StandInData::CreateAndSeed(*impl.mDb, CardTypeIds(options.mDataDir));
         }
+        CollectionStandIn::UseDataFolder(options.mDataDir);
         impl.mTable =
             RequestTable::FromFile((fs::path(options.mDataDir) / "csv" / "requestUrl.csv").string());
         impl.mStorage = std::make_unique<ReplayStorage>(options.mReplayBucket);

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/crypto/Crypto.h"
+#include "tools/devserver/CollectionStandIn.h"
 #include "tools/devserver/Database.h"
 #include "tools/devserver/ReplayStorage.h"
 #include "tools/devserver/RequestTable.h"
@@ -352,8 +353,11 @@ void RestApi::Impl::Register() {
             mDb.Exec("UPDATE users SET email = ?, password_digest = ?, type = 'normal' WHERE uid = ?",
                      {r.Get("email"), r.Get("password"), uid});
         }};
+    // The platform sign-in asks with the platform's player id: a returning platform player is known by
+    // that id, an e-mail account by its address.
     mHandlers["userEmailCheck"] = {false, [this](const FormRequest& r, const std::string&, Json& a) {
-                                       Exist(a, UidBy("email", r.Get("userEmail")).has_value());
+                                       const std::string id = r.Get("userEmail");
+                                       Exist(a, UidBy("email", id).has_value() || UidBy("google_id", id).has_value());
                                    }};
     ThirdPartyPair("google", "google_id", "android");
     ThirdPartyPair("steam", "steam_id", "steam");
@@ -438,7 +442,9 @@ void RestApi::Impl::Register() {
                                     a["roomID"] = found->second.mReservation.mRoomID;
                                 }};
     mHandlers["roominfo"] = {true, [this](const FormRequest& r, const std::string&, Json& a) {
-                                 const int page = std::max(0, ToInt(r.Get("page")));
+                                 // Pages count from 1, as the room list asks; 0 (or none) is the first
+                                 // page too.
+                                 const int page = std::max(0, ToInt(r.Get("page")) - 1);
                                  const int size = std::clamp(ToInt(r.Get("pageSize"), 10), 1, 100);
                                  Json rooms = Json::array();
                                  std::vector<RoomSummary> all =
@@ -448,7 +454,11 @@ void RestApi::Impl::Register() {
                                      rooms.push_back({{"roomID", all[i].mRoomID},
                                                       {"playerCount", all[i].mPlayers},
                                                       {"status", all[i].mInGame ? "inGame" : "waiting"},
-                                                      {"ifHideCard", all[i].mHideCard ? 1 : 0}});
+                                                      {"ifHideCard", all[i].mHideCard ? 1 : 0},
+                                                      {"typeList", all[i].mTypeList},
+                                                      {"roomStatus", all[i].mInGame ? "inGame" : "available"},
+                                                      {"maxSeatNumber", all[i].mMaxSeats},
+                                                      {"currentPlayerNumber", all[i].mPlayers}});
                                  }
                                  a["data"] = rooms;
                              }};
@@ -661,25 +671,9 @@ void RestApi::Impl::Register() {
             SignIn(uid, a);
             a["data"]["uid"] = std::stoll(uid);
         }};
-    mHandlers["gacha"] = {
-        true, [this](const FormRequest& r, const std::string& uid, Json& a) {
-            const int quantity = ToInt(r.Get("quantity"), 0);
-            if (quantity < 1 || quantity > 10 || r.Get("poolId").empty()) {
-                throw Refusal{"ERROR_INVALID_PARAMETER"};
-            }
-            std::lock_guard<std::recursive_mutex> unit(mDb.Lock());
-            Spend(uid, (r.Get("isVIP") == "true" ? 150 : 200) * quantity);
-            auto types = mDb.Query("SELECT DISTINCT type_id FROM cards ORDER BY type_id");
-            Json drawn = Json::array();
-            for (int i = 0; i < quantity && !types.empty(); ++i) {
-                const std::string uuid = "card-" + uid + "-g" + RandomHex(4);
-                const std::string type = Column(types[static_cast<size_t>(i) % types.size()][0]);
-                mDb.Exec("INSERT INTO cards (uuid, uid, type_id) VALUES (?, ?, ?)", {uuid, uid, type});
-                drawn.push_back(
-                    {{"typeId", ToInt(type)}, {"UUID", uuid}, {"locked", false}, {"stared", false}});
-            }
-            a["data"] = drawn;
-        }};
+    mHandlers["gacha"] = {true, [this](const FormRequest& r, const std::string& uid, Json& a) {
+                              CollectionStandIn::Gacha(mDb, uid, r.Get("quantity"), r.Get("poolId"), a);
+                          }};
 
     // ---- shop and items ----
     auto itemList = [this](const FormRequest&, const std::string&, Json& a) {

@@ -81,9 +81,10 @@ Json Message(int number, Json data) {
     return message;
 }
 
+// The warning text is a member of clientAction, where the clients read it.
 Json Warning(const std::string& text) {
     Json message = Message(SERVER_WARNING, Json::object());
-    message["warning"] = text;
+    message["clientAction"]["warning"] = text;
     return message;
 }
 
@@ -125,14 +126,18 @@ struct Room {
     std::array<Seat, 4> mSeats;
     int mMaster = -1;
     bool mHideCard = false;
-    bool mStarted = false;  // the host started the game (GAME_START sent)
+    bool mStarted = false; // the host started the game (GAME_START sent)
+    // Every seat has been sent the match's result: the room goes back to its lobby at the next room
+    // action of any seat.
+    bool mResultSent = false;
     std::string mMatchID;
     std::unique_ptr<GameTable> mTable;
     std::shared_ptr<asio::steady_timer> mGraceTimer;
 };
 
 struct RoomServer::Impl {
-    explicit Impl(RoomServerOptions options) : mOptions(std::move(options)), mAcceptor(mIo) {}
+    explicit Impl(RoomServerOptions options)
+        : mOptions(std::move(options)), mAcceptor(mIo), mListed(mOptions.mListedRooms) {}
 
     RoomServerOptions mOptions;
     asio::io_context mIo;
@@ -147,7 +152,11 @@ struct RoomServer::Impl {
     std::mutex mLock;
     std::map<int32_t, std::shared_ptr<Room>> mRooms;
     int32_t mNextRoomID = 101;
-    std::vector<std::shared_ptr<Session>> mSessions;  // io thread only
+    std::vector<RoomSummary> mListed;
+    std::map<std::string, int> mJoinTexts;
+    std::map<std::pair<std::string, int>, int> mActions;
+    std::atomic<bool> mWarnOnStart{false};
+    std::vector<std::shared_ptr<Session>> mSessions; // io thread only
 
     // ---- sending (io thread) ----
 
@@ -278,7 +287,7 @@ struct RoomServer::Impl {
     void Accept() {
         mAcceptor.async_accept([this](const asio::error_code& error, tcp::socket socket) {
             if (error == asio::error::operation_aborted || !mAcceptor.is_open()) {
-                return;  // the acceptor was closed
+                return; // the acceptor was closed
             }
             if (error) {
                 // A connection that failed while it was being accepted; the next one is still taken.
@@ -294,13 +303,15 @@ struct RoomServer::Impl {
 
     void Read(const std::shared_ptr<Session>& session) {
         session->mSocket.async_read_some(
-            asio::buffer(session->mReadBuffer), [this, session](const asio::error_code& error, size_t length) {
+            asio::buffer(session->mReadBuffer),
+            [this, session](const asio::error_code& error, size_t length) {
                 if (error || session->mClosed) {
                     Close(session);
                     return;
                 }
                 std::vector<std::string> messages;
-                const auto fed = session->mFramer.Feed(std::string_view(session->mReadBuffer.data(), length), messages);
+                const auto fed =
+                    session->mFramer.Feed(std::string_view(session->mReadBuffer.data(), length), messages);
                 for (const std::string& text : messages) {
                     if (session->mClosed || session->mClosing) {
                         break;
@@ -336,14 +347,17 @@ struct RoomServer::Impl {
             return;
         }
         Room& room = *found->second;
-        if (!message.is_object() || !message.contains("clientAction") || !message["clientAction"].is_object() ||
-            !message["clientAction"].contains("clientActionID") ||
+        if (!message.is_object() || !message.contains("clientAction") ||
+            !message["clientAction"].is_object() || !message["clientAction"].contains("clientActionID") ||
             !message["clientAction"]["clientActionID"].is_number_integer()) {
             Send(session, Warning("undecodable message"));
             return;
         }
         const Json& action = message["clientAction"];
         const int id = action["clientActionID"].get<int>();
+        if (session->mSeat >= 0 && session->mSeat < 4) {
+            ++mActions[{room.mSeats[static_cast<size_t>(session->mSeat)].mUID, id}];
+        }
         // Every message acts for the sender's own seat and addresses real seats.
         const Json initUser = action.value("initUser", Json());
         if (!initUser.is_array() || initUser.size() != 1 || !initUser[0].is_number_integer() ||
@@ -363,14 +377,41 @@ struct RoomServer::Impl {
             }
         }
         const Json data = action.value("data", Json());
+        const bool inGame =
+            id == CA_IN_GAME || id == CA_AUTO_BROADCAST || id == CA_NORMAL || id == CA_GAME_INIT;
+        if (room.mResultSent && room.mTable) {
+            if (inGame) {
+                return; // what a table still sends after the result has nowhere to go
+            }
+            BackToLobby(room);
+        }
         OnRoomAction(room, session, id, targetUser, data);
+    }
+
+    // After a match the room plays on: the same seats and host, nobody ready.
+    void BackToLobby(Room& room) {
+        std::unique_ptr<GameTable> table = std::move(room.mTable);
+        room.mStarted = false;
+        room.mResultSent = false;
+        if (room.mGraceTimer) {
+            room.mGraceTimer->cancel();
+        }
+        for (Seat& seat : room.mSeats) {
+            seat.mReady = false;
+            seat.mDropped = false;
+            seat.mAwaitingState = false;
+        }
+        if (table) {
+            table->Stop();
+        }
     }
 
     void OnJoin(const std::shared_ptr<Session>& session, const Json& message) {
         // The join text first: its key must be the one handed out for this user; anything else closes.
-        const bool shaped = message.is_object() && message.contains("playerKey") && message["playerKey"].is_string() &&
-                            message.contains("playerID") && message["playerID"].is_string() &&
-                            message.contains("clientAction") && message["clientAction"].is_object() &&
+        const bool shaped = message.is_object() && message.contains("playerKey") &&
+                            message["playerKey"].is_string() && message.contains("playerID") &&
+                            message["playerID"].is_string() && message.contains("clientAction") &&
+                            message["clientAction"].is_object() &&
                             message["clientAction"].value("clientActionID", -1) == CA_INIT;
         if (!shaped) {
             Close(session);
@@ -379,6 +420,7 @@ struct RoomServer::Impl {
         const std::string key = message["playerKey"].get<std::string>();
         const std::string uid = message["playerID"].get<std::string>();
         std::lock_guard<std::mutex> guard(mLock);
+        ++mJoinTexts[uid];
         std::shared_ptr<Room> room;
         int seatIndex = -1;
         for (auto& [id, candidate] : mRooms) {
@@ -460,6 +502,10 @@ struct RoomServer::Impl {
         case CA_START_GAME:
             if (!host || room.mStarted || !AllReady(room)) {
                 Send(session, Warning("only the host starts, once every seat is ready"));
+                return;
+            }
+            if (mWarnOnStart.load()) {
+                Send(session, Warning("the room server cannot start a game now"));
                 return;
             }
             room.mStarted = true;
@@ -562,7 +608,8 @@ struct RoomServer::Impl {
             Send(session, Warning("no game has started in this room"));
             return;
         }
-        if (id == CA_IN_GAME && data.is_object() && data.size() == 1 && data.value("Action", std::string()) == "MatchInitAction") {
+        if (id == CA_IN_GAME && data.is_object() && data.size() == 1 &&
+            data.value("Action", std::string()) == "MatchInitAction") {
             if (seat != room.mMaster || room.mTable) {
                 Send(session, Warning("only the host starts the match, once"));
                 return;
@@ -621,8 +668,8 @@ struct RoomServer::Impl {
             return;
         }
         Room& room = *found->second;
-        if (envelope.value("Action", std::string()) == "ClassicGameResultAction" && envelope.contains("Content") &&
-            envelope["Content"].is_object()) {
+        if (envelope.value("Action", std::string()) == "ClassicGameResultAction" &&
+            envelope.contains("Content") && envelope["Content"].is_object()) {
             // Each seat's result carries its own score and rating change.
             bool winner = false;
             const std::string uid = room.mSeats[static_cast<size_t>(seat)].mUID;
@@ -635,9 +682,11 @@ struct RoomServer::Impl {
             }
             envelope["Content"]["SelfAddScore"] = winner ? 30 : -10;
             envelope["Content"]["MMRChange"] = winner ? 25 : -12;
+            room.mResultSent = true;
         }
         Json message = Message(number, envelope);
-        message["clientAction"]["initUser"] = Json::array({number == IN_GAME_AUTO_BROADCAST ? senderSeat : -1});
+        message["clientAction"]["initUser"] =
+            Json::array({number == IN_GAME_AUTO_BROADCAST ? senderSeat : -1});
         message["clientAction"]["targetUser"] = Json::array({seat});
         SendToSeat(room, seat, message);
     }
@@ -896,9 +945,86 @@ std::vector<RoomSummary> RoomServer::Rooms() {
     std::lock_guard<std::mutex> guard(mImpl->mLock);
     std::vector<RoomSummary> rooms;
     for (auto& [id, room] : mImpl->mRooms) {
-        rooms.push_back({id, mImpl->JoinedCount(*room), room->mStarted, room->mHideCard});
+        RoomSummary summary;
+        summary.mRoomID = id;
+        summary.mPlayers = mImpl->JoinedCount(*room);
+        summary.mInGame = room->mStarted;
+        summary.mHideCard = room->mHideCard;
+        rooms.push_back(summary);
+    }
+    for (const RoomSummary& listed : mImpl->mListed) {
+        rooms.push_back(listed);
     }
     return rooms;
+}
+
+void RoomServer::AddListedRoom(const RoomSummary& room) {
+    std::lock_guard<std::mutex> guard(mImpl->mLock);
+    mImpl->mListed.push_back(room);
+}
+
+void RoomServer::ClearListedRooms() {
+    std::lock_guard<std::mutex> guard(mImpl->mLock);
+    mImpl->mListed.clear();
+}
+
+int RoomServer::JoinTextsFrom(const std::string& uid) {
+    std::lock_guard<std::mutex> guard(mImpl->mLock);
+    auto found = mImpl->mJoinTexts.find(uid);
+    return found == mImpl->mJoinTexts.end() ? 0 : found->second;
+}
+
+void RoomServer::SetWarnOnStart(bool on) {
+    mImpl->mWarnOnStart = on;
+}
+
+int RoomServer::ActionsFrom(const std::string& uid, int clientActionID) {
+    std::lock_guard<std::mutex> guard(mImpl->mLock);
+    auto found = mImpl->mActions.find({uid, clientActionID});
+    return found == mImpl->mActions.end() ? 0 : found->second;
+}
+
+bool RoomServer::SendRawToUser(const std::string& uid, const std::vector<std::string>& texts) {
+    // Found and sent on the io thread, which owns the sessions.
+    std::promise<bool> sent;
+    std::future<bool> done = sent.get_future();
+    asio::post(mImpl->mIo, [this, uid, texts, &sent] {
+        std::lock_guard<std::mutex> guard(mImpl->mLock);
+        for (auto& [id, room] : mImpl->mRooms) {
+            for (Seat& seat : room->mSeats) {
+                std::shared_ptr<Session> session = seat.mSession.lock();
+                if (seat.mUID != uid || !session || session->mClosed) {
+                    continue;
+                }
+                std::string burst;
+                for (const std::string& text : texts) {
+                    std::optional<std::string> framed = Platform::Net::MessageFramer::Frame(text);
+                    if (!framed) {
+                        sent.set_value(false);
+                        return;
+                    }
+                    burst += *framed;
+                }
+                session->mOutgoing.push_back(std::move(burst));
+                mImpl->Pump(session);
+                sent.set_value(true);
+                return;
+            }
+        }
+        sent.set_value(false);
+    });
+    return done.get();
+}
+
+bool RoomServer::SendServerWarning(const std::string& uid, const std::string& text, bool insideData) {
+    Json message;
+    if (insideData) {
+        message["clientAction"] = {{"clientActionID", SERVER_WARNING}, {"data", {{"warning", text}}}};
+    } else {
+        message["clientAction"] = {
+            {"clientActionID", SERVER_WARNING}, {"data", Json::object()}, {"warning", text}};
+    }
+    return SendRawToUser(uid, {message.dump()});
 }
 
 } // namespace Palace::DevServer

@@ -26,6 +26,9 @@ struct RoomSummary {
     int mPlayers = 0;
     bool mInGame = false;
     bool mHideCard = false;
+    int mMaxSeats = 4;
+    // The room's kinds; a "test" room is listed but closed to players.
+    std::vector<std::string> mTypeList;
 };
 
 struct RoomServerOptions {
@@ -36,9 +39,9 @@ struct RoomServerOptions {
     int mGameSpeed = 1;
     int mNetworkDelayMs = 0;
     // The deck each seat of a Classic match is dealt from: card class and count.
-    std::vector<std::pair<std::string, int>> mClassicDeck{{"KingCard", 1},   {"QueenCard", 1}, {"DukeCard", 2},
-                                                          {"BaronCard", 2},  {"EunuchCard", 2}, {"MaidCard", 2},
-                                                          {"PhysicianCard", 2}};
+    std::vector<std::pair<std::string, int>> mClassicDeck{
+        {"KingCard", 1},   {"QueenCard", 1}, {"DukeCard", 2},     {"BaronCard", 2},
+        {"EunuchCard", 2}, {"MaidCard", 2},  {"PhysicianCard", 2}};
     int32_t mStartHandCount = 3;
     int32_t mStartHP = 20;
     // The deal's seed; 0 takes a random one per match.
@@ -48,6 +51,12 @@ struct RoomServerOptions {
     GameplayEngine::ASInstanceSettings::DeliveryObserver mDeliveryObserver;
     // The bound of one received message (and so of a connection's receive buffer).
     size_t mMaxMessageBytes = 1024 * 1024;
+    // Rooms only the room list shows, so that a local list is not empty: an old test room, a match in
+    // progress, an open room and a two-seat one. Nobody can sit in them.
+    std::vector<RoomSummary> mListedRooms{{88, 1, true, false, 4, {"test"}},
+                                          {90, 4, true, true, 4, {"classic"}},
+                                          {91, 2, false, false, 4, {"classic"}},
+                                          {92, 1, false, false, 2, {"classic"}}};
 };
 
 // The room server: a TCP listener on 127.0.0.1 (Asio) speaking the ';'-framed JSON room protocol. The
@@ -72,7 +81,24 @@ public:
     RoomReservation Reserve(const std::string& uid, RoomRequestKind kind, int32_t roomID);
     // Whether the user holds a seat in a running match (the "ifdisconnected" answer).
     bool HasRunningSeat(const std::string& uid);
+    // The rooms of the room list: the played ones, then the listed-only ones, by id.
     std::vector<RoomSummary> Rooms();
+    // A room that only the room list shows (a test room, a two-seat room, an old match): nobody can sit
+    // in it. Tests and local play shape the list with these.
+    void AddListedRoom(const RoomSummary& room);
+    void ClearListedRooms();
+
+    // Join texts received for a user, accepted or not (the room list must send one per visit).
+    int JoinTextsFrom(const std::string& uid);
+    // Sends a server warning to the user's seat, the text at the top level or inside "data".
+    bool SendServerWarning(const std::string& uid, const std::string& text, bool insideData);
+    // Sends message texts to the user's seat as they are, in one write (tests feed the client
+    // malformed messages, and bursts).
+    bool SendRawToUser(const std::string& uid, const std::vector<std::string>& texts);
+    // Room messages of a kind (the client's action number) received from a user after the join.
+    int ActionsFrom(const std::string& uid, int clientActionID);
+    // While on, every start of a game is answered with a server warning instead (the room stays).
+    void SetWarnOnStart(bool on);
 
     // Called on a network thread with every message text the server sends, by room, seat and text,
     // before it goes out (tests watch what each seat was told). Set before Start.

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -363,6 +364,61 @@ TEST_F(CardGroupUtilTest, FirstGroupOnlyWithoutCachedGroups) {
     data.CurrentCardListInformation->data.erase(data.CurrentCardListInformation->data.begin());
     EXPECT_FALSE(CardGroupUtil::CreateFirstCardGroup(host, Lookup(), random).has_value());
     EXPECT_EQ(started, 1);
+}
+
+TEST_F(CardGroupUtilTest, StoredTabIsKeptWithinTheCachedGroups) {
+    DataCtr& data = DataCtr::Instance();
+    std::vector<StandardCardGroup> three(3);
+    for (int i = 0; i < 3; ++i)
+        three[static_cast<std::size_t>(i)].UUID = "g" + std::to_string(i + 1);
+    struct Row {
+        std::optional<int> stored;
+        int groups;
+        int tab;
+    };
+    const Row rows[] = {{std::nullopt, 3, 1}, {5, 3, 3}, {2, 3, 2}, {0, 3, 1}, {-4, 3, 1}, {2, 0, 0}};
+    for (const Row& row : rows) {
+        mStored->DeleteKey(CardGroupUtil::LAST_VISITED_CARD_GROUP_INDEX_PRE_STRING);
+        if (row.stored)
+            mStored->SetInt(CardGroupUtil::LAST_VISITED_CARD_GROUP_INDEX_PRE_STRING, *row.stored);
+        data.CurrentStandardGroupList =
+            std::vector<StandardCardGroup>(three.begin(), three.begin() + row.groups);
+        EXPECT_EQ(CardGroupUtil::GetCurrentTabIndex(), row.tab) << row.stored.value_or(99);
+        StandardCardGroup* current = CardGroupUtil::GetCurrentCardGroup();
+        if (row.tab == 0) {
+            EXPECT_EQ(current, nullptr);
+        } else {
+            ASSERT_NE(current, nullptr);
+            EXPECT_EQ(current->UUID, "g" + std::to_string(row.tab));
+        }
+    }
+    data.CurrentStandardGroupList.reset();
+    EXPECT_EQ(CardGroupUtil::GetCurrentTabIndex(), 0);
+    EXPECT_EQ(CardGroupUtil::GetCurrentCardGroup(), nullptr);
+}
+
+TEST_F(CardGroupUtilTest, UpdatingTheCurrentGroupReplacesOnlyItsCards) {
+    DataCtr& data = DataCtr::Instance();
+    data.CurrentStandardGroupList = std::vector<StandardCardGroup>(2);
+    (*data.CurrentStandardGroupList)[0].UUID = "first";
+    (*data.CurrentStandardGroupList)[1].UUID = "second";
+    (*data.CurrentStandardGroupList)[1].Cards.isDefaultSet = true;
+    mStored->SetInt(CardGroupUtil::LAST_VISITED_CARD_GROUP_INDEX_PRE_STRING, 2);
+    StandardCardGroupCards built;
+    built.cardSetType = 0;
+    built.mandatoryCards.mLeaderCards = {"L"};
+    built.otherCards = {"a", "b"};
+    CardGroupUtil::UpdateCurrentCardGroup(built);
+    const StandardCardGroup& second = (*data.CurrentStandardGroupList)[1];
+    EXPECT_EQ(second.UUID, "second");
+    EXPECT_EQ(second.Cards.SaveToString(), built.SaveToString());
+    // The built record is not default, so the group loses its mark with it.
+    EXPECT_FALSE(second.Cards.isDefaultSet);
+    EXPECT_TRUE((*data.CurrentStandardGroupList)[0].Cards.otherCards.empty());
+
+    data.CurrentStandardGroupList = std::vector<StandardCardGroup>{};
+    CardGroupUtil::UpdateCurrentCardGroup(built); // no group: nothing to change, nothing breaks
+    EXPECT_TRUE(data.CurrentStandardGroupList->empty());
 }
 
 TEST_F(CardGroupUtilTest, GroupsBuiltOverTheShippedTablePassTheRule) {

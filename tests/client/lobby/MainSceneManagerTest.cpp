@@ -1,5 +1,8 @@
 #include "client/lobby/MainSceneManager.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "client/foundation/DataCtr.h"
@@ -7,10 +10,13 @@
 #include "client/lobby/LoginServices.h"
 #include "client/lobby/TaskViewController.h"
 #include "engine/foundation/QVString.h"
+#include "platform/gfx/PixelImage.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIInput.h"
+#include "platform/ui/UISprite.h"
 #include "tests/client/lobby/LobbySceneFixture.h"
+#include "tools/devserver/SideServices.h"
 
 namespace {
 
@@ -48,6 +54,41 @@ TEST_F(MainSceneTest, TheBoardShowsOncePerRun) {
     MainSceneManager::isBoardShowed = false;
     EnterMenuAgain();
     EXPECT_TRUE(Shown("Canvas/AnnounceBoard"));
+}
+
+TEST_F(MainSceneTest, AnIconAtAnAddressIsDownloadedCutAndShownOverItsPlaceholder) {
+    SignInToMenu();
+    // The refresh would replace the user record with the stand-in's built-in icon: it is refused here.
+    Fault("refreshinfo", Palace::DevServer::RestFault::Kind::FAIL, "ERROR_SYSTEM_EXCEPT");
+    Platform::Gfx::PixelImage picture(40, 40, Platform::Gfx::Color::Bytes(200, 40, 40));
+    const std::vector<uint8_t> png = picture.EncodePng();
+    std::ofstream(std::filesystem::path(mServer.HotPatch().Folder()) / "avatar-7.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+
+    struct Row {
+        std::string mAddress;
+        bool mShown;
+    };
+    const Row rows[] = {{mWhere.mHotPatchUrl + "/avatar-7.png", true},
+                        {mWhere.mHotPatchUrl + "/no-such-avatar.png", false}};
+    for (const Row& row : rows) {
+        DataCtr::Instance().UserData.UserIcon = row.mAddress;
+        DataCtr::Instance().UserData.ImageString.clear();
+        EnterMenuAgain();
+        Platform::SceneObject* icon = mRuntime->Find("Canvas/UserPanel/IconFrame/UserIcon");
+        ASSERT_NE(icon, nullptr);
+        auto* texture = icon->GetComponent<Platform::UI::UITexture>();
+        if (row.mShown) {
+            ASSERT_TRUE(StepUntil([&] { return texture->HasImage(); })) << row.mAddress;
+            EXPECT_TRUE(Shown("Canvas/UserPanel/IconFrame/UserIcon"));
+            EXPECT_FALSE(Shown("Canvas/UserPanel/UserIconLoading"));
+        } else {
+            StepFrames(120);
+            EXPECT_FALSE(texture->HasImage()) << row.mAddress;
+            EXPECT_FALSE(Shown("Canvas/UserPanel/IconFrame/UserIcon"));
+            EXPECT_TRUE(Shown("Canvas/UserPanel/UserIconLoading"));
+        }
+    }
 }
 
 TEST_F(MainSceneTest, AGuestSeesOnlyTheGuestWarning) {

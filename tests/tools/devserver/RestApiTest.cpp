@@ -107,7 +107,9 @@ const std::vector<Case>& Cases() {
         {"activatecardgroup", {{"clientKey", "KEY"}}, {}},
         {"cardlevelup", {{"clientKey", "KEY"}, {"cardUUID", "card-1001-2"}}, {}},
         {"getaiuserinfo", {{"clientKey", "KEY"}}, {"data", "clientkey"}},
-        {"gacha", {{"clientKey", "KEY"}, {"quantity", "1"}, {"poolId", "1"}, {"isVIP", "false"}}, {"data"}},
+        {"gacha",
+         {{"clientKey", "KEY"}, {"quantity", "1"}, {"poolId", "1"}, {"isVIP", "false"}},
+         {"rewards"}},
         // shop and items
         {"marketplacegetitemlist", {{"clientKey", "KEY"}}, {"data"}},
         {"marketplaceGetItemList", {{"clientKey", "KEY"}}, {"array"}},
@@ -394,11 +396,12 @@ TEST_F(RestApiTest, RefusalsTellTheCallersMessagesApart) {
         {"cardretire", {{"clientKey", key}, {"cardUUID", "card-1003-1"}}, "ERROR_CARD_IN_GROUP"},
         {"cardretire", {{"clientKey", key}, {"cardUUID", "card-1001-1"}}, "ERROR_CARD_NOT_EXIST"},
         {"cardlevelup", {{"clientKey", key}, {"cardUUID", "no-such-card"}}, "ERROR_CARD_NOT_EXIST"},
-        // Carol's 3000 points pay for one draw of ten, not for a second.
+        // Carol's starter tickets pay for two draws of ten, not for a third.
+        {"gacha", {{"clientKey", key}, {"quantity", "10"}, {"poolId", "1"}, {"isVIP", "false"}}, ""},
         {"gacha", {{"clientKey", key}, {"quantity", "10"}, {"poolId", "1"}, {"isVIP", "false"}}, ""},
         {"gacha",
          {{"clientKey", key}, {"quantity", "10"}, {"poolId", "1"}, {"isVIP", "false"}},
-         "ERROR_NOT_ENOUGH_POINT"},
+         "ERROR_NOT_ENOUGH_ITEM"},
         {"versioncheck", {{"clientVersion", "0.0.0"}}, ""},
         {"wechatloginopenid",
          {{"openId", "nobody"}, {"device", "android"}},

@@ -1,0 +1,116 @@
+#include "tools/devserver/CollectionStandIn.h"
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/crypto/Crypto.h"
+#include "tools/devserver/Database.h"
+
+namespace Palace::DevServer::CollectionStandIn {
+
+namespace {
+
+struct DrawState {
+    std::mutex mLock;
+    std::string mDataDir;
+    std::vector<int> mTypeIds;
+    std::mt19937 mRandom{DRAW_SEED};
+};
+
+DrawState& State() {
+    static DrawState state;
+    return state;
+}
+
+int ToCount(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        const int value = std::stoi(text, &used);
+        return used == text.size() ? value : -1;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+std::string NewCardUuid(const std::string& uid) {
+    const auto random = Platform::Crypto::RandomBytes(4);
+    return "card-" + uid + "-d" + Platform::Crypto::HexEncode(random.value_or("draw"));
+}
+
+} // namespace
+
+void UseDataFolder(const std::string& dataDir) {
+    DrawState& state = State();
+    std::lock_guard<std::mutex> guard(state.mLock);
+    if (state.mDataDir == dataDir && !state.mTypeIds.empty())
+        return;
+    state.mDataDir = dataDir;
+    state.mTypeIds.clear();
+    std::ifstream file(std::filesystem::path(dataDir) / "csv" / "ClassicCardInfo.csv");
+    std::string line;
+    std::getline(file, line);
+    std::set<std::string> classes;
+    while (std::getline(file, line)) {
+        const std::size_t first = line.find(',');
+        const std::size_t second = first == std::string::npos ? first : line.find(',', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const int id = ToCount(line.substr(0, first));
+        // The VS classes start at 100000; the first row of a class is its first level.
+        if (id >= 100000 && classes.insert(line.substr(first + 1, second - first - 1)).second)
+            state.mTypeIds.push_back(id);
+    }
+}
+
+const std::vector<int>& DrawableTypeIds() {
+    return State().mTypeIds;
+}
+
+void Reseed() {
+    DrawState& state = State();
+    std::lock_guard<std::mutex> guard(state.mLock);
+    state.mRandom.seed(DRAW_SEED);
+}
+
+void Gacha(Database& db, const std::string& uid, const std::string& quantityText, const std::string& poolId,
+           nlohmann::ordered_json& answer) {
+    const int quantity = ToCount(quantityText);
+    DrawState& state = State();
+    if ((quantity != 1 && quantity != 10) || poolId.empty() || state.mTypeIds.empty()) {
+        answer = {{"result", "fail"}, {"message", "ERROR_INVALID_PARAMETER"}};
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> unit(db.Lock());
+    const std::string item = std::to_string(DRAW_TICKET_ITEM_ID);
+    db.Exec("INSERT OR IGNORE INTO packages (uid, item_id, count) VALUES (?, ?, ?)",
+            {uid, item, std::to_string(STARTER_DRAW_TICKETS)});
+    const auto left = db.Scalar("SELECT count FROM packages WHERE uid = ? AND item_id = ?", {uid, item});
+    const int remaining = left ? ToCount(*left) : 0;
+    if (remaining < quantity) {
+        answer = {{"result", "fail"},
+                  {"message", "ERROR_NOT_ENOUGH_ITEM"},
+                  {"item_id", DRAW_TICKET_ITEM_ID},
+                  {"requested_count", quantity},
+                  {"remaining_count", remaining}};
+        return;
+    }
+    db.Exec("UPDATE packages SET count = count - ? WHERE uid = ? AND item_id = ?",
+            {std::to_string(quantity), uid, item});
+    std::string rewards;
+    std::lock_guard<std::mutex> guard(state.mLock);
+    std::uniform_int_distribution<std::size_t> pick(0, state.mTypeIds.size() - 1);
+    for (int i = 0; i < quantity; ++i) {
+        const int type = state.mTypeIds[pick(state.mRandom)];
+        db.Exec("INSERT INTO cards (uuid, uid, type_id) VALUES (?, ?, ?)",
+                {NewCardUuid(uid), uid, std::to_string(type)});
+        rewards += (rewards.empty() ? "" : ",") + std::to_string(type);
+    }
+    answer["rewards"] = rewards;
+}
+
+} // namespace Palace::DevServer::CollectionStandIn
