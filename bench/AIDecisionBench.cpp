@@ -22,12 +22,12 @@
 #include "engine/ai/AIClientManager.h"
 #include "engine/ai/AIPhaseChoices.h"
 #include "engine/ai/AIPredictionManager.h"
-#include "engine/ai/GameStatsComponentBase.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVPaths.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/match/MatchFolder.h"
+#include "engine/match/stats/GameStatsComponentBase.h"
 #include "engine/server/ASOfflineMatch.h"
 #include "engine/turns/PlayerBase.h"
 

@@ -188,16 +188,16 @@ bool StartTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& opti
         if (!options.mAutoplay)
             player->mFramesPerAction = 1 << 30;
         const std::filesystem::path folder = options.mScreenshots;
+        player->mProgressEvery = 25;
+        player->mSendEmoji = options.mAutoplay;
         player->mOnMilestone = [rt, folder,
-                                quitAtResult](PalaceClient::TablePointerPlayer::Milestone milestone) {
-            const char* name =
-                milestone == PalaceClient::TablePointerPlayer::Milestone::Registered   ? "table-registered"
-                : milestone == PalaceClient::TablePointerPlayer::Milestone::DialogOpen ? "table-dialog"
-                                                                                       : "table-result";
-            std::printf("table: %s\n", name);
+                                quitAtResult](PalaceClient::TablePointerPlayer::Milestone milestone,
+                                              const std::string& shot) {
+            const std::string name = "table-" + shot;
+            std::printf("table: %s\n", name.c_str());
             if (!folder.empty()) {
                 if (auto* ui = Platform::UI::UISystem::Of(*rt)) {
-                    const std::filesystem::path file = folder / (std::string(name) + ".png");
+                    const std::filesystem::path file = folder / (name + ".png");
                     ui->CaptureNextFrame(
                         [file](const Platform::Gfx::PixelImage& image) { WritePicture(file, image); });
                 }

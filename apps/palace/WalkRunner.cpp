@@ -227,7 +227,8 @@ bool WalkRunner::RunStep(const Step& step) {
 
     const auto condition = [this, &step]() -> std::function<bool()> {
         const std::string& what = step.mWords[0];
-        const std::string argument = what == "text" ? step.mRest : step.mWords[1];
+        // Object paths may hold spaces ("PopupList/Item 0"): the argument is the rest of the line.
+        const std::string argument = what == "scene" ? step.mWords[1] : step.mRest;
         if (what == "scene")
             return [this, argument] { return mRuntime.Scenes().ActiveScene().mName == argument; };
         if (what == "object")
@@ -249,7 +250,7 @@ bool WalkRunner::RunStep(const Step& step) {
     Platform::UI::UITestDriver driver(*ui, FRAME_SECONDS);
     const std::string& path = step.mWords[0];
     if (verb == "click")
-        return driver.Click(path);
+        return driver.Click(step.mTail);
     if (verb == "hold")
         return driver.Hold(path, std::stod(step.mWords[1]));
     if (verb == "drag")

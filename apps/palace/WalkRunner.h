@@ -23,6 +23,8 @@ namespace PalaceApp {
 //   wait gone PATH           until the object at PATH is hidden or gone
 //   wait text TEXT           until a shown label holds TEXT
 //   click PATH | hold PATH SECONDS | drag PATH DX DY | type PATH TEXT
+//                            (the PATH of click, wait object/gone and expect object/hidden is the
+//                            rest of the line, so it may hold spaces)
 //   frames N                 steps N frames
 //   screenshot NAME          writes NAME.png into the screenshot folder
 //   expect scene NAME | expect object PATH | expect hidden PATH | expect text TEXT

@@ -26,8 +26,10 @@
 #include <CLI/CLI.hpp>
 
 #include "apps/palace/PlaceholderScene.h"
+#include "apps/palace/StoryWiring.h"
 #include "apps/palace/TableLaunch.h"
 #include "apps/palace/WalkRunner.h"
+#include "client/collection/CardDrawingViewController.h"
 #include "client/collection/CardGroupSceneManager.h"
 #include "client/lobby/ClientStartUp.h"
 #include "client/lobby/ClientWiring.h"
@@ -249,6 +251,8 @@ int main(int argc, char** argv) {
     if (!options.mNoClient) {
         // Built screens register before the lobby, whose placeholders fill only the indices left.
         PalaceClient::CardGroupSceneManager::Register(runtime);
+        PalaceClient::CardDrawingViewController::Register(runtime);
+        PalaceApp::InstallStory(runtime);
         PalaceClient::LobbyScenes::Register(runtime);
     }
     if (options.mScene.empty()) {

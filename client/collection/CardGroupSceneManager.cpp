@@ -44,7 +44,7 @@ struct ListLayout {
     int xStart = -770;
     int yStart = 230;
     int xRange = 220;
-    int yRange = 290;
+    int yRange = -290;
     int xMax = 8;
     int disableScrollThreshold = 16;
     float scaleX = 0.6f;
@@ -85,7 +85,9 @@ SceneObject* ScrollArea(SceneObject* parent, const std::string& name, float x, f
     panel->SetClipRegion(0, 0, width, height);
     auto* view = area->AddComponent<Platform::UI::UIScrollView>();
     view->mMovement = Platform::UI::UIScrollView::Movement::Vertical;
-    // The grid's cards take the touches; the area's own box lets a drag between them scroll.
+    // The grid's cards take the touches; the area's own box lets a drag between them scroll. Its own
+    // widget keeps the box below the cards in the hit test (a box without one takes its children's depth).
+    area->AddComponent<Platform::UI::UIWidget>()->mDepth = 0;
     auto* box = area->AddComponent<Platform::UI::UICollider>();
     box->mWidth = width;
     box->mHeight = height;
@@ -219,7 +221,7 @@ void CardGroupScrollViewController::PostLoadingCardList(bool isBackgroundClear) 
     for (std::size_t i = 0; i < cards.size() && UIGrid; ++i) {
         const int index = static_cast<int>(i);
         const float x = static_cast<float>(layout.xStart + layout.xRange * (index % layout.xMax));
-        const float y = static_cast<float>(layout.yStart - layout.yRange * (index / layout.xMax));
+        const float y = static_cast<float>(layout.yStart + layout.yRange * (index / layout.xMax));
         SceneObject* card = CardView(UIGrid, "Card" + std::to_string(index), x, y, 1.0f);
         if (card == nullptr)
             continue;
@@ -459,10 +461,10 @@ void BuildReplace(CardGroupSceneManager* self, SceneObject* view) {
         view, "ReturnBackToCardGroupView", 100, -470, 260, 70,
         WordParser::Instance().getMessage("CARD_GROUP_CANCEL"),
         [replacer] { replacer->ReturnBackToCardGroupView(); }, 10);
-    SceneObject* area = ScrollArea(view, "ReplacingCardsView", 150, -20, 1600, 820, 20);
+    SceneObject* area = ScrollArea(view, "ReplacingCardsView", 125, -20, 1650, 820, 20);
     auto* list = area->AddComponent<CardGroupScrollViewController>();
     list->UIScrollView = area;
-    list->UIGrid = Place(area, "UIGrid", -150, 0);
+    list->UIGrid = Place(area, "UIGrid", -125, 0);
     list->ScrollViewDisplayMode = CardGroupScrollViewController::DisplayMode::CardReplaceView;
     replacer->ReplacingCardsView = list;
 }
@@ -483,7 +485,7 @@ void CardGroupSceneManager::BuildScene(Platform::Runtime& runtime) {
     Press(
         canvas, "Back", -800, 470, 240, 76, words.getMessage("CARD_GROUP_BACK"),
         [self] { self->BackToMainScene(); }, 5);
-    Label(canvas, "Title", 0, 470, words.getMessage("GO_TO_CARD_GROUP"), 52, 5, Colours::Gold);
+    Label(canvas, "Title", 0, 470, words.getMessage("CARD_GROUP_MY_GROUPS"), 52, 5, Colours::Gold);
     Press(
         canvas, "MyGroups", 320, 470, 260, 76, words.getMessage("CARD_GROUP_MY_GROUPS"),
         [self] { self->RenderingAllCardGroups(); }, 5);
@@ -632,7 +634,7 @@ Platform::Routine CardGroupSceneManager::FillCollection() {
             SceneObject* holder =
                 Place(grid, GameplayEngine::QVString::Format("Card_{0}", {index}),
                       static_cast<float>(layout.xStart + layout.xRange * (index % layout.xMax)),
-                      static_cast<float>(layout.yStart - layout.yRange * (index / layout.xMax)));
+                      static_cast<float>(layout.yStart + layout.yRange * (index / layout.xMax)));
             holder->SetLocalScale({layout.scaleX, layout.scaleY, 1});
             SceneObject* view = CardView(holder, "Card", 0, 0, 1.0f);
             if (view != nullptr)

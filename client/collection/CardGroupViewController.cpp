@@ -246,18 +246,18 @@ void CardGroupViewController::RenderTabHeaderButtons() {
         defaultSeen = defaultSeen || group.Cards.isDefaultSet;
         SceneObject* tab = Place(TabHeaderView, "card_group_tab_header_button" + std::to_string(n), x, TAB_Y);
         SceneObject* selected = Place(tab, "selected_background", 0, 0);
-        Fill(selected, 236, 84, Colours::TabOn, 30);
-        Label(selected, "Label", 0, 0, group.GetCardGroupName(n), 32, 31, Colours::Backdrop);
+        Fill(selected, 236, 84, Colours::TabOn, 6);
+        Label(selected, "Label", 0, 0, group.GetCardGroupName(n), 32, 7, Colours::Backdrop);
         selected->SetActive(false);
         Press(
             tab, "button", 0, 0, 236, 84, group.GetCardGroupName(n),
-            [this, n] { RenderStandardCardGroupView(n); }, 30, Colours::Tab);
+            [this, n] { RenderStandardCardGroupView(n); }, 6, Colours::Tab);
         mTabs.push_back(tab->Weak());
         x += TAB_STEP;
     }
     Press(
         TabHeaderView, "AddTab", x, TAB_Y, 120, 84, AddIconText,
-        [this] { OnActivateNewCardGroupButtonClicked(); }, 30, Colours::Accept);
+        [this] { OnActivateNewCardGroupButtonClicked(); }, 6, Colours::Accept);
 }
 
 void CardGroupViewController::RenderEmptyView() {

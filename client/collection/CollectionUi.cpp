@@ -1,5 +1,6 @@
 #include "client/collection/CollectionUi.h"
 
+#include "client/collection/CardDetailedInfoController.h"
 #include "client/foundation/LoadCtr.h"
 #include "client/foundation/widgets/CardGroupCardContainerController.h"
 #include "platform/core/Runtime.h"
@@ -95,6 +96,9 @@ SceneObject* CardView(SceneObject* parent, const std::string& name, float x, flo
             if (auto* widget = alive->GetComponent<CardGroupCardContainerController>())
                 widget->OnCardClick();
     });
+    // A press and hold opens the card's detail.
+    card->AddComponent<CardPressHoldController>()->CurrentCard =
+        card->GetComponent<CardGroupCardContainerController>();
     return card;
 }
 

@@ -6,11 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "client/foundation/ClientEnvironment.h"
+#include "client/foundation/FoundationTransport.h"
 #include "client/foundation/LoadCtr.h"
 #include "client/foundation/WordParser.h"
-#include "client/net/HTTPRequestDoll.h"
-#include "client/net/HTTPRequestGenerator.h"
-#include "client/net/HTTPRequestValidator.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/QVException.h"
@@ -163,7 +161,8 @@ void DataCtr::MainActivityJOCall(const std::string& method, const std::vector<st
 void DataCtr::SetUserProgress(int32_t progress) {
     if (mUserProgress >= 0 && progress != mUserProgress) {
         try {
-            HTTPRequestDoll::Instance().Send(HTTPRequestGenerator::GenerateSetUserProgressRequest(progress));
+            IFoundationTransport& transport = FoundationTransport();
+            transport.Send(transport.SetUserProgressRequest(progress));
         } catch (const std::exception& error) {
             QVLogger::Error(std::string("The progress could not be sent: ") + error.what());
         }
@@ -342,17 +341,17 @@ std::optional<Json> DataCtr::ContructPlayersCardCollectionList(bool isComputer) 
 }
 
 Platform::Routine DataCtr::ReloadingCardDetails(std::function<void()> onSuccess) {
-    auto request = HTTPRequestGenerator::GenerateGetCardInfoByIdListRequest({});
-    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
-    const HTTPValidateResult verdict = HTTPRequestValidator::IsHTTPRequestValidate(*request);
+    auto request = FoundationTransport().CardInfoByIdListRequest({});
+    co_await FoundationTransport().Execute(request);
+    const TransportVerdict verdict = FoundationTransport().Validate(*request);
     DataCtr& data = Instance();
-    if (!verdict.IsValid()) {
+    if (!verdict.mIsValid) {
         QVLogger::Error("Error happens in ReloadingCardDetails");
         co_return;
     }
     CardListInformation list;
     try {
-        list = CardListInformation::CreateFromJSON(verdict.ResponseAsString());
+        list = CardListInformation::CreateFromJSON(verdict.mResponseAsString);
     } catch (const std::exception& error) {
         QVLogger::Error("Error happens in ReloadingCardDetails");
         co_return;
@@ -378,15 +377,15 @@ Platform::Routine DataCtr::ReloadingCardGroups(MultiParamDelegate followUp,
                                                std::vector<std::string> arguments) {
     DataCtr& data = Instance();
     data.IsCurrentStandardGroupCached = false;
-    auto request = HTTPRequestGenerator::GenerateGetCardGroupsRequest();
-    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
-    const HTTPValidateResult verdict = HTTPRequestValidator::IsHTTPRequestValidate(*request);
-    if (!verdict.IsValid()) {
+    auto request = FoundationTransport().CardGroupsRequest();
+    co_await FoundationTransport().Execute(request);
+    const TransportVerdict verdict = FoundationTransport().Validate(*request);
+    if (!verdict.mIsValid) {
         QVLogger::Error("Error happens in ReloadingCardGroups");
         co_return;
     }
     try {
-        data.CurrentStandardGroupList = GetCardGroupResponse::CreateFromJSON(verdict.ResponseAsString()).data;
+        data.CurrentStandardGroupList = GetCardGroupResponse::CreateFromJSON(verdict.mResponseAsString).data;
     } catch (const std::exception&) {
         QVLogger::Error("Error happens in ReloadingCardGroups");
         co_return;
@@ -397,9 +396,9 @@ Platform::Routine DataCtr::ReloadingCardGroups(MultiParamDelegate followUp,
 }
 
 Platform::Routine DataCtr::CreateFirstCardGroup(StandardCardGroup group) {
-    auto request = HTTPRequestGenerator::GenerateActivateCardGroupRequest();
-    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
-    if (!HTTPRequestValidator::IsHTTPRequestValidate(*request).IsValid())
+    auto request = FoundationTransport().ActivateCardGroupRequest();
+    co_await FoundationTransport().Execute(request);
+    if (!FoundationTransport().Validate(*request).mIsValid)
         co_return;
     std::vector<std::string> arguments;
     arguments.push_back(group.SaveToString());
@@ -474,7 +473,7 @@ DataCtr::LoadIconFromURL(std::string address, std::string imageString,
         } else {
             QVLogger::Info("Download icon from the URL: " + address);
             auto request = Platform::Net::HttpRequest::Get(address);
-            co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
+            co_await FoundationTransport().Execute(request);
             QVLogger::Info("Finish downloading icon from the URL: " + address +
                            ". Status: " + Platform::Net::RequestStateName(request->State()));
             const bool success = request->State() == Platform::Net::RequestState::Finished &&

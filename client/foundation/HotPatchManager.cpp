@@ -9,9 +9,9 @@
 
 #include "client/foundation/ClientCallsOut.h"
 #include "client/foundation/ClientEnvironment.h"
+#include "client/foundation/FoundationTransport.h"
 #include "client/foundation/LoadCtr.h"
 #include "client/foundation/WordParser.h"
-#include "client/net/HTTPRequestDoll.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVString.h"
 #include "platform/core/Runtime.h"
@@ -99,7 +99,7 @@ void HotPatchManager::CheckExternalResources() {
 
 Platform::Routine HotPatchManager::VerifyResourcesVersion() {
     auto request = Platform::Net::HttpRequest::Get(HotPatchResourcesUrl() + "/" + MANIFEST_NAME);
-    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
+    co_await FoundationTransport().Execute(request);
 
     std::map<std::string, std::string> knownMd5;
     Json localList = Json::array();
@@ -206,7 +206,7 @@ void HotPatchManager::ExecuteDownloadTasks() {
 Platform::Routine HotPatchManager::Download(std::size_t index) {
     mHotPatchDownloadTaskList[index].StartToDownload();
     auto request = Platform::Net::HttpRequest::Get(mHotPatchDownloadTaskList[index].url);
-    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
+    co_await FoundationTransport().Execute(request);
     DownloadTask& task = mHotPatchDownloadTaskList[index];
     if (IsHttpSuccess(*request)) {
         const std::string& bytes = request->Response().Body;

@@ -335,6 +335,13 @@ void WordParser::loadString() {
         ReadFile("PrefabSettings/card_group_card_collection_scale.txt").value_or("{}");
     LoadGamePlayStringResources();
     isLoaded = true;
+    if (const std::function<void()>& storySettings = StorySettingsLoader())
+        storySettings();
+}
+
+std::function<void()>& WordParser::StorySettingsLoader() {
+    static std::function<void()> loader;
+    return loader;
 }
 
 void WordParser::LoadGamePlayStringResources() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -73,6 +74,9 @@ public:
     // The engine's static game tables, in their order: in-match texts, the card table's text, skills,
     // cards, scenes.
     void LoadGamePlayStringResources();
+    // Called at the end of every full load: the story installs the reading of its settings here, so its
+    // character names come in the language chosen at that time.
+    static std::function<void()>& StorySettingsLoader();
     bool IsLoaded() const { return isLoaded; }
 
     // Language.

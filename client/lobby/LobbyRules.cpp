@@ -98,15 +98,19 @@ std::optional<std::string> RegistrationError(const std::string& email, const std
         return "EMAIL_INVALID";
     if (password.empty())
         return "NO_INPUT_PASSWORD";
+    if (CharacterCount(password) < 8)
+        return "ERROR_NOT_ENOUGH_PASS_LENGTH";
+    return std::nullopt;
+}
+
+std::size_t CharacterCount(const std::string& text) {
     // Characters, not bytes: a password of seven CJK letters is still seven long.
     std::size_t characters = 0;
-    for (unsigned char c : password) {
+    for (unsigned char c : text) {
         if ((c & 0xC0) != 0x80)
             ++characters;
     }
-    if (characters < 8)
-        return "ERROR_NOT_ENOUGH_PASS_LENGTH";
-    return std::nullopt;
+    return characters;
 }
 
 namespace {

@@ -54,6 +54,9 @@ std::string HotPatchSizeText(float megabytes);
 std::optional<std::string> RegistrationError(const std::string& email, const std::string& nickname,
                                              const std::string& password, const std::string& confirmation);
 
+// The number of characters (not bytes) of a UTF-8 text.
+std::size_t CharacterCount(const std::string& text);
+
 // Seconds since 1970-01-01 UTC of the UTC-time service's answer body ("currentDateTime"), rounded to
 // the nearest second with halves to even; nothing when the body cannot be read.
 std::optional<std::int64_t> ParseTimestampFromExternalSource(const std::string& body);

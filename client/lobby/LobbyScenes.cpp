@@ -23,6 +23,7 @@
 #include "client/lobby/RoomSceneManager.h"
 #include "client/lobby/TaskViewController.h"
 #include "client/net/HTTPRequestDoll.h"
+#include "client/social/SettingsSceneMgr.h"
 #include "client/table/ClassicTableScene.h"
 #include "engine/foundation/SettingsReader.h"
 #include "platform/core/Runtime.h"
@@ -38,6 +39,7 @@ void LobbyScenes::Register(Platform::Runtime& runtime) {
     LoginSceneManager::Register(runtime);
     MainSceneManager::Register(runtime);
     TaskViewController::Register(runtime);
+    SettingsSceneMgr::Register(runtime);
     RoomListSceneManager::Register(runtime);
     RoomSceneManager::Register(runtime);
     // The room hands over to the Classic table and gets it back after the result.

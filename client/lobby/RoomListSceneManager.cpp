@@ -131,7 +131,7 @@ SceneObject* RoomItemDisplayManager::MakeEntry(SceneObject* parent, const std::s
     Button(
         item->LayoutLocked, "Password", 0, 0, 220, 76, "Password",
         [item] { item->OnEnterPasswordButtonClick(); }, 24, Palette::Plum);
-    Text(item->LayoutForbidden, "Closed", 0, 0, "", 28, 24, Palette::Ivory);
+    Text(item->LayoutForbidden, "Closed", 0, 0, "No entry", 30, 24, Palette::Ivory);
     return entry;
 }
 

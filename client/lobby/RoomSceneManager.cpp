@@ -18,6 +18,7 @@
 #include "client/net/QVSocketCtr.h"
 #include "client/net/QVSocketMessages.h"
 #include "client/net/bots/Automata.h"
+#include "client/table/InGameSceneManager.h"
 #include "client/table/TablePointerPlayer.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
@@ -223,6 +224,8 @@ SceneObject* RoomPlayerComponent::MakeSeat(SceneObject* parent, const std::strin
     Rect(seat, width, height, Palette::PanelEdge, 10);
     SceneObject* face = Node(seat, "Face", 0, 0);
     Rect(face, width - 10, height - 10, Palette::Panel, 11);
+    // Under everything a bound player draws: what an empty seat shows.
+    Text(face, "EmptySeat", 0, 0, "Empty seat", 30, 11, Palette::Muted);
     auto* view = seat->AddComponent<RoomPlayerComponent>();
     const float iconSide = width * 0.55f;
     SceneObject* icon = Node(seat, "Icon", 0, height * 0.12f);
@@ -266,6 +269,7 @@ SceneObject* RoomPlayerComponent::MakeSeat(SceneObject* parent, const std::strin
 
 void RoomPlayerComponent::Clean() {
     Player.reset();
+    SetActive(Object().FindChild("Face/EmptySeat"), true);
     for (SceneObject* part : {EmojiDisplay, TextDisplay, Ready, RoomOwner, Name, Icon, UserIconLoading,
                               TargetableIcon, TargetedIcon})
         SetActive(part, false);
@@ -275,6 +279,7 @@ void RoomPlayerComponent::Bind(const RoomPlayer& player) {
     const bool same = Player && *Player == player;
     if (!same)
         Player = player;
+    SetActive(Object().FindChild("Face/EmptySeat"), false);
     if (Icon && !Icon->ActiveSelf())
         SetActive(UserIconLoading, true);
     SetActive(Ready, Player->isReady);
@@ -392,7 +397,7 @@ void RoomSceneManager::BuildScene(Platform::Runtime& runtime) {
         self->candidates[static_cast<std::size_t>(i)] = view;
     }
 
-    SceneObject* bottom = Node(canvas, "Buttons", 0, -380);
+    SceneObject* bottom = Node(canvas, "Buttons", 0, -350);
     auto button = [&](const char* name, float x, const char* text, void (RoomSceneManager::*call)(),
                       Platform::Gfx::Color face) {
         auto* made = Button(
@@ -423,7 +428,7 @@ void RoomSceneManager::BuildScene(Platform::Runtime& runtime) {
     self->GenerateRoomURLButton = &invite->Object();
 
     // The hide-card rule: the host's switch in two looks, the others' notice.
-    SceneObject* hide = Node(canvas, "HideCard", -700, -380);
+    SceneObject* hide = Node(canvas, "HideCard", -700, -350);
     auto* on = Button(
         hide, "ChooseToHideCard", 0, 0, 300, 100, "Hidden cards: on",
         [self] { self->OnHideCardOptionChange(); }, 30, Palette::Crimson, 28);
@@ -441,11 +446,11 @@ void RoomSceneManager::BuildScene(Platform::Runtime& runtime) {
         &Text(notice, "HideCardNo", 0, 0, "Hidden cards: off", 28, 31, Palette::Muted)->Object();
 
     // The emoji and preset text panel of the own seat.
-    SceneObject* chat = Node(canvas, "EmojiPanel", 0, -480);
+    SceneObject* chat = Node(canvas, "EmojiPanel", 0, -475);
     for (int i = 0; i < 6; ++i) {
         const int id = i + 1;
         auto* emoji = Button(
-            chat, "Emoji" + std::to_string(id), static_cast<float>(i) * 90.0f - 700.0f, 0, 80, 70, "",
+            chat, "Emoji" + std::to_string(id), static_cast<float>(i) * 90.0f - 860.0f, 0, 80, 70, "",
             [self, id] { self->OnSendEmojiMessage(DataCtr::Instance().RoomData.GetMyPosition(), id); }, 30,
             Palette::Ivory);
         LoadCtr::ApplySprite(emoji->Object(), LoadCtr::Instance()->CreateSpriteFromExternalResources(
@@ -454,7 +459,7 @@ void RoomSceneManager::BuildScene(Platform::Runtime& runtime) {
     for (int i = 0; i < 3; ++i) {
         const int id = 100 + i;
         Button(
-            chat, "Text" + std::to_string(id), static_cast<float>(i) * 250.0f - 60.0f, 0, 240, 70,
+            chat, "Text" + std::to_string(id), static_cast<float>(i) * 400.0f - 180.0f, 0, 380, 70,
             WordParser::Instance().getTextingPreset(std::to_string(id)),
             [self, id] { self->OnSendEmojiMessage(DataCtr::Instance().RoomData.GetMyPosition(), id); }, 30,
             Palette::Plum, 20);
@@ -653,6 +658,9 @@ void RoomSceneManager::Dispatch(const Json& action, int kindNumber) {
     }
     case QVSocketMessageTypes::GAME_START:
         ctr.matchId = IdText(Member(Member(data, "content"), "matchID"));
+        // The online table talks through the app's socket client.
+        if (!TableServices::Current().mSocket)
+            TableServices::Current().mSocket = MakeAppTableSocket();
         SwitchToTableScene(static_cast<int>(DataCtr::GameMode::CLASSIC));
         ArmTableAutoplay();
         return;

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "client/foundation/ClientCallsOut.h"
+#include "client/foundation/FoundationTransport.h"
 #include "client/foundation/SharedDialogs.h"
 #include "client/net/RemoteManagers.h"
+#include "client/net/RestFoundationTransport.h"
 #include "client/net/Slackctr.h"
 #include "client/net/legacy/RESTfulCtr.h"
 #include "engine/foundation/QVLogger.h"
@@ -69,6 +71,12 @@ bool& Installed() {
     return installed;
 }
 
+// The foundation's transport from before the wiring, given back by Uninstall.
+std::shared_ptr<IFoundationTransport>& TransportBefore() {
+    static std::shared_ptr<IFoundationTransport> before;
+    return before;
+}
+
 } // namespace
 
 std::optional<std::string> NetWiring::CaptureScreenPng() {
@@ -90,6 +98,7 @@ void NetWiring::Install() {
     if (!Installed()) {
         mine.mNext = &CallsOut();
         InstallCallsOut(&mine);
+        TransportBefore() = InstallFoundationTransport(std::make_shared<RestFoundationTransport>());
         Installed() = true;
     }
     Slackctr::SetScreenCapture(&NetWiring::CaptureScreenPng);
@@ -107,6 +116,7 @@ void NetWiring::Uninstall() {
         // Only when nothing was installed over it; otherwise the later calls out keep forwarding here.
         if (&CallsOut() == &mine)
             InstallCallsOut(mine.mNext);
+        InstallFoundationTransport(std::move(TransportBefore()));
         Installed() = false;
     }
     Slackctr::SetScreenCapture(nullptr);

@@ -14,6 +14,8 @@ class IClientCallsOut;
 
 // Connects the REST side of the client to the rest of the app, once at start-up, after the client
 // foundation and the login scene have installed their calls out:
+// - the client foundation's own requests (progress, card and card-group reloads, icon and hot-patch
+//   downloads) go through this layer's sender, builders and validator;
 // - the calls the client data makes into this layer (the team-chat token of a sign-in answer, the
 //   shop's item list, card-group saves) reach the team-chat reporter and the remote-call managers;
 // - the team-chat reporter's screenshot is the render device's current frame as PNG;

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "client/foundation/WordParser.h"
 #include "client/table/ClassicViews.h"
 #include "client/table/DialogViews.h"
+#include "client/table/EmojiViews.h"
 #include "client/table/InGameSceneManager.h"
+#include "client/table/InstructorViews.h"
 #include "client/table/ResultScreen.h"
 #include "client/table/UIBinding.h"
 #include "platform/core/Runtime.h"
@@ -156,6 +159,15 @@ SceneObject* BuildCountItem(Platform::Runtime&, SceneObject* parent) {
     return item;
 }
 
+// The tutorial's input mask: it dims the table and takes every tap that the lesson's overlay above it
+// does not.
+SceneObject* BuildInstructorMask(Platform::Runtime&, SceneObject* parent) {
+    SceneObject* mask = Node(parent, "Mask");
+    Sprite(mask, 1920, 1080, "", Color::Bytes(0, 0, 0, 90), 0);
+    Platform::UI::EnsureCollider(*mask);
+    return mask;
+}
+
 // A seat: its panel (name, icon, points, countdown, markers), hand display and emoji.
 SceneObject* BuildSeat(SceneObject* parent, const std::string& name, float px, float py, bool own) {
     SceneObject* seat = Node(parent, name);
@@ -164,6 +176,8 @@ SceneObject* BuildSeat(SceneObject* parent, const std::string& name, float px, f
     view->PlayerPanel = panel;
     const float w = own ? 330 : 300;
     const float h = 150;
+    // The side of the panel that faces the middle of the table: +1 right, -1 left.
+    const float inward = px < 0 ? 1.0f : -1.0f;
     // Markers behind the panel: the turn highlight, "may be targeted" and "targeted".
     SceneObject* markers = Node(panel, "Highlight");
     auto* highlight = markers->AddComponent<HighLightComponent>();
@@ -219,9 +233,14 @@ SceneObject* BuildSeat(SceneObject* parent, const std::string& name, float px, f
         auto* value = valueObject->AddComponent<LabelComponent>();
         value->ValueLabel = label;
         if (std::string(point.mName) == "HP") {
-            UILabel* floating = Label(panel, "assetsChange", -w / 2 + 50, 20, "", 40, 12, Color::White());
-            floating->Object().SetActive(false);
+            // The change of hit points floats beside the panel, on the side that faces the table, so it
+            // never covers the icon's number or the points.
+            SceneObject* badge = Node(panel, "assetsChange", inward * (w / 2 + 70), -30);
+            Sprite(badge, 110, 56, "", Color::Bytes(10, 14, 20, 220), 11);
+            UILabel* floating = Label(badge, "Text", 0, 0, "", 40, 12, Color::White());
+            badge->SetActive(false);
             value->Floating = floating;
+            value->FloatingShow = badge;
         }
         if (std::string(point.mName) == "HP")
             view->HP = valueObject;
@@ -242,7 +261,7 @@ SceneObject* BuildSeat(SceneObject* parent, const std::string& name, float px, f
     show->SetActive(false);
     view->TimeoutBar = timeout;
     // Emoji and preset texts above the panel.
-    SceneObject* emoji = Node(panel, "Emoji", w / 2 + 50, 40);
+    SceneObject* emoji = Node(panel, "Emoji", inward * (w / 2 + 60), 45);
     view->Emoji = Sprite(emoji, 90, 90, "", Color::White(), 8);
     emoji->SetActive(false);
     view->TextDisplay = Label(panel, "TextDisplay", 0, h / 2 + 30, "", 26, 8, Color::Bytes(255, 240, 180));
@@ -300,6 +319,7 @@ void ClassicTableScene::RegisterTemplates(Platform::Runtime& runtime) {
     runtime.Templates().RegisterBuilder("Prefab/AwesomeUIPrefab/card_container", BuildCardContainer);
     runtime.Templates().RegisterBuilder("Prefab/TestPrefab/remain_card_dialog", BuildRemainDialog);
     runtime.Templates().RegisterBuilder("Prefab/UIPrefab/CardCountItemNew", BuildCountItem);
+    runtime.Templates().RegisterBuilder("Prefab/UIPrefab/Mask", BuildInstructorMask);
 }
 
 void ClassicTableScene::Register(Platform::Runtime& runtime) {
@@ -383,6 +403,48 @@ InGameSceneManager* ClassicTableScene::Build(Platform::Runtime& runtime, bool al
     }
     holder->Set("GameSpeedButton", speedHolder);
     scene->GameSpeedButton = speedHolder;
+
+    // The emoji panel: a button under the own seat opens twelve emoji and four preset texts.
+    {
+        SceneObject* holderObject = Node(camera, "EmojiPanel");
+        auto* emojiPanel = holderObject->AddComponent<EmojiPanelComponent>();
+        emojiPanel->SceneManager = controllerObject;
+        SceneObject* open = MakeButton(holderObject, "EmojiButton", -810, -470, "Chat", 6, 150, 52,
+                                       Color::Bytes(170, 200, 240));
+        OnClick(open, [emojiPanel] { emojiPanel->Toggle(); });
+        SceneObject* panel = Node(holderObject, "Panel", -470, -90);
+        panel->AddComponent<Platform::UI::UIPanel>()->mDepth = 15;
+        SceneObject* back = Node(panel, "Background");
+        Sprite(back, 680, 330, "Texture/Table/dialog_frame", Color::White(), 0);
+        Platform::UI::EnsureCollider(*back);
+        auto item = [&](SceneObject* button, int panelId) {
+            auto* view = button->AddComponent<EmojiItemComponent>();
+            view->EmojiPanel = emojiPanel;
+            view->PanelId = panelId;
+            OnClick(button, [view] { view->OnEmojiItemClick(); });
+        };
+        for (int i = 0; i < 12; ++i) {
+            SceneObject* cell =
+                Node(panel, "Emoji" + std::to_string(i + 1), -275 + 110.0f * (i % 6), 95 - 105.0f * (i / 6));
+            Sprite(cell, 90, 90, "Texture/emoji/emoji_" + std::to_string(i + 1), Color::White(), 2);
+            cell->AddComponent<UIButton>()->mPressedTint = Color{0.8f, 0.8f, 0.8f, 1};
+            item(cell, i);
+        }
+        for (int i = 0; i < 4; ++i) {
+            const int id = 101 + i;
+            std::string text = WordParser::Instance().getTextingPreset(std::to_string(id));
+            if (text.empty())
+                text = "Text " + std::to_string(id);
+            SceneObject* preset = MakeButton(panel, "Preset" + std::to_string(id), -240 + 160.0f * i, -115,
+                                             "", 2, 150, 52, Color::Bytes(220, 220, 235));
+            UILabel* caption = preset->FindChild("Caption")->GetComponent<UILabel>();
+            caption->SetFontSize(20);
+            caption->SetText(text);
+            item(preset, id - 1);
+        }
+        panel->SetActive(false);
+        emojiPanel->Panel = panel;
+    }
 
     // The quit button and its confirmation.
     SceneObject* quit =
@@ -514,6 +576,14 @@ InGameSceneManager* ClassicTableScene::Build(Platform::Runtime& runtime, bool al
         holder->Set("RevealSkill_Dialog_DismissBtn", close);
     }
 
+    // The tutorial instructor: its overlay and mask lie over everything, the result screen included.
+    {
+        SceneObject* object = Node(camera, "UIInstructor");
+        object->AddComponent<Platform::UI::UIPanel>()->mDepth = 40;
+        object->AddComponent<UIInstructorComponent>();
+        holder->Set("UIInstructor", object);
+    }
+
     // The result screen.
     {
         SceneObject* object = Node(camera, "ClassicGameResultDialog");
@@ -522,20 +592,22 @@ InGameSceneManager* ClassicTableScene::Build(Platform::Runtime& runtime, bool al
         view->ParentGameplayScene = scene;
         SceneObject* window = DialogWindow(object, "Result", "Match result", 1200, 800);
         view->DialogueWindow = window;
-        view->WinTag = Node(window, "WinTag", 0, 270);
+        view->WinTag = Node(window, "WinTag", 0, 230);
         Label(view->WinTag, "Text", 0, 0, "Victory", 64, 6, GOLD);
-        view->LoseTag = Node(window, "LoseTag", 0, 270);
+        view->LoseTag = Node(window, "LoseTag", 0, 230);
         Label(view->LoseTag, "Text", 0, 0, "Defeat", 64, 6, Color::Bytes(200, 200, 220));
         view->WinTag->SetActive(false);
         view->LoseTag->SetActive(false);
-        view->GameSummary = Label(window, "GameSummary", 0, 212, "", 26, 5, TEXT_DIM);
+        view->GameSummary = Label(window, "GameSummary", 0, 178, "", 26, 5, TEXT_DIM);
         view->GameSummary->SetWrapWidth(1050);
-        Label(window, "HeadName", -330, 160, "Player", 24, 5, TEXT_DIM);
-        Label(window, "HeadResult", -20, 160, "Result", 24, 5, TEXT_DIM);
-        Label(window, "HeadHP", 200, 160, "HP", 24, 5, TEXT_DIM);
-        Label(window, "HeadDetail", 380, 160, "Own / bonus", 24, 5, TEXT_DIM);
+        Label(window, "HeadName", -330, 130, "Player", 24, 5, TEXT_DIM);
+        Label(window, "HeadResult", -20, 130, "Result", 24, 5, TEXT_DIM);
+        // The engine's result counts the settlement bonus into the total; the detail splits it into the
+        // hit points the seat panel showed and the bonus.
+        Label(window, "HeadHP", 200, 130, "Total", 24, 5, TEXT_DIM);
+        Label(window, "HeadDetail", 380, 130, "HP / bonus", 24, 5, TEXT_DIM);
         for (int i = 0; i < 4; ++i) {
-            const float y = 100 - 70.0f * i;
+            const float y = 75 - 66.0f * i;
             SceneObject* row = Node(window, "Row" + std::to_string(i), 0, y);
             // The row's band is a child of its own: a widget's alpha would fade the labels under it.
             Sprite(Node(row, "Band"), 1000, 58, "", Color::Bytes(255, 255, 255, 25), 4);

@@ -451,7 +451,7 @@ void LabelComponent::ApplyChanges(const std::string& id) {
                 Floating->mColor = (previousHp != -1 && value < previousHp)
                                        ? Platform::Gfx::Color{1, 0, 0, 1}
                                        : Platform::Gfx::Color{0.3f, 1, 0.4f, 1};
-                SetActive(&Floating->Object(), true);
+                SetActive(FloatingShow != nullptr ? FloatingShow : &Floating->Object(), true);
                 mFloatingUntil = RealNow(*this) + 1.5;
             }
             previousHp = value;
@@ -475,7 +475,7 @@ void LabelComponent::ApplyChanges(const std::string& id) {
 
 void LabelComponent::Update() {
     if (Floating != nullptr && mFloatingUntil >= 0 && RealNow(*this) >= mFloatingUntil) {
-        SetActive(&Floating->Object(), false);
+        SetActive(FloatingShow != nullptr ? FloatingShow : &Floating->Object(), false);
         mFloatingUntil = -1;
     }
 }

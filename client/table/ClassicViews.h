@@ -110,7 +110,8 @@ std::string HitPointChangeText(int previousHp, int value);
 class LabelComponent : public GameObjectComponentBase {
 public:
     Platform::UI::UILabel* ValueLabel = nullptr;
-    Platform::UI::UILabel* Floating = nullptr; // the change effect's text
+    Platform::UI::UILabel* Floating = nullptr;     // the change effect's text
+    Platform::SceneObject* FloatingShow = nullptr; // what is shown and hidden with it (its badge)
     bool ifAlwaysDisplay = true;
     int previousHp = -1;
 

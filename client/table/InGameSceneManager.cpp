@@ -7,6 +7,9 @@
 
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/WordParser.h"
+#include "client/net/HTTPRequestDoll.h"
+#include "client/net/HTTPRequestGenerator.h"
+#include "client/net/HTTPRequestValidator.h"
 #include "client/net/QVSocketCtr.h"
 #include "client/net/QVSocketIngestion.h"
 #include "client/net/QVSocketMessages.h"
@@ -568,6 +571,7 @@ void InGameSceneManager::HandleServerMessage(const std::string& text) {
             }
             ifNeedsReconnectAfterSync = false;
         }
+        StartRoutine(LoadRoomData());
         return;
     }
     case QVSocketMessageTypes::KICK_OUT:
@@ -592,6 +596,51 @@ void InGameSceneManager::HandleServerMessage(const std::string& text) {
     }
 }
 
+Platform::Routine InGameSceneManager::LoadRoomData() {
+    auto request = HTTPRequestGenerator::GenerateGetRoomDataRequest();
+    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
+    const HTTPValidateResult verdict = HTTPRequestValidator::IsHTTPRequestValidate(*request);
+    nlohmann::ordered_json records;
+    if (verdict.IsValid()) {
+        const nlohmann::ordered_json answer =
+            nlohmann::ordered_json::parse(verdict.ResponseAsString(), nullptr, false);
+        if (answer.is_object() && answer.contains("data") && answer["data"].is_array())
+            records = answer["data"];
+    }
+    if (!records.is_array()) {
+        QVLogger::Error("Fail to get room information");
+        SendToAll(static_cast<int>(SocketAction::regaininfo), std::string());
+        ++mRoomDataLoads;
+        co_return;
+    }
+    DataCtr& ctr = DataCtr::Instance();
+    UIDictionary* binding = UIDictionary::Instance();
+    for (int seat = 0; seat < 4; ++seat) {
+        if (!ctr.RoomData.IsPlayerValid(seat)) {
+            ctr.RoomData.RefreshUserData(seat, UserDataContent("-1"));
+            continue;
+        }
+        const std::string playerID = SeatPlayerID(seat);
+        for (const nlohmann::ordered_json& record : records) {
+            if (!record.is_object() || !record.contains("uid"))
+                continue;
+            const nlohmann::ordered_json& uid = record["uid"];
+            const std::string text = uid.is_string() ? uid.get<std::string>() : uid.dump();
+            if (playerID.empty() || text != playerID)
+                continue;
+            QVLogger::Info("Matching " + record.dump() + " to player seated at: " + std::to_string(seat));
+            ctr.RoomData.RefreshUserData(seat, UserDataContent::FromJson(record));
+            // The seat view reads its engine player while it redraws its name and icon.
+            if (binding != nullptr) {
+                auto lock = binding->LockEngineState();
+                binding->ApplyChangesToUIComponent(playerID);
+            }
+            break;
+        }
+    }
+    ++mRoomDataLoads;
+}
+
 void InGameSceneManager::OnSendEmojiMessage(int position, int emojiId) {
     if (emojiId == 7) {
         ++DebugCounter;
@@ -608,8 +657,13 @@ void InGameSceneManager::OnSendEmojiMessage(int position, int emojiId) {
         socket->Talk(
             QVSocketMessageGenerator::GenerateActionMessage(message, ctr.UserData.UID(), ctr.PlayerKey));
     }
-    if (emojiId != -1 && position >= 0 && position < 4)
-        OnDisplayEmoji(SeatPlayerID(position), emojiId);
+    if (emojiId != -1 && position >= 0 && position < 4) {
+        // A guide battle has no room: the own seat is the owner of the match.
+        std::string playerID = SeatPlayerID(position);
+        if (playerID.empty() && position == DataCtr::Instance().RoomData.GetMyPosition())
+            playerID = ClassicUIDictionary::OwnerUID();
+        OnDisplayEmoji(playerID, emojiId);
+    }
 }
 
 void InGameSceneManager::DisplayErrorMessageDialog(const std::string& errorMessage) {

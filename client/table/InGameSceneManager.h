@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/foundation/SceneControllerBase.h"
+#include "platform/scene/Routine.h"
 
 namespace GameplayEngine {
 class GameplayInstance;
@@ -140,6 +141,8 @@ public:
     const std::vector<std::string>& InsertedActions() const { return mInserted; }
     bool DebugThreadRunning() const { return mDebugThread.joinable(); }
     int TicksRun() const { return mTicks; }
+    // Room-data answers handled (taken or failed) after room-state answers.
+    int RoomDataLoads() const { return mRoomDataLoads; }
 
 protected:
     void StartInternal() override;
@@ -156,12 +159,16 @@ private:
     std::string SeatPlayerID(int seat) const;
     void StopDebugThread();
     void SendToAll(int action, const std::optional<std::string>& data);
+    // After a room-state answer: the seated users' records from the REST server replace the seats'
+    // users and redraw their names and icons; a failed answer asks the room server for the state again.
+    Platform::Routine LoadRoomData();
 
     std::shared_ptr<GameplayEngine::GameplayInstance> mMainInstance;
     std::unique_ptr<GameplayEngine::StreamUpdateNimboUI> localStreamUpdater;
     std::jthread mDebugThread;
     std::vector<std::string> mInserted;
     int mTicks = 0;
+    int mRoomDataLoads = 0;
 };
 
 } // namespace PalaceClient

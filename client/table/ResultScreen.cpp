@@ -4,8 +4,12 @@
 #include <cmath>
 #include <exception>
 
+#include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/WordParser.h"
+#include "client/net/HTTPRequestDoll.h"
+#include "client/net/HTTPRequestGenerator.h"
+#include "client/net/HTTPRequestValidator.h"
 #include "client/table/ClassicViews.h"
 #include "client/table/InGameSceneManager.h"
 #include "engine/cards/CardBase.h"
@@ -15,6 +19,7 @@
 #include "engine/turns/controls/GameResultDialogBase.h"
 #include "platform/core/Runtime.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/storage/SettingsStore.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UISprite.h"
 
@@ -120,6 +125,69 @@ std::string BackButtonKey(bool isGuideMode, bool isReplayMode, bool won) {
     return "";
 }
 
+ResultRequests ResultRequestsFor(bool isVSAIMode, bool isGuideMode, bool isReplayMode, bool vsMatch, bool won,
+                                 const std::vector<int>& totalHPs) {
+    ResultRequests requests;
+    if (isVSAIMode) {
+        requests.mVSAIRecord = true;
+        requests.mStats = true;
+    } else if (isGuideMode) {
+        requests.mStats = true;
+    }
+    if (vsMatch && won && !isReplayMode && totalHPs.size() >= 2) {
+        requests.mReward = true;
+        requests.mHpDifference = std::abs(totalHPs[0] - totalHPs[1]);
+    }
+    return requests;
+}
+
+namespace {
+std::function<int(const std::string&, int)>& ChapterCardSetHook() {
+    static std::function<int(const std::string&, int)> hook;
+    return hook;
+}
+} // namespace
+
+void ClassicGameResultDialogComponent::SetChapterCardSetHook(
+    std::function<int(const std::string&, int)> hook) {
+    ChapterCardSetHook() = std::move(hook);
+}
+
+void ClassicGameResultDialogComponent::StartResultRequests(const ResultRequests& requests, bool won) {
+    DataCtr& data = DataCtr::Instance();
+    if (requests.mVSAIRecord)
+        WordParser::Instance().updateVSAIMatchRecord(won);
+    if (requests.mStats)
+        StartRoutine(ReportStats(won));
+    if (!requests.mReward)
+        return;
+    int type = DataCtr::GetDefaultCardSetType();
+    if (data.isGuideMode && !data.isVSAIMode) {
+        QVLogger::Info("updateBattleRewardWithResult for guide battle");
+        if (ChapterCardSetHook())
+            type = ChapterCardSetHook()(data.GuideModeChapterPath, type);
+    }
+    StartRoutine(RequestReward(requests.mHpDifference, CardSetTypeName(static_cast<CardSetType>(type))));
+}
+
+Platform::Routine ClassicGameResultDialogComponent::ReportStats(bool won) {
+    auto request = HTTPRequestGenerator::UpdateUserStatsWithVSGameResult(won);
+    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
+    const bool valid = HTTPRequestValidator::IsHTTPRequestValidate(*request).IsValid();
+    QVLogger::Debug(QVLogger::FormatText("updateUserStatsWithGameResult returns {0}", valid));
+    mStatsAnswer = valid;
+}
+
+Platform::Routine ClassicGameResultDialogComponent::RequestReward(int hpDifference, std::string cardSetType) {
+    auto request = HTTPRequestGenerator::UpdateUserRewardWithVSGameResult(hpDifference, cardSetType);
+    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
+    const bool valid = HTTPRequestValidator::IsHTTPRequestValidate(*request).IsValid();
+    QVLogger::Info(QVLogger::FormatText("updateBattleRewardWithResult returns {0}", valid));
+    mRewardAnswer = valid;
+    if (valid && ParentGameplayScene != nullptr)
+        ParentGameplayScene->ShowRewardDialog();
+}
+
 int RewindPlayCount(int index) {
     return std::max(0, index - 6);
 }
@@ -154,13 +222,35 @@ void ClassicGameResultDialogComponent::HandleDialogueUpdate(bool bShow) {
     if (auto* dialog =
             dynamic_cast<Engine::GameResultDialogBase*>(UISceneGetComponentByPropertyId(propertyID)))
         won = dialog->GetWinTag();
+    {
+        std::vector<int> totals;
+        if (auto* dialog =
+                dynamic_cast<Engine::GameResultDialogBase*>(UISceneGetComponentByPropertyId(propertyID))) {
+            for (const auto& result : dialog->GetPlayerResults())
+                totals.push_back(result.mTotalHP);
+        }
+        // The Classic table's controller is the only Classic one; any other parent is the VS table.
+        const bool vsMatch = ParentGameplayScene != nullptr &&
+                             dynamic_cast<InGameSceneManager*>(ParentGameplayScene) == nullptr;
+        StartResultRequests(
+            ResultRequestsFor(data.isVSAIMode, data.isGuideMode, data.isReplayMode, vsMatch, won, totals),
+            won);
+    }
     const std::string key = BackButtonKey(data.isGuideMode, data.isReplayMode, won);
     if (data.isGuideMode || data.isReplayMode) {
         SetActive(ButtonBackToRoom, false);
         if (CountDownNumber != nullptr)
             SetActive(&CountDownNumber->Object(), false);
-        if (data.isGuideMode && !won)
-            data.GuideModePlayCount = RewindPlayCount(data.GuideModePlayCount);
+        // A lost battle rewinds the story to where the player last stood (the stored index the story
+        // keeps per account), or six lines back when nothing is stored.
+        if (data.isGuideMode && !won) {
+            const int fallback = RewindPlayCount(data.GuideModePlayCount);
+            Platform::SettingsStore* stored = ClientEnvironment::Current().mStoredSettings;
+            data.GuideModePlayCount =
+                stored != nullptr
+                    ? std::max(0, stored->GetInt(data.UserData.RealUID + "GuidePlayCount", fallback))
+                    : fallback;
+        }
     }
     if (!key.empty() && ButtonBackToMainLabel != nullptr) {
         const std::string fallback = key == "GUIDE_MODE_REMATCH" ? "Rematch" : "Back";
@@ -195,10 +285,11 @@ void ClassicGameResultDialogComponent::ShowGameResult() {
                              results[j].GetDetailedHPResult(), static_cast<int>(results[j].mWinningStatus));
     }
     DataCtr& data = DataCtr::Instance();
+    // A match without a server result (a guide battle) has no score texts: a dash tells the player so.
     if (GameAddScore != nullptr)
-        GameAddScore->SetText(data.RoomData.GameAddScore);
+        GameAddScore->SetText(data.RoomData.GameAddScore.empty() ? "-" : data.RoomData.GameAddScore);
     if (MMRChange != nullptr)
-        MMRChange->SetText(data.RoomData.MMRChangeScore);
+        MMRChange->SetText(data.RoomData.MMRChangeScore.empty() ? "-" : data.RoomData.MMRChangeScore);
     const std::string cached = std::to_string(data.UserData.Score);
     if (ScoreChangeShow != nullptr)
         ScoreChangeShow->SetText(cached);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,16 @@ std::string BackButtonKey(bool isGuideMode, bool isReplayMode, bool won);
 // The story rewind index after a lost guide battle: max(0, index - 6).
 int RewindPlayCount(int index);
 
+// The requests a showing of the result makes, decided from the mode flags and the engine's result.
+struct ResultRequests {
+    bool mStats = false;      // report the result to the player's stats (VS-AI and guide battles)
+    bool mVSAIRecord = false; // count it in the VS-AI record
+    bool mReward = false;     // ask the battle reward (a won VS match that is not a replay)
+    int mHpDifference = 0;    // |total of result 0 - total of result 1|, for the reward
+};
+ResultRequests ResultRequestsFor(bool isVSAIMode, bool isGuideMode, bool isReplayMode, bool vsMatch, bool won,
+                                 const std::vector<int>& totalHPs);
+
 // One row of the result panel.
 class ClassicResultItem : public Platform::Component {
 public:
@@ -84,6 +96,16 @@ public:
     int WaitTime = 30;
 
     void HandleDialogueUpdate(bool bShow) override;
+    // Starts the stats report and the reward request that `requests` names (routines on later frames).
+    void StartResultRequests(const ResultRequests& requests, bool won);
+    // The story layer names the card-set type a guide battle's chapter rewards (the table does not know
+    // the story); without it the default card group's type counts. Arguments: the chapter path and the
+    // default group's type; the answer is a type number (-1 for none).
+    static void
+    SetChapterCardSetHook(std::function<int(const std::string& chapterPath, int defaultType)> hook);
+    // The verdicts of the two requests once answered (for the developer panel and tests).
+    std::optional<bool> StatsAnswer() const { return mStatsAnswer; }
+    std::optional<bool> RewardAnswer() const { return mRewardAnswer; }
     void BackToRoom(bool triggeredByTimeout);
     void BackToMainScene();
     bool Showing() const { return mShowing; }
@@ -95,6 +117,10 @@ protected:
 
 private:
     void ShowGameResult();
+    Platform::Routine ReportStats(bool won);
+    Platform::Routine RequestReward(int hpDifference, std::string cardSetType);
+    std::optional<bool> mStatsAnswer;
+    std::optional<bool> mRewardAnswer;
     ScoreAnimation mScore;
     RealSecondsCountdown mCountdown;
     bool mShowing = false;

@@ -1,5 +1,7 @@
 #include "client/table/TablePointerPlayer.h"
 
+#include <algorithm>
+
 #include "client/table/ClassicViews.h"
 #include "client/table/UIBinding.h"
 #include "platform/core/Runtime.h"
@@ -178,7 +180,7 @@ void TablePointerPlayer::Update() {
         mFrame = 0;
     }
     if (mRegistered && mFrame == 30 && mOnMilestone)
-        mOnMilestone(Milestone::Registered);
+        mOnMilestone(Milestone::Registered, "registered");
     Platform::SceneObject* result = GetRuntime().Find(CAMERA + "/ClassicGameResultDialog/ResultWindow");
     if (!mResult && result != nullptr && result->ActiveInHierarchy()) {
         mResult = true;
@@ -188,22 +190,58 @@ void TablePointerPlayer::Update() {
     // The result window is filled after the frame it opens in; its picture waits a few frames more.
     if (mResult) {
         if (mFrame == mResultFrame + 20 && mOnMilestone)
-            mOnMilestone(Milestone::Result);
+            mOnMilestone(Milestone::Result, "result");
         return;
     }
-    if (!mRegistered || mFrame % mFramesPerAction != 0)
+    if (!mRegistered)
         return;
-    if (!mDialogSeen) {
-        for (const std::string& name : OpenDialogs()) {
-            if (name.find("Dialog") != std::string::npos && name != "EnsureDialogue" &&
-                name != "QuitOnOtherErrorDialog") {
-                mDialogSeen = true;
-                if (mOnMilestone)
-                    mOnMilestone(Milestone::DialogOpen);
-                // The picture of the open dialog is taken before anything in it is pressed.
-                return;
-            }
+    // Early in the match the pointer says hello once through the emoji panel, as players do.
+    if (mSendEmoji && mFrame >= 60 && mFrame <= 90) {
+        const std::string panel = CAMERA + "/EmojiPanel";
+        if (mFrame == 60) {
+            if (Platform::SceneObject* open = GetRuntime().Find(panel + "/EmojiButton"); Usable(open))
+                Press(open);
+        } else if (mFrame == 70 && mOnMilestone) {
+            mOnMilestone(Milestone::Progress, "emoji-panel");
+        } else if (mFrame == 76) {
+            if (Platform::SceneObject* emoji = GetRuntime().Find(panel + "/Panel/Emoji3"); Usable(emoji))
+                Press(emoji);
+        } else if (mFrame == 84 && mOnMilestone) {
+            mOnMilestone(Milestone::Progress, "emoji-shown");
         }
+        return;
+    }
+    // Each kind of dialog window is pictured once, when it has been open long enough to be filled; the
+    // pointer keeps its hands off it until then.
+    const std::vector<std::string> open = OpenDialogs();
+    for (auto it = mDialogOpenSince.begin(); it != mDialogOpenSince.end();) {
+        if (std::find(open.begin(), open.end(), it->first) == open.end())
+            it = mDialogOpenSince.erase(it);
+        else
+            ++it;
+    }
+    bool settling = false;
+    for (const std::string& name : open) {
+        if (name.find("Dialog") == std::string::npos || name == "EnsureDialogue" ||
+            name == "QuitOnOtherErrorDialog" || mDialogsPictured.count(name))
+            continue;
+        const int since = mDialogOpenSince.emplace(name, mFrame).first->second;
+        if (mFrame - since < mDialogSettleFrames) {
+            settling = true;
+            continue;
+        }
+        mDialogsPictured.insert(name);
+        if (mOnMilestone)
+            mOnMilestone(Milestone::DialogOpen, name);
+        return;
+    }
+    if (settling || mFrame % mFramesPerAction != 0)
+        return;
+    if (mProgressEvery > 0 && mPresses > 0 && mPresses % mProgressEvery == 0 &&
+        mPresses / mProgressEvery > mProgressShots) {
+        ++mProgressShots;
+        if (mOnMilestone)
+            mOnMilestone(Milestone::Progress, "progress-" + std::to_string(mProgressShots));
     }
     if (Platform::SceneObject* control = ChooseControl())
         Press(control);

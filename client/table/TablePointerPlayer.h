@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,23 @@ namespace PalaceClient {
 // launch's --autoplay and by the screen test.
 class TablePointerPlayer : public Platform::Component {
 public:
-    enum class Milestone { Registered, DialogOpen, Result };
+    enum class Milestone { Registered, DialogOpen, Progress, Result };
 
     // Frames between two presses.
     int mFramesPerAction = 10;
     // Frames a pressed control rests before it may be pressed again.
     int mCooldownFrames = 40;
-    // Called once per milestone (the first frame the table is bound, a dialog window opens, the result
-    // shows).
-    std::function<void(Milestone)> mOnMilestone;
+    // Frames a dialog window stays open before its picture milestone: it is filled after the frame it
+    // opens in, and the picture should show it filled.
+    int mDialogSettleFrames = 12;
+    // Sends one emoji through the emoji panel early in the match (pictures "emoji-panel", "emoji-shown").
+    bool mSendEmoji = false;
+    // Presses between two progress milestones (0: none).
+    int mProgressEvery = 0;
+    // Called at each milestone with a name for its picture: the first frame the table is bound
+    // ("registered"), each kind of dialog window the first time it is open and filled (the window's
+    // name), every mProgressEvery presses ("progress-N"), the result ("result").
+    std::function<void(Milestone, const std::string&)> mOnMilestone;
 
     int Presses() const { return mPresses; }
     // The result window is open (its picture milestone follows 20 frames later).
@@ -47,7 +56,9 @@ private:
     int mLastHandPress = -1000;
     int mResultFrame = 0;
     bool mRegistered = false;
-    bool mDialogSeen = false;
+    std::map<std::string, int> mDialogOpenSince; // dialog window -> frame it was first seen open
+    std::set<std::string> mDialogsPictured;
+    int mProgressShots = 0;
     bool mResult = false;
     std::map<std::string, int> mLastPress;
     std::vector<std::string> mPressed;

@@ -17,8 +17,6 @@
 #include "engine/foundation/QVThread.h"
 #include "engine/foundation/QVWorkSignal.h"
 
-#include "engine/match/UICommands.h"
-
 namespace GameplayEngine {
 
 using Actions::EngineActionList;
@@ -210,10 +208,8 @@ EngineActionList EngineActionQueueManager::ExtractServerQueue() {
         std::lock_guard guard(toServerActionLock);
         taken.swap(mToServerActions);
     }
-    if (!taken.empty()) {
-        if (UICommands* commands = mBaseGame != nullptr ? mBaseGame->GetUICommands() : nullptr) {
-            commands->OnServerQueueFlush("All");
-        }
+    if (!taken.empty() && mServerQueueFlushed) {
+        mServerQueueFlushed();
     }
     return taken;
 }

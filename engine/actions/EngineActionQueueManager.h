@@ -63,9 +63,13 @@ public:
     // The shared client list's actions in order, emptying it.
     Actions::EngineActionList ExtractClientQueue();
     // The shared to-server list's actions in order, emptying it; when anything was taken the flush is
-    // reported to the UI command stream (OnServerQueueFlush "All") so that a replay flushes at the same
-    // point.
+    // reported to the flush listener (the gameplay instance records it in its UI command stream as
+    // OnServerQueueFlush "All", so that a replay flushes at the same point).
     Actions::EngineActionList ExtractServerQueue();
+    // Set once by the instance's owner, before the engine thread runs; empty: nobody listens.
+    void SetServerQueueFlushListener(std::function<void()> listener) {
+        mServerQueueFlushed = std::move(listener);
+    }
 
     // ---- received envelopes ----
 
@@ -137,6 +141,7 @@ public:
     static bool IsClientReplayMode();
 
 private:
+    std::function<void()> mServerQueueFlushed;
     using PendingActionMap = std::unordered_map<std::int32_t, Actions::EngineActionList>;
 
     void InsertPendingAction(Actions::EngineActionPtr action, PendingActionMap& map, const char* logFormat);

@@ -12,8 +12,8 @@
 #include "engine/actions/NormalAction.h"
 #include "engine/actions/ServerCheckAction.h"
 #include "engine/actions/ToServerOnlyAction.h"
+#include "engine/actions/TurnBindFunctions.h"
 #include "engine/actions/TurnPhaseInfoActionBase.h"
-#include "engine/turns/TurnBindFunctions.h"
 
 namespace GameplayEngine {
 namespace Actions {

@@ -9,10 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ai/AIPredictionManager.h"
-#include "engine/ai/CardDeckInfo.h"
-#include "engine/ai/GameStatsComponentBase.h"
-#include "engine/ai/HandCardPrediction.h"
-#include "engine/ai/PlayerStatsBase.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/CardCommonData.h"
 #include "engine/cards/ScenePileBase.h"
@@ -27,6 +23,10 @@
 #include "engine/match/ClassicGameplayManager.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
+#include "engine/match/stats/CardDeckInfo.h"
+#include "engine/match/stats/GameStatsComponentBase.h"
+#include "engine/match/stats/HandCardPrediction.h"
+#include "engine/match/stats/PlayerStatsBase.h"
 #include "engine/turns/PlayerBase.h"
 
 namespace GameplayEngine {

@@ -33,7 +33,7 @@ const std::vector<CategoryName>& AIPhaseChoices::InformerCategories() {
 ACDecisionPtr AIPhaseChoices::Choose(PlayerBase* owner, const std::vector<ACDecisionPtr>& candidates,
                                      IGameplayInstance* instance) {
     GameplayManagerBase* manager = instance != nullptr ? instance->GetGameplayManager() : nullptr;
-    AIClientManager* core = manager != nullptr ? manager->GetAIClientManger() : nullptr;
+    AIClientManager* core = CoreOf(manager);
     if (core == nullptr) {
         // A manager without a core (a test manager): a core of the moment serves, it keeps no state.
         AIClientManager temporary(instance);
@@ -99,5 +99,78 @@ AIPhaseChoices::ChooseVSPresent(PlayerBase* owner, const std::vector<Cards::Card
     }
     return std::dynamic_pointer_cast<ACVSPresentCardDecision>(Choose(owner, candidates, instance));
 }
+
+AIClientManager* AIPhaseChoices::CoreOf(const GameplayManagerBase* manager) {
+    auto* decisions =
+        dynamic_cast<AIClientPhaseDecisions*>(manager != nullptr ? manager->GetPhaseDecisions() : nullptr);
+    return decisions != nullptr ? &decisions->Core() : nullptr;
+}
+
+// ---- the phase decisions a match manager owns ----
+
+AIClientPhaseDecisions::AIClientPhaseDecisions(IGameplayInstance* instance)
+    : mInstance(instance), mCore(std::make_unique<AIClientManager>(instance)) {}
+
+AIClientPhaseDecisions::~AIClientPhaseDecisions() = default;
+
+std::optional<ClassicPresentChoice> AIClientPhaseDecisions::ChooseClassicPresent(PlayerBase* owner) {
+    const std::shared_ptr<ACPresentCardDecision> decision =
+        AIPhaseChoices::ChooseClassicPresent(owner, mInstance);
+    if (!decision) {
+        return std::nullopt;
+    }
+    return ClassicPresentChoice{decision->mCardToPresent};
+}
+
+std::optional<InformerTargetChoice>
+AIClientPhaseDecisions::ChooseInformerTarget(PlayerBase* owner,
+                                             const std::vector<InformerTargetChoice>& candidates) {
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    std::vector<ACDecisionPtr> decisions;
+    {
+        auto guard = LockEngineState(mInstance);
+        for (const InformerTargetChoice& candidate : candidates) {
+            decisions.push_back(std::make_shared<ACInformerStartDecision>(
+                candidate.mTargetPlayer, candidate.mTargetCategory, owner, mInstance));
+        }
+    }
+    const ACDecisionPtr chosen = mCore->MakeDecision(owner, decisions);
+    auto informer = std::dynamic_pointer_cast<ACInformerStartDecision>(chosen);
+    QVException::ASSERT(chosen == nullptr || informer != nullptr,
+                        "Informer support got another kind of decision");
+    if (!informer) {
+        return std::nullopt;
+    }
+    return InformerTargetChoice{informer->mTargetPlayer, informer->mTargetCategory};
+}
+
+std::optional<VSPresentChoice>
+AIClientPhaseDecisions::ChooseVSPresent(PlayerBase* owner, const std::vector<Cards::CardBase*>& cards,
+                                        const std::vector<ScenePileBase*>& piles, bool isCountDown) {
+    const std::shared_ptr<ACVSPresentCardDecision> decision =
+        AIPhaseChoices::ChooseVSPresent(owner, cards, piles, isCountDown, mInstance);
+    if (!decision) {
+        return std::nullopt;
+    }
+    VSPresentChoice choice;
+    if (!decision->mCardPresentList.empty()) {
+        choice.mHasPlacement = true;
+        choice.mCardToPresent = decision->mCardPresentList.front().mCardToPresent;
+        choice.mTargetScenePile = decision->mCardPresentList.front().mTargetScenePile;
+    }
+    return choice;
+}
+
+namespace {
+
+[[maybe_unused]] const bool gPhaseDecisionsInstalled = [] {
+    IPhaseDecisions::InstallFactory(
+        [](IGameplayInstance* instance) { return std::make_unique<AIClientPhaseDecisions>(instance); });
+    return true;
+}();
+
+} // namespace
 
 } // namespace GameplayEngine

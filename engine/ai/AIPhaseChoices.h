@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "engine/ai/ACDecisions.h"
+#include "engine/match/IPhaseDecisions.h"
 
 namespace GameplayEngine {
 
+class AIClientManager;
+class GameplayManagerBase;
 class ScenePileBase;
 
 namespace Cards {
@@ -45,9 +48,33 @@ public:
     // The categories the informer may name, in the order the candidates take them.
     static const std::vector<CategoryName>& InformerCategories();
 
+    // The decision core a match manager owns (through its phase decisions), or null without one.
+    static AIClientManager* CoreOf(const GameplayManagerBase* manager);
+
 private:
     static ACDecisionPtr Choose(PlayerBase* owner, const std::vector<ACDecisionPtr>& candidates,
                                 IGameplayInstance* instance);
+};
+
+// The phase decisions a match manager owns: its own decision core, answering through the choices above.
+class AIClientPhaseDecisions final : public IPhaseDecisions {
+public:
+    explicit AIClientPhaseDecisions(IGameplayInstance* instance);
+    ~AIClientPhaseDecisions() override;
+
+    std::optional<ClassicPresentChoice> ChooseClassicPresent(PlayerBase* owner) override;
+    std::optional<InformerTargetChoice>
+    ChooseInformerTarget(PlayerBase* owner, const std::vector<InformerTargetChoice>& candidates) override;
+    std::optional<VSPresentChoice> ChooseVSPresent(PlayerBase* owner,
+                                                   const std::vector<Cards::CardBase*>& cards,
+                                                   const std::vector<ScenePileBase*>& piles,
+                                                   bool isCountDown) override;
+
+    AIClientManager& Core() const { return *mCore; }
+
+private:
+    IGameplayInstance* mInstance;
+    std::unique_ptr<AIClientManager> mCore;
 };
 
 } // namespace GameplayEngine

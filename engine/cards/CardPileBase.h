@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/actions/TurnBindFunctions.h"
 #include "engine/cards/CardMoveInfo.h"
 #include "engine/cards/ICardPileBase.h"
 #include "engine/foundation/ComponentBase.h"
-#include "engine/turns/TurnBindFunctions.h"
 
 namespace GameplayEngine {
 

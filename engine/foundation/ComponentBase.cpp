@@ -4,8 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/actions/EngineActionBase.h"
-#include "engine/actions/HighlightAction.h"
+#include "engine/foundation/ComponentHooks.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/ITimeRegulator.h"
@@ -146,15 +145,16 @@ void ComponentBase::HighlightThis(bool isHighlighted, bool update, bool broadcas
         NeedsRenderUpdate();
     }
     if (broadcast) {
-        auto action = std::make_shared<Actions::HighlightAction>(propertyID, mBaseGame);
-        action->Init(isHighlighted);
-        action->NeedServerBroadcast();
+        ComponentHooks::Get().BroadcastHighlight(propertyID, mBaseGame, isHighlighted);
     }
 }
 
 void ComponentBase::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
-    if (auto* highlight = dynamic_cast<Actions::HighlightAction*>(action.get())) {
-        SetIsHighlighted(highlight->mIsHighlighted);
+    if (!action) {
+        return;
+    }
+    if (const std::optional<bool> highlighted = ComponentHooks::Get().HighlightOf(*action)) {
+        SetIsHighlighted(*highlighted);
         NeedsRenderUpdate();
     }
 }

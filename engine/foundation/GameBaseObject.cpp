@@ -1,7 +1,7 @@
 #include "engine/foundation/GameBaseObject.h"
 
+#include "engine/foundation/ComponentHooks.h"
 #include "engine/foundation/KeyDictHandler.h"
-#include "engine/match/TipMessageCollection.h"
 
 namespace GameplayEngine {
 
@@ -38,9 +38,7 @@ KeyDictHandler* GameBaseObject::GetKeyDictHandler() const {
 }
 
 void GameBaseObject::ShowTipMessage(const std::string& textKey, const QVArgList& args) const {
-    if (TipMessageCollection* tips = GetTipMessageCollection()) {
-        tips->InsertMessage(textKey, args);
-    }
+    ComponentHooks::Get().InsertTip(mBaseGame, textKey, args);
 }
 
 ComponentBase* GameBaseObject::GetRegisteredComponent(const std::string& id, bool returnNullAsDefault) const {

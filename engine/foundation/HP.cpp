@@ -1,9 +1,7 @@
 #include "engine/foundation/HP.h"
 
-#include "engine/actions/EngineActionBase.h"
-#include "engine/actions/HPChangeAction.h"
+#include "engine/foundation/ComponentHooks.h"
 #include "engine/foundation/GPLogger.h"
-#include "engine/match/GameplayManagerBase.h"
 
 namespace GameplayEngine {
 
@@ -16,17 +14,12 @@ void HP::SetValue(int value) {
     StoreValue(clamped);
     ResetPredict();
 
-    auto action = std::make_shared<Actions::HPChangeAction>(propertyID, mBaseGame, oldValue);
-    action->NeedClientDigest();
-
-    if (GameplayManagerBase* manager = GetGameplayManager()) {
-        manager->DoImmediateUpdate();
-    }
+    ComponentHooks::Get().AnnounceHPChange(propertyID, mBaseGame, oldValue);
 }
 
 void HP::HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) {
     if (GPLogger* logger = GELogger()) {
-        logger->Info("HPProperty Handle Action: " + action->GetClassName());
+        logger->Info("HPProperty Handle Action: " + ComponentHooks::Get().ClassNameOf(*action));
     }
     IntProperty::HandleAction(action);
 }

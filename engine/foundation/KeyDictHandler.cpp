@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/actions/EngineActionBase.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/QVException.h"

@@ -92,6 +92,12 @@ bool QVSettings::HasOutputRootPath() {
     return output.mPath.has_value();
 }
 
+void QVSettings::ForgetOutputRootPath() {
+    OutputRoot& output = GetOutputRoot();
+    std::lock_guard<std::mutex> lock(output.mLock);
+    output.mPath.reset();
+}
+
 int IntSettingKey::Read() const {
     return SettingsReader::GetInt(std::string(mName), mDefault);
 }

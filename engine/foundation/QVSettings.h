@@ -25,6 +25,9 @@ public:
     // until InitFromSettings has run.
     static std::string GetOutputRootPath();
     static bool HasOutputRootPath();
+    // Forgets the folder again, as before InitFromSettings (a test that read the settings of a temporary
+    // folder leaves no root behind that points at it).
+    static void ForgetOutputRootPath();
 
     // Show time in engine ticks of a tip whose caller asks for the default; 150 until read.
     static inline std::atomic<int> TIP_MSG_DEFAULT_SHOWTIME{150};

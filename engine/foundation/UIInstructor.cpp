@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/actions/UIInstructorEndAction.h"
+#include "engine/foundation/ComponentHooks.h"
 #include "engine/foundation/GPLogger.h"
 
 namespace GameplayEngine {
@@ -41,9 +41,7 @@ void UIInstructor::SetAttributes(const nlohmann::ordered_json& attributes) {
 }
 
 void UIInstructor::OnEnd() {
-    auto action = std::make_shared<Actions::UIInstructorEndAction>(propertyID, mBaseGame);
-    action->NeedClientDigest();
-    action->NeedServerBroadcast();
+    ComponentHooks::Get().AnnounceInstructorEnd(propertyID, mBaseGame);
 }
 
 bool UIInstructor::Update() {

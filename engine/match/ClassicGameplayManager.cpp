@@ -9,10 +9,10 @@
 #include "engine/actions/MatchInitAction.h"
 #include "engine/actions/ResultActions.h"
 #include "engine/actions/TurnActions.h"
-#include "engine/ai/GameStatsComponentBase.h"
+#include "engine/actions/TurnBindFunctions.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/CardUtil.h"
-#include "engine/foundation/ClassicCardDeckProperty.h"
+#include "engine/cards/classic/ClassicCardDeckProperty.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
@@ -21,9 +21,9 @@
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/match/ClassicMatchObjectHooks.h"
 #include "engine/match/TipMessageCollection.h"
+#include "engine/match/stats/GameStatsComponentBase.h"
 #include "engine/turns/ClassicModePlayer.h"
 #include "engine/turns/PlayerBase.h"
-#include "engine/turns/TurnBindFunctions.h"
 #include "engine/turns/controls/ClassicGameResultDialog.h"
 
 namespace GameplayEngine {

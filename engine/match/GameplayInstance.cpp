@@ -44,6 +44,12 @@ GameplayInstance::GameplayInstance(const std::string& id, const InstanceSettings
     mEngineActionQueueManager = std::make_unique<EngineActionQueueManager>(this);
     mTipMessageCollection = std::make_shared<TipMessageCollection>(this);
     mUICommands = std::make_shared<UICommands>(this);
+    // Read through the getter at each flush: the stream is dropped before the queues at tear-down.
+    mEngineActionQueueManager->SetServerQueueFlushListener([this] {
+        if (UICommands* commands = GetUICommands()) {
+            commands->OnServerQueueFlush("All");
+        }
+    });
     mStoryJsonParser = std::make_shared<StoryJsonParser>(this);
 }
 

@@ -19,8 +19,9 @@
 
 namespace GameplayEngine {
 
-class AIClientManager;
+class IPhaseDecisions;
 class CardDeckProperty;
+class ClassicSkillInfo;
 class DiscardedCardSet;
 class EngineFrameClock;
 class GameResultDialogBase;
@@ -44,6 +45,21 @@ class PlayerTurnEndAction;
 // Threads. The engine thread holds the instance's engine-state lock for each frame's work (SimUpdate)
 // and never while it sleeps. Delete requests stop on the thread, which ends its sleep at once, and joins
 // it; the thread is never detached and Delete never runs on the engine thread itself.
+// One phase of a seat's current turn as a screen reads it: a copy taken under the engine-state lock, so
+// the reader holds no phase object.
+struct TurnPhaseRecord {
+    // The phase object, only to tell records of one phase from another between passes; never dereferenced.
+    const void* mIdentity = nullptr;
+    // The phase's class name, as GetClassName gives it.
+    std::string mClassName;
+    // A VS card-skill phase: it has a source card and a source skill.
+    bool mIsCardSkillPhase = false;
+    // The source card's property ID; empty without one.
+    std::string mSourceCardID;
+    // The source skill's table record; null without one.
+    const ClassicSkillInfo* mSourceSkill = nullptr;
+};
+
 class GameplayManagerBase : public ComponentBase {
 public:
     // The operation to run when the result wait ends.
@@ -107,6 +123,9 @@ public:
     PlayerBase* GetOwner();
     // A new list of every seat but the given one, in seat order.
     std::vector<PlayerBase*> GetOtherPlayers(const PlayerBase* seat) const;
+    // The owner seat's phases of the current turn, oldest first; empty without an owner or a history.
+    // The caller holds the engine-state lock.
+    std::vector<TurnPhaseRecord> GetOwnerCurrentTurnPhaseHistory();
     // The last seat in order that is the starter, or null.
     PlayerBase* GetStarter() const;
     const std::vector<PlayerBase*>& GetPlayerList() const { return mPlayerList; }
@@ -119,7 +138,9 @@ public:
     int32_t GetCurrentTurn() const { return mCurrentTurn.load(); }
     DiscardedCardSet* GetDiscardedCardSet() const { return mDiscardedCardSet; }
     InGameStatus* GetInGameStatus() const { return mInGameStatus; }
-    AIClientManager* GetAIClientManger() const { return mAIClientManager; }
+    // The computer players' decision core, through the interface the phases use; null for a manager
+    // made without one (a test manager).
+    IPhaseDecisions* GetPhaseDecisions() const { return mPhaseDecisions; }
     PlayerBase* GetVeryLastPlayer() const { return mVeryLastPlayer; }
     GameStatsComponentBase* GetGameStats() const { return mGameStats; }
     TurnPhaseInfoComponent* GetTurnPhaseInfoComponent() const { return mTurnPhaseInfoComponent; }
@@ -176,8 +197,8 @@ protected:
     std::atomic<bool> mImmediateUpdate{false};
     std::atomic<bool> mIsShutDown{false};
     PlayerBase* mOwnerPlayer = nullptr;
-    // The decision core of the computer players; created here once its class exists, null until then.
-    AIClientManager* mAIClientManager = nullptr;
+    // The decision core of the computer players (owned by the rule set's manager), null until made.
+    IPhaseDecisions* mPhaseDecisions = nullptr;
     PlayerBase* mVeryLastPlayer = nullptr;
     std::atomic<bool> mSkipFirstDrawCard{false};
     // Made by the derived manager.

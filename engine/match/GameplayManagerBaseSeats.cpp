@@ -3,12 +3,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/actions/TurnBindFunctions.h"
+#include "engine/cards/CardBase.h"
+#include "engine/cards/SkillBase.h"
 #include "engine/foundation/CardDeckProperty.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/turns/PlayerBase.h"
-#include "engine/turns/TurnBindFunctions.h"
+#include "engine/turns/SkillPhaseBase.h"
+#include "engine/turns/TurnPhaseBase.h"
 #include "engine/turns/controls/GameResultDialogBase.h"
 
 namespace GameplayEngine {
@@ -27,6 +31,35 @@ PlayerBase* GameplayManagerBase::GetOwner() {
     return mOwnerPlayer;
 }
 
+std::vector<TurnPhaseRecord> GameplayManagerBase::GetOwnerCurrentTurnPhaseHistory() {
+    std::vector<TurnPhaseRecord> records;
+    PlayerBase* owner = GetOwner();
+    const std::vector<PlayerBase::PhasePtr>* history =
+        owner != nullptr ? owner->GetCurrentTurnPhaseHistory() : nullptr;
+    if (history == nullptr) {
+        return records;
+    }
+    for (const PlayerBase::PhasePtr& phase : *history) {
+        if (!phase) {
+            continue;
+        }
+        TurnPhaseRecord record;
+        record.mIdentity = phase.get();
+        record.mClassName = phase->GetClassName();
+        if (const auto* skillPhase = dynamic_cast<const IVSCardSkillInterface*>(phase.get())) {
+            record.mIsCardSkillPhase = true;
+            if (Cards::CardBase* card = skillPhase->GetSourceCard()) {
+                record.mSourceCardID = card->GetPropertyID();
+            }
+            if (Cards::SkillBase* skill = skillPhase->GetSourceSkill()) {
+                record.mSourceSkill = &skill->GetSkillInfo();
+            }
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
 std::vector<PlayerBase*> GameplayManagerBase::GetOtherPlayers(const PlayerBase* seat) const {
     std::vector<PlayerBase*> others;
     for (PlayerBase* candidate : mPlayerList) {
@@ -40,7 +73,7 @@ std::vector<PlayerBase*> GameplayManagerBase::GetOtherPlayers(const PlayerBase* 
 PlayerBase* GameplayManagerBase::GetStarter() const {
     PlayerBase* starter = nullptr;
     for (PlayerBase* seat : mPlayerList) {
-        if (seat->mIsStarter) {
+        if (seat->GetIsStarter()) {
             starter = seat;
         }
     }

@@ -6,10 +6,10 @@
 
 #include "engine/actions/MatchInitAction.h"
 #include "engine/actions/ResultActions.h"
-#include "engine/ai/AIClientManager.h"
 #include "engine/foundation/CardDeckProperty.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVMath.h"
+#include "engine/match/IPhaseDecisions.h"
 #include "engine/turns/PlayerBase.h"
 
 namespace GameplayEngine {
@@ -19,12 +19,12 @@ RuleSetGameplayManagerBase::RuleSetGameplayManagerBase(const std::string& id, IG
 
 RuleSetGameplayManagerBase::~RuleSetGameplayManagerBase() {
     mGameResultDialog = nullptr;
-    mAIClientManager = nullptr;
+    mPhaseDecisions = nullptr;
 }
 
 void RuleSetGameplayManagerBase::CreateAIClientManager() {
-    mOwnedAIClientManager = std::make_unique<AIClientManager>(mBaseGame);
-    mAIClientManager = mOwnedAIClientManager.get();
+    mOwnedPhaseDecisions = IPhaseDecisions::Make(mBaseGame);
+    mPhaseDecisions = mOwnedPhaseDecisions.get();
 }
 
 std::vector<CardDeckInfoItem>

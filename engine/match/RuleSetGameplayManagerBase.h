@@ -8,7 +8,7 @@
 
 namespace GameplayEngine {
 
-class AIClientManager;
+class IPhaseDecisions;
 class CardDeckInfoItem;
 
 namespace Actions {
@@ -45,7 +45,7 @@ protected:
     void OwnerEnterReconnecting(const std::shared_ptr<Actions::ReconnectAction>& reconnect);
 
 private:
-    std::unique_ptr<AIClientManager> mOwnedAIClientManager;
+    std::unique_ptr<IPhaseDecisions> mOwnedPhaseDecisions;
 };
 
 } // namespace GameplayEngine

@@ -42,7 +42,7 @@ void StreamUpdateNimboUI::RenderUpdate(IGameplayInstance* instance) {
             continue;
         }
         try {
-            mUIDictionary.ApplyChangesToUIComponent(propertyID);
+            mUIDictionary.ApplyChangesToView(*component);
         } catch (const ThreadAborted&) {
             throw;
         } catch (const std::exception& exception) {

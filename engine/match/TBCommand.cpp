@@ -1,6 +1,9 @@
 #include "engine/match/TBCommand.h"
 
 #include <map>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -10,9 +13,6 @@
 #include "engine/actions/EngineActionQueueManager.h"
 #include "engine/actions/TurnActions.h"
 #include "engine/actions/TurnPhaseInfoActionBase.h"
-#include "engine/ai/ACDecisions.h"
-#include "engine/ai/ACUnitTestOutput.h"
-#include "engine/ai/AIClientManager.h"
 #include "engine/foundation/Constants.h"
 #include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/GPLogger.h"
@@ -23,9 +23,8 @@
 #include "engine/foundation/UIInstructor.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
+#include "engine/match/IServerActionSink.h"
 #include "engine/match/UICommands.h"
-#include "engine/server/AIServerManager.h"
-#include "engine/server/ASInstance.h"
 
 namespace GameplayEngine {
 
@@ -61,50 +60,6 @@ std::string RequireText(const ordered_json& content, const char* key, const std:
         throw QVException(what + " needs a text \"" + key + "\": " + content.dump());
     }
     return it->get<std::string>();
-}
-
-// A number of the argument list, or a QVException naming the position.
-double NumberArgument(const QVArgList& args, std::size_t position) {
-    if (position >= args.size() || !(args[position].IsInteger() || args[position].IsDouble())) {
-        throw QVException("OnAIUtilGetProbDict needs a number at argument " + std::to_string(position));
-    }
-    return args[position].IsDouble() ? args[position].AsDouble()
-                                     : static_cast<double>(args[position].AsInt64());
-}
-
-// The decision core's choice probabilities of n test decisions with given expectations and risks, written
-// to the "ACUnitTestOutput" probe, where a later check reads them. Arguments: n, the n expectations, the n
-// risks, the difficulty and the personality.
-void RunProbabilityTest(IGameplayInstance* instance, const QVArgList* args) {
-    if (args == nullptr || args->empty()) {
-        throw QVException("OnAIUtilGetProbDict needs its arguments");
-    }
-    const double count = NumberArgument(*args, 0);
-    if (count < 0 || count > 1000 || count != static_cast<double>(static_cast<int>(count))) {
-        throw QVException("OnAIUtilGetProbDict needs a whole decision count, got " + std::to_string(count));
-    }
-    const std::size_t n = static_cast<std::size_t>(count);
-    EngineStateGuard scope(instance);
-    GameplayManagerBase* manager = instance->GetGameplayManager();
-    AIClientManager* core = manager != nullptr ? manager->GetAIClientManger() : nullptr;
-    if (core == nullptr || core->GetACUnitTestOutput() == nullptr) {
-        throw QVException("Instance " + instance->GetID() + " has no decision core to test");
-    }
-    std::vector<ACDecisionPtr> decisions;
-    for (std::size_t i = 0; i < n; ++i) {
-        decisions.push_back(std::make_shared<ACSimpleTestDecision>(
-            std::to_string(i), NumberArgument(*args, 1 + i), NumberArgument(*args, 1 + n + i),
-            manager->GetOwner(), instance));
-    }
-    const double difficulty = NumberArgument(*args, 2 * n + 1);
-    const double personality = NumberArgument(*args, 2 * n + 2);
-    const DecisionProbabilities probabilities =
-        core->GetDecisionProbablity(decisions, difficulty, personality);
-    std::vector<double>& output = core->GetACUnitTestOutput()->mDoubleList;
-    output.clear();
-    for (const auto& [decision, probability] : probabilities) {
-        output.push_back(probability);
-    }
 }
 
 // ---- the operation table ----
@@ -170,11 +125,32 @@ const std::map<std::string, TBCallCommands::Operation>& OperationTable() {
                 queues->ExtractServerQueue();
             }
         };
-        ops["OnAIUtilGetProbDict"] = [](IGameplayInstance* instance, const std::string&,
-                                        const QVArgList* args) { RunProbabilityTest(instance, args); };
         return ops;
     }();
     return table;
+}
+
+// Operations other layers add (the decision core's probe, from engine/ai/), by name.
+std::mutex& RegisteredLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<std::string, TBCallCommands::Operation>& RegisteredOperations() {
+    static std::map<std::string, TBCallCommands::Operation> operations;
+    return operations;
+}
+
+std::optional<TBCallCommands::Operation> FindOperation(const std::string& name) {
+    const auto& table = OperationTable();
+    if (auto it = table.find(name); it != table.end()) {
+        return it->second;
+    }
+    std::lock_guard guard(RegisteredLock());
+    if (auto it = RegisteredOperations().find(name); it != RegisteredOperations().end()) {
+        return it->second;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -223,25 +199,36 @@ void TBCommand::CleanCommandList() {
 
 bool TBCallCommands::Invoke(const std::string& name, IGameplayInstance* instance, const std::string& targetID,
                             const QVArgList* args) {
-    const auto& table = OperationTable();
-    auto it = table.find(name);
-    if (it == table.end()) {
+    const std::optional<Operation> operation = FindOperation(name);
+    if (!operation) {
         return false;
     }
-    it->second(instance, targetID, args);
+    (*operation)(instance, targetID, args);
     return true;
 }
 
 bool TBCallCommands::Has(const std::string& name) {
-    return OperationTable().count(name) != 0;
+    return FindOperation(name).has_value();
 }
 
 std::vector<std::string> TBCallCommands::Names() {
-    std::vector<std::string> names;
+    std::set<std::string> names;
     for (const auto& [name, operation] : OperationTable()) {
-        names.push_back(name);
+        names.insert(name);
     }
-    return names;
+    std::lock_guard guard(RegisteredLock());
+    for (const auto& [name, operation] : RegisteredOperations()) {
+        names.insert(name);
+    }
+    return {names.begin(), names.end()};
+}
+
+bool TBCallCommands::Register(const std::string& name, Operation operation) {
+    if (name.empty() || !operation || OperationTable().count(name) != 0) {
+        return false;
+    }
+    std::lock_guard guard(RegisteredLock());
+    return RegisteredOperations().emplace(name, std::move(operation)).second;
 }
 
 // ---- CallCommand ----
@@ -291,8 +278,8 @@ void ActionCommand::Digest() {
 // ---- ToServerActionCommand ----
 
 ToServerActionCommand::ToServerActionCommand(const ordered_json& content, std::string fromID, int index,
-                                             std::shared_ptr<ASInstance> asInstance)
-    : TBCommand(content, index), mFromID(std::move(fromID)), mASInstance(std::move(asInstance)) {}
+                                             std::shared_ptr<IServerActionSink> server)
+    : TBCommand(content, index), mFromID(std::move(fromID)), mServer(std::move(server)) {}
 
 void ToServerActionCommand::Parse() {
     const ordered_json& content = RequireObjectContent(*mJsonRawData, "ToServerAction");
@@ -309,12 +296,10 @@ void ToServerActionCommand::Parse() {
 }
 
 void ToServerActionCommand::Digest() {
-    if (!mASInstance || mASInstance->GetAIServerManager() == nullptr) {
+    if (!mServer || !mServer->ReceiveClientAction(mFromID, *mJsonRawData, mFakeAction->GetSendToClientID())) {
         throw QVException("ToServerAction " + std::to_string(mIndex) +
                           " needs the local game server, and none is set for the test bed");
     }
-    mASInstance->GetAIServerManager()->RecieveAction(mFromID, *mJsonRawData,
-                                                     mFakeAction->GetSendToClientID());
 }
 
 // ---- CheckCommand ----

@@ -19,7 +19,7 @@
 namespace GameplayEngine {
 
 class IGameplayInstance;
-class ASInstance;
+class IServerActionSink;
 
 namespace Actions {
 class EngineActionBase;
@@ -99,6 +99,9 @@ public:
     static bool Has(const std::string& name);
     // Every operation name, sorted.
     static std::vector<std::string> Names();
+    // Adds an operation another layer supplies (from a static initialiser). False for an empty name or
+    // operation, or a name already taken (the fixed table's names cannot be replaced).
+    static bool Register(const std::string& name, Operation operation);
 };
 
 // {"Call": operation, "TargetID": target, "Args": [...]}.
@@ -134,7 +137,7 @@ public:
 class ToServerActionCommand : public TBCommand {
 public:
     ToServerActionCommand(const nlohmann::ordered_json& content, std::string fromID, int index,
-                          std::shared_ptr<ASInstance> asInstance);
+                          std::shared_ptr<IServerActionSink> server);
 
     // Builds the named action only to learn its addressee; an unknown action class raises QVException.
     void Parse() override;
@@ -143,7 +146,7 @@ public:
     std::string GetClassName() const override { return "ToServerActionCommand"; }
 
     std::string mFromID;
-    std::shared_ptr<ASInstance> mASInstance;
+    std::shared_ptr<IServerActionSink> mServer;
     std::shared_ptr<Actions::EngineActionBase> mFakeAction;
 };
 

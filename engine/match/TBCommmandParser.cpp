@@ -18,7 +18,6 @@
 #include "engine/foundation/QVDataReader.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
-#include "engine/server/ASInstance.h"
 
 namespace GameplayEngine {
 
@@ -31,8 +30,8 @@ std::mutex& ServerLock() {
     return lock;
 }
 
-std::shared_ptr<ASInstance>& ServerForTestbed() {
-    static std::shared_ptr<ASInstance> instance;
+std::shared_ptr<IServerActionSink>& ServerForTestbed() {
+    static std::shared_ptr<IServerActionSink> instance;
     return instance;
 }
 
@@ -256,7 +255,7 @@ void TBCommmandParser::AddInfoToCmdList(TBCommandList& list, const ordered_json&
             throw QVException("the ToServerAction record needs a text \"From\"");
         }
         command = std::make_shared<ToServerActionCommand>(content, fromIt->get<std::string>(), index,
-                                                          GetASInstance());
+                                                          GetServerSink());
     } else if (type == TYPE_CHECK) {
         command = std::make_shared<CheckCommand>(content, index);
     } else if (type == TYPE_WAIT) {
@@ -441,12 +440,12 @@ void TBCommmandParser::ParseCommandList(const std::string& path) {
     TBCommand::SetTestbedCommandList(ReadCommandList(path));
 }
 
-void TBCommmandParser::SetASInstance(std::shared_ptr<ASInstance> instance) {
+void TBCommmandParser::SetASInstance(std::shared_ptr<IServerActionSink> server) {
     std::lock_guard<std::mutex> guard(ServerLock());
-    ServerForTestbed() = std::move(instance);
+    ServerForTestbed() = std::move(server);
 }
 
-std::shared_ptr<ASInstance> TBCommmandParser::GetASInstance() {
+std::shared_ptr<IServerActionSink> TBCommmandParser::GetServerSink() {
     std::lock_guard<std::mutex> guard(ServerLock());
     return ServerForTestbed();
 }

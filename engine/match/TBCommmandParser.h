@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/match/IServerActionSink.h"
 #include "engine/match/TBCommand.h"
 
 namespace GameplayEngine {
@@ -69,9 +70,10 @@ public:
     static void AddInfoToCmdList(TBCommandList& list, const nlohmann::ordered_json& record, int index,
                                  const std::string& category);
 
-    // The local game server that "ToServerAction" records address; null until set.
-    static void SetASInstance(std::shared_ptr<ASInstance> instance);
-    static std::shared_ptr<ASInstance> GetASInstance();
+    // The local game server that "ToServerAction" records address (any server action sink); null until
+    // set.
+    static void SetASInstance(std::shared_ptr<IServerActionSink> server);
+    static std::shared_ptr<IServerActionSink> GetServerSink();
 };
 
 } // namespace GameplayEngine

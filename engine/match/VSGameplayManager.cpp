@@ -9,7 +9,7 @@
 #include "engine/actions/ResultActions.h"
 #include "engine/actions/SceneActions.h"
 #include "engine/actions/TurnActions.h"
-#include "engine/ai/GameStatsComponentBase.h"
+#include "engine/actions/TurnBindFunctions.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/CardState.h"
 #include "engine/cards/HandCardPile.h"
@@ -24,8 +24,8 @@
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/match/TipMessageCollection.h"
 #include "engine/match/VSMatchObjectHooks.h"
+#include "engine/match/stats/GameStatsComponentBase.h"
 #include "engine/turns/PlayerBase.h"
-#include "engine/turns/TurnBindFunctions.h"
 #include "engine/turns/VSPlayer.h"
 #include "engine/turns/controls/VSGameResultDialog.h"
 

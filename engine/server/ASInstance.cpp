@@ -34,6 +34,16 @@ ASInstance::ASInstance(const std::string& id, const ASInstanceSettings& settings
     AIServer::ASSkills::ASSkillFactory::InitASSkillDictionary(this);
 }
 
+bool ASInstance::ReceiveClientAction(const std::string& fromID, const nlohmann::ordered_json& action,
+                                     const std::string& toID) {
+    AIServerManagerBase* manager = GetAIServerManager();
+    if (manager == nullptr) {
+        return false;
+    }
+    manager->RecieveAction(fromID, action, toID);
+    return true;
+}
+
 ASInstance::~ASInstance() {
     // The manager's thread must be joined before the members it uses go away.
     if (mAIServerManager) {

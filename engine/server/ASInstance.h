@@ -11,6 +11,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/foundation/InstanceSettings.h"
+#include "engine/match/IServerActionSink.h"
 #include "engine/match/InstanceBase.h"
 #include "engine/server/ASActionHandler.h"
 #include "engine/server/ASComponentBase.h"
@@ -50,8 +51,11 @@ public:
 // The local game server's engine instance. It has no action queues, component registry of the engine,
 // match manager or random generator: engine code that runs on the server only gets its logger, clock
 // and skill dictionary.
-class ASInstance : public InstanceBase {
+class ASInstance : public InstanceBase, public IServerActionSink {
 public:
+    // A script's "ToServerAction" record: the envelope goes to the server manager's received actions.
+    bool ReceiveClientAction(const std::string& fromID, const nlohmann::ordered_json& action,
+                             const std::string& toID) override;
     ASInstance(const std::string& id, const ASInstanceSettings& settings);
     ~ASInstance() override;
 

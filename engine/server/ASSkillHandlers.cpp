@@ -11,6 +11,7 @@
 #include "engine/cards/CardState.h"
 #include "engine/cards/ScenePileCommonData.h"
 #include "engine/cards/SkillCondition.h"
+#include "engine/cards/classic/CardOnCardRules.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVException.h"
@@ -103,10 +104,6 @@ const ClassicCardBaseInfo& RecordOf(const ASCardBase& card) {
     return *card.GetCardBaseInfo();
 }
 
-bool IsClass(const ASCardBase& card, const char* className) {
-    return RecordOf(card).GetCardClassName() == className;
-}
-
 // Moves a card from the hand to its discard pile unless it has gone there already: a revive on the
 // way (a fall to 0 hit points discards the whole hand) may have taken it, and moving it twice would
 // count it twice in the discard pile.
@@ -170,10 +167,10 @@ BeheadProcessActionHandler::ServerHandler(const ServerActionSet& incoming) {
 
     const ClassicCardBaseInfo& skillRecord = RecordOf(*sourceCard);
     const ClassicCardBaseInfo& beheadedRecord = RecordOf(*beheaded);
-    const int32_t targetChange = beheadedRecord.mHP >= 5 ? -skillRecord.mAttack : 0;
-    const int32_t sourceChange = IsClass(*beheaded, "KingCard")
-                                     ? -(skillRecord.mAttack + beheadedRecord.mAttack)
-                                     : skillRecord.mRecover;
+    const CardOnCardRules::Outcome outcome =
+        CardOnCardRules::BeheadOutcome(skillRecord.mAttack, skillRecord.mRecover, beheadedRecord);
+    const int32_t targetChange = outcome.mTargetChange;
+    const int32_t sourceChange = outcome.mSourceChange;
     AddHP(*source, sourceChange);
     AddHP(*target, targetChange);
     DiscardFromHand(*target, beheaded);
@@ -196,9 +193,10 @@ InspectProcessActionHandler::ServerHandler(const ServerActionSet& incoming) {
     ASCardBase* sourceCard = request.mSourceCard;
 
     const ClassicCardBaseInfo& skillRecord = RecordOf(*sourceCard);
-    const bool hits = RecordOf(*inspected).mHP >= 4;
-    const int32_t targetChange = hits ? -skillRecord.mAttack : 0;
-    const int32_t sourceChange = hits ? skillRecord.mRecover : 0;
+    const CardOnCardRules::Outcome outcome =
+        CardOnCardRules::InspectOutcome(skillRecord.mAttack, skillRecord.mRecover, RecordOf(*inspected));
+    const int32_t targetChange = outcome.mTargetChange;
+    const int32_t sourceChange = outcome.mSourceChange;
     AddHP(*target, targetChange);
     AddHP(*source, sourceChange);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 namespace GameplayEngine {
 
@@ -42,6 +43,15 @@ protected:
             return false;
         }
         act(*decision);
+        return true;
+    }
+    template <class Choice, class Act>
+    bool PlayDecisionOrFallback(PlayerBase* owner, const std::optional<Choice>& choice, Act&& act) {
+        if (!choice) {
+            PhaseAISupportFallback(owner);
+            return false;
+        }
+        act(*choice);
         return true;
     }
 };

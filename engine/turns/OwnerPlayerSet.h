@@ -6,9 +6,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/actions/TurnBindFunctions.h"
 #include "engine/foundation/ComponentBase.h"
 #include "engine/foundation/GameBaseObject.h"
-#include "engine/turns/TurnBindFunctions.h"
 
 namespace GameplayEngine {
 

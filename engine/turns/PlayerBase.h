@@ -11,11 +11,11 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/actions/TurnBindFunctions.h"
 #include "engine/foundation/ComponentBase.h"
 #include "engine/foundation/QVDictionary.h"
 #include "engine/turns/ConnectionStatus.h"
 #include "engine/turns/IPlayerBase.h"
-#include "engine/turns/TurnBindFunctions.h"
 
 namespace GameplayEngine {
 
@@ -284,7 +284,8 @@ public:
     int32_t GetPlayerIndex() const { return mPlayerIndex; }
     bool GetIsStarter() const { return mIsStarter; }
 
-    // The match set-up's values and the seat's parts, named as the rest of the engine reads them. The
+protected:
+    // The match set-up's values and the seat's parts; others read them through the getters above. The
     // pointers are set by the constructors and never change; the objects belong to the seat.
     const bool mIsStarter;
     const int32_t mPlayerIndex;
@@ -302,7 +303,6 @@ public:
     PlayerBase* mPreviousPlayer = nullptr;
     PlayerBase* mAllyPlayer = nullptr;
 
-protected:
     // The subclass's parts: the owner set of the owner seat, and the HP component.
     void SetOwnerPlayerSet(std::unique_ptr<OwnerPlayerSet> ownerPlayerSet);
     HP* CreatePlayerHP(const std::string& id, int startValue);

@@ -7,9 +7,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/actions/TurnBindFunctions.h"
 #include "engine/foundation/GameBaseObject.h"
 #include "engine/foundation/Registry.h"
-#include "engine/turns/TurnBindFunctions.h"
 #include "engine/turns/TurnPhaseBase.h"
 
 namespace GameplayEngine {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/turns/TurnBindFunctions.h"
+#include "engine/actions/TurnBindFunctions.h"
 
 namespace GameplayEngine {
 

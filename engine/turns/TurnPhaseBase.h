@@ -9,10 +9,10 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/actions/TurnBindFunctions.h"
 #include "engine/foundation/Constants.h"
 #include "engine/foundation/GameBaseObject.h"
 #include "engine/foundation/Registry.h"
-#include "engine/turns/TurnBindFunctions.h"
 
 namespace GameplayEngine {
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "client/foundation/DataCtr.h"
@@ -10,7 +11,9 @@
 #include "client/foundation/QVEventDispatcher.h"
 #include "client/foundation/WordParser.h"
 #include "client/net/HTTPRequestDoll.h"
+#include "client/net/RestFoundationTransport.h"
 #include "engine/foundation/IClientServices.h"
+#include "engine/foundation/QVLogger.h"
 
 namespace PalaceClientTests {
 
@@ -25,6 +28,8 @@ void ResetClient() {
     PalaceClient::LoadCtr::ResetInstance();
     PalaceClient::WordParser::IllegalWordsDetector::SetKeywords({});
     PalaceClient::InstallCallsOut(nullptr);
+    // The client data and the hot patch send their requests through the REST layer, as in the app.
+    PalaceClient::RestFoundationTransport::Install();
     GameplayEngine::ClientServices::Install(std::make_shared<GameplayEngine::LoaderClientServices>(nullptr));
 }
 } // namespace
@@ -46,6 +51,32 @@ void TempFolder::Write(const std::string& relative, const std::string& text) con
     std::filesystem::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+struct ConsoleLines::Shared {
+    mutable std::mutex mLock;
+    std::vector<std::string> mLines;
+};
+
+ConsoleLines::ConsoleLines() : mShared(std::make_shared<Shared>()) {
+    GameplayEngine::QVLogger::SetConsoleSink([shared = mShared](const std::string& line) {
+        std::lock_guard guard(shared->mLock);
+        shared->mLines.push_back(line);
+    });
+}
+
+ConsoleLines::~ConsoleLines() {
+    GameplayEngine::QVLogger::SetConsoleSink(nullptr);
+}
+
+std::vector<std::string> ConsoleLines::Matching(const std::string& piece) const {
+    std::lock_guard guard(mShared->mLock);
+    std::vector<std::string> found;
+    for (const std::string& line : mShared->mLines) {
+        if (line.find(piece) != std::string::npos)
+            found.push_back(line);
+    }
+    return found;
 }
 
 void ClientFixture::SetUp() {

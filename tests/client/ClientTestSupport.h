@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,23 @@ public:
 
 private:
     std::filesystem::path mPath;
+};
+
+// Collects the lines every log prints to the console while it lives (engine threads log too), and
+// silences the console again afterwards.
+class ConsoleLines {
+public:
+    ConsoleLines();
+    ~ConsoleLines();
+    ConsoleLines(const ConsoleLines&) = delete;
+    ConsoleLines& operator=(const ConsoleLines&) = delete;
+    // The lines holding the piece, in the order they were logged.
+    std::vector<std::string> Matching(const std::string& piece) const;
+    int Count(const std::string& piece) const { return static_cast<int>(Matching(piece).size()); }
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> mShared;
 };
 
 // Every client test: a runtime, a temporary persistent folder with stored settings, a data folder

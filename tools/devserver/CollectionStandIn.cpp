@@ -44,6 +44,12 @@ std::string NewCardUuid(const std::string& uid) {
 
 } // namespace
 
+const std::vector<int>& StarterTypeIds() {
+    // The king needs two officials and one soldier: a baron, a mayor and a guard.
+    static const std::vector<int> starter{100100, 101200, 101400, 101700};
+    return starter;
+}
+
 void UseDataFolder(const std::string& dataDir) {
     DrawState& state = State();
     std::lock_guard<std::mutex> guard(state.mLock);
@@ -101,11 +107,19 @@ void Gacha(Database& db, const std::string& uid, const std::string& quantityText
     }
     db.Exec("UPDATE packages SET count = count - ? WHERE uid = ? AND item_id = ?",
             {std::to_string(quantity), uid, item});
+    std::vector<int> drawn;
+    const bool first =
+        quantity == 10 &&
+        db.Scalar("SELECT COUNT(*) FROM cards WHERE uid = ? AND type_id >= 100000", {uid}).value_or("0") ==
+            "0";
+    if (first)
+        drawn = StarterTypeIds();
     std::string rewards;
     std::lock_guard<std::mutex> guard(state.mLock);
     std::uniform_int_distribution<std::size_t> pick(0, state.mTypeIds.size() - 1);
-    for (int i = 0; i < quantity; ++i) {
-        const int type = state.mTypeIds[pick(state.mRandom)];
+    while (static_cast<int>(drawn.size()) < quantity)
+        drawn.push_back(state.mTypeIds[pick(state.mRandom)]);
+    for (const int type : drawn) {
         db.Exec("INSERT INTO cards (uuid, uid, type_id) VALUES (?, ?, ?)",
                 {NewCardUuid(uid), uid, std::to_string(type)});
         rewards += (rewards.empty() ? "" : ",") + std::to_string(type);

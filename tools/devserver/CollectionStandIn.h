@@ -20,6 +20,10 @@ constexpr int DRAW_TICKET_ITEM_ID = 2;
 constexpr int STARTER_DRAW_TICKETS = 20;
 constexpr unsigned DRAW_SEED = 20261228;
 
+// A player's first draw of ten starts with these cards, a leader and the followers it needs, so the first
+// card group can always be built; the other six are drawn as usual.
+const std::vector<int>& StarterTypeIds();
+
 // Reads the drawable type ids from the card table of the data folder (once per folder).
 void UseDataFolder(const std::string& dataDir);
 const std::vector<int>& DrawableTypeIds();

@@ -350,14 +350,16 @@ void RestApi::Impl::Register() {
             if (UidBy("email", r.Get("email"))) {
                 throw Refusal{"ERROR_EMAIL_EXISTS"};
             }
-            mDb.Exec("UPDATE users SET email = ?, password_digest = ?, type = 'normal' WHERE uid = ?",
+            // The address the guest just gave is not verified yet.
+            mDb.Exec("UPDATE users SET email = ?, password_digest = ?, type = 'normal', verified = 0 "
+                     "WHERE uid = ?",
                      {r.Get("email"), r.Get("password"), uid});
         }};
     // The platform sign-in asks with the platform's player id: a returning platform player is known by
     // that id, an e-mail account by its address.
     mHandlers["userEmailCheck"] = {false, [this](const FormRequest& r, const std::string&, Json& a) {
                                        const std::string id = r.Get("userEmail");
-                                       Exist(a, UidBy("email", id).has_value() || UidBy("google_id", id).has_value());
+                                       Exist(a, UidBy("email", id) || UidBy("google_id", id));
                                    }};
     ThirdPartyPair("google", "google_id", "android");
     ThirdPartyPair("steam", "steam_id", "steam");
@@ -520,12 +522,13 @@ void RestApi::Impl::Register() {
                                                 "UPDATE users SET story_progress = ? WHERE uid = ?",
                                                 {std::to_string(ToInt(r.Get("storyCurrentProgress"))), uid});
                                         }};
+    // The record travels as one JSON text at data[1]; an account that never saved one has an empty text.
     mHandlers["getStoryModeRecord"] = {
         true, [this](const FormRequest&, const std::string& uid, Json& a) {
-            Json record =
-                Json::parse(mDb.Scalar("SELECT story_record FROM users WHERE uid = ?", {uid}).value_or("{}"),
-                            nullptr, false);
-            a["data"] = record.is_discarded() ? Json::object() : record;
+            std::string text = mDb.Scalar("SELECT story_record FROM users WHERE uid = ?", {uid}).value_or("");
+            if (text == "{}")
+                text.clear();
+            a["data"] = Json::array({uid, text});
         }};
     mHandlers["updateStoryModeRecord"] = {
         true, [this](const FormRequest& r, const std::string& uid, Json&) {
@@ -808,9 +811,14 @@ void RestApi::Impl::Register() {
         }};
 
     // ---- friends and leaderboard ----
+    // The statistics of the user named by "UID" (a leaderboard row looks at others), else the caller's.
     mHandlers["statisticdata"] = {
-        true, [this](const FormRequest&, const std::string& uid, Json& a) {
+        true, [this](const FormRequest& r, const std::string& caller, Json& a) {
+            const std::string uid = r.Get("UID").empty() ? caller : r.Get("UID");
             auto rows = mDb.Query("SELECT wins, losses, score FROM users WHERE uid = ?", {uid});
+            if (rows.empty()) {
+                throw Refusal{"ERROR_NO_SUCH_USER"};
+            }
             a["data"] = {{"wins", ColumnInt(rows.at(0)[0])},
                          {"losses", ColumnInt(rows.at(0)[1])},
                          {"score", ColumnInt(rows.at(0)[2])},
@@ -825,22 +833,27 @@ void RestApi::Impl::Register() {
                                       {"loginCount", 1},
                                       {"storyBattles", 0}};
         }};
+    // Ranks count from 1 ("start" 1 is the top of the board; 0 reads as 1). The leaderboard screen reads
+    // the top-level "content", one [uid, score] pair a rank; "data" keeps the named records.
     mHandlers["getleadboard"] = {
         true, [this](const FormRequest& r, const std::string&, Json& a) {
-            const int start = std::max(0, ToInt(r.Get("start")));
+            const int start = std::max(1, ToInt(r.Get("start")));
             const int end = std::max(start, ToInt(r.Get("end"), start + 10));
             Json board = Json::array();
-            int rank = start;
+            Json content = Json::array();
+            int rank = start - 1;
             for (const auto& row :
                  mDb.Query("SELECT uid, name, score FROM users WHERE type != 'ai' ORDER BY score DESC, uid "
                            "LIMIT ? OFFSET ?",
-                           {std::to_string(end - start + 1), std::to_string(start)})) {
+                           {std::to_string(end - start + 1), std::to_string(start - 1)})) {
                 board.push_back({{"rank", ++rank},
                                  {"uid", Column(row[0])},
                                  {"name", Column(row[1])},
                                  {"score", ColumnInt(row[2])}});
+                content.push_back(Json::array({Column(row[0]), ColumnInt(row[2])}));
             }
             a["data"] = board;
+            a["content"] = content;
         }};
     mHandlers["getleadboardposition"] = {
         true, [this](const FormRequest&, const std::string& uid, Json& a) {
@@ -1067,6 +1080,8 @@ std::pair<int, std::string> RestApi::Answer(const FormRequest& request) {
             return {404, fault->mText};
         case RestFault::Kind::NOT_MODIFIED:
             return {304, ""};
+        case RestFault::Kind::BODY:
+            return {200, fault->mText};
         case RestFault::Kind::LATE:
             mImpl->mControl.WaitLate(std::chrono::milliseconds(fault->mDelayMs));
             break;

@@ -20,6 +20,7 @@ struct RestFault {
         HTTP_404,      // status 404 with mText as the body
         NOT_MODIFIED,  // status 304
         LATE,          // the normal answer after mDelayMs milliseconds
+        BODY,          // status 200 with mText as the whole body (a malformed or odd answer)
     };
     Kind mKind = Kind::FAIL;
     std::string mText;

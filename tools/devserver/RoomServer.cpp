@@ -6,6 +6,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -130,6 +131,7 @@ struct Room {
     // Every seat has been sent the match's result: the room goes back to its lobby at the next room
     // action of any seat.
     bool mResultSent = false;
+    std::set<int> mResultSeats;
     std::string mMatchID;
     std::unique_ptr<GameTable> mTable;
     std::shared_ptr<asio::steady_timer> mGraceTimer;
@@ -393,6 +395,7 @@ struct RoomServer::Impl {
         std::unique_ptr<GameTable> table = std::move(room.mTable);
         room.mStarted = false;
         room.mResultSent = false;
+        room.mResultSeats.clear();
         if (room.mGraceTimer) {
             room.mGraceTimer->cancel();
         }
@@ -682,7 +685,13 @@ struct RoomServer::Impl {
             }
             envelope["Content"]["SelfAddScore"] = winner ? 30 : -10;
             envelope["Content"]["MMRChange"] = winner ? 25 : -12;
-            room.mResultSent = true;
+            room.mResultSeats.insert(seat);
+            bool everySeat = true;
+            for (int other = 0; other < 4; ++other) {
+                everySeat = everySeat && (!room.mSeats[static_cast<size_t>(other)].mJoined ||
+                                          room.mResultSeats.count(other) != 0);
+            }
+            room.mResultSent = everySeat;
         }
         Json message = Message(number, envelope);
         message["clientAction"]["initUser"] =
@@ -706,6 +715,8 @@ struct RoomServer::Impl {
         Broadcast(room, Message(number, Json::object()));
         std::unique_ptr<GameTable> table = std::move(room.mTable);
         room.mStarted = false;
+        room.mResultSent = false;
+        room.mResultSeats.clear();
         if (room.mGraceTimer) {
             room.mGraceTimer->cancel();
         }

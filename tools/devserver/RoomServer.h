@@ -52,11 +52,12 @@ struct RoomServerOptions {
     // The bound of one received message (and so of a connection's receive buffer).
     size_t mMaxMessageBytes = 1024 * 1024;
     // Rooms only the room list shows, so that a local list is not empty: an old test room, a match in
-    // progress, an open room and a two-seat one. Nobody can sit in them.
+    // progress, two open rooms and a two-seat one. Nobody can sit in them.
     std::vector<RoomSummary> mListedRooms{{88, 1, true, false, 4, {"test"}},
                                           {90, 4, true, true, 4, {"classic"}},
                                           {91, 2, false, false, 4, {"classic"}},
-                                          {92, 1, false, false, 2, {"classic"}}};
+                                          {92, 1, false, false, 2, {"classic"}},
+                                          {93, 3, false, true, 4, {"classic"}}};
 };
 
 // The room server: a TCP listener on 127.0.0.1 (Asio) speaking the ';'-framed JSON room protocol. The

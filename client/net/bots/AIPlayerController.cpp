@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "client/foundation/ComputerSeatInstance.h"
 #include "client/net/HTTPRequestDoll.h"
 #include "client/net/HTTPRequestValidator.h"
 #include "client/net/QVSocketCtr.h"
@@ -11,13 +12,7 @@
 #include "client/net/bots/Automata.h"
 #include "engine/actions/EngineActionBase.h"
 #include "engine/actions/EngineActionQueueManager.h"
-#include "engine/foundation/EngineStateLock.h"
-#include "engine/foundation/InstanceSettings.h"
 #include "engine/foundation/QVLogger.h"
-#include "engine/foundation/SettingsReader.h"
-#include "engine/match/ClassicGameplayManager.h"
-#include "engine/match/GameplayInstance.h"
-#include "engine/match/InstanceManager.h"
 #include "platform/core/Runtime.h"
 #include "platform/net/HttpClient.h"
 #include "platform/scene/SceneObject.h"
@@ -293,8 +288,7 @@ void AIPlayerController::HandleOneMessage() {
         }
         QVLogger::Info(data.dump(), Automata::AUTOMATA_LOG_PREFIX);
         if (message.ActionId == SERVER_RESULT || message.ActionId == SEAT_RELAY) {
-            QVSocketIngestion::Ingest(text, mRoomSeats, *gameplayInstance->GetActionManager(),
-                                      GenerateChannel());
+            QVSocketIngestion::Ingest(text, mRoomSeats, gameplayInstance->Queue(), GenerateChannel());
         }
         break;
     case QVSocketMessageTypes::OWNER_KICK_PLAYER: {
@@ -322,30 +316,24 @@ void AIPlayerController::HandleOneMessage() {
 
 Platform::Routine AIPlayerController::MakeInstanceRoutine() {
     co_await Platform::WaitSeconds{InstanceDelaySeconds()};
-    const int speed = GameplayEngine::SettingsReader::GetInt("REPLAY_SPEED", 1);
-    const GameplayEngine::InstanceSettings settings(speed,
-                                                    GameplayEngine::InstanceSettings::LoggerType::FULL_LOG);
-    // A reused bot account would otherwise meet its earlier instance under the same ID.
-    DeleteInstance();
-    gameplayInstance = GameplayEngine::InstanceManager::CreateAIInstance(
-        uid, settings, GameplayEngine::GameplayManagerKind::CLASSIC, nullptr);
-    isGameplayInstanceGenerated = true;
+    // The game speed is the setting "REPLAY_SPEED"; an earlier instance under the bot's uid (a reused bot
+    // account) is deleted first.
+    gameplayInstance.reset();
+    gameplayInstance = ComputerSeatInstance::Create(uid);
+    isGameplayInstanceGenerated = gameplayInstance != nullptr;
     holdHandlingServerMessage = false;
 }
 
 void AIPlayerController::RelayEngineActions() {
-    auto* manager =
-        dynamic_cast<GameplayEngine::ClassicGameplayManager*>(gameplayInstance->GetGameplayManager());
-    if (manager == nullptr) {
+    if (!gameplayInstance->MatchHasBegun()) {
         return;
     }
-    {
-        GameplayEngine::EngineStateGuard guard(gameplayInstance.get());
-        if (manager->GetCurrentStateName() == "InActive") {
-            return;
-        }
+    // Without a seat of its own the relay builders would fill in the device player's seat, so the bot
+    // would speak for the host; what it has to send waits until a seat record names it.
+    if (seatId < 0) {
+        return;
     }
-    for (const auto& action : gameplayInstance->GetActionManager()->ExtractServerQueue()) {
+    for (const auto& action : gameplayInstance->Queue().ExtractServerQueue()) {
         QVLogger::Debug("Server Action: " + action->GetClassName() + " Target ID: " + action->mTargetID,
                         GenerateChannel());
         const auto text = QVSocketRelay::GenerateRelay(QVSocketRelay::RouteOf(*action), action->ToJson(), uid,
@@ -381,11 +369,9 @@ Platform::Routine AIPlayerController::LeaveRoutine() {
     Object().Destroy();
 }
 
+AIPlayerController::~AIPlayerController() = default;
+
 void AIPlayerController::DeleteInstance() {
-    if (gameplayInstance || GameplayEngine::InstanceManager::FindInstance(
-                                GameplayEngine::InstanceManager::Registry::GAMEPLAY, uid)) {
-        GameplayEngine::InstanceManager::DeleteGPInstance(uid);
-    }
     gameplayInstance.reset();
     isGameplayInstanceGenerated = false;
 }

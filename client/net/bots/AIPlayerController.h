@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/foundation/ComputerSeatInstance.h"
 #include "client/net/QVSocketIngestion.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Routine.h"
@@ -15,10 +16,6 @@ class SceneObject;
 namespace Platform::Net {
 class HttpRequest;
 }
-namespace GameplayEngine {
-class AIInstance;
-}
-
 namespace PalaceClient {
 
 class QVSocketCtr;
@@ -33,6 +30,8 @@ public:
     static constexpr int POOLING_INTERVAL_FRAMES = 300;
     static constexpr int MAX_RETRIES = 10;
 
+    ~AIPlayerController() override;
+
     // Starts the bot from the bot account answer of "getaiuserinfo".
     void InitializeAIPlayer(const nlohmann::ordered_json& playerData, const std::string& roomId);
     // Joins again (the join routine alone).
@@ -43,7 +42,7 @@ public:
     // "AUTOMATA_" + seat + "_" + uid.
     std::string GenerateChannel() const;
     QVSocketCtr* SocketClient() const { return instance; }
-    const std::shared_ptr<GameplayEngine::AIInstance>& GameplayInstance() const { return gameplayInstance; }
+    const ComputerSeatInstance* GameplayInstance() const { return gameplayInstance.get(); }
     bool Leaving() const { return mLeaving; }
 
     void Update() override;
@@ -62,7 +61,7 @@ public:
     int seatId = -1;
     float GameplayUpdateCounter = 0;
     float syncTimer = 0;
-    std::shared_ptr<GameplayEngine::AIInstance> gameplayInstance;
+    std::unique_ptr<ComputerSeatInstance> gameplayInstance;
     bool isGameplayInstanceGenerated = false;
     bool holdHandlingServerMessage = false;
     // Who sits where, from the room's seat records: relays are checked against it.

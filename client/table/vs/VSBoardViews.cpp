@@ -6,6 +6,7 @@
 #include "client/foundation/LoadCtr.h"
 #include "client/foundation/WordParser.h"
 #include "client/table/vs/VSTableLayout.h"
+#include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVString.h"
 #include "platform/core/Runtime.h"
@@ -260,6 +261,135 @@ void VSSceneLocationComponentController::OnLocationHighlightCanceld() {
 bool VSSceneLocationComponentController::IsPosInThisLocation(float x, float y) const {
     const Vec3 position = Object().LocalPosition();
     return IsPosInLocation(position.x, position.y, x, y);
+}
+
+// ---- Location detail ---------------------------------------------------------------------------------
+
+namespace {
+
+// The detail window goes over the whole table: under the UI camera (the child of the top object), or
+// the top object itself when there is no camera above it.
+SceneObject* DetailWindowParent(SceneObject& from) {
+    SceneObject* object = &from;
+    while (object->Parent() != nullptr && object->Parent()->Parent() != nullptr)
+        object = object->Parent();
+    return object;
+}
+
+} // namespace
+
+void VSSceneLocationPressHoldController::OnPress(bool pressed) {
+    mPressed = pressed;
+    if (pressed && PressHoldTween != nullptr) {
+        PressHoldTween->ResetToBeginning();
+        PressHoldTween->SetEnabled(true);
+        PressHoldTween->PlayForward();
+    } else {
+        StopTween();
+    }
+}
+
+// A drag that starts on the location (the pointer moved away) is no long press.
+void VSSceneLocationPressHoldController::OnDragStart() {
+    mPressed = false;
+    StopTween();
+}
+
+void VSSceneLocationPressHoldController::StopTween() {
+    if (PressHoldTween == nullptr)
+        return;
+    PressHoldTween->ResetToBeginning();
+    PressHoldTween->Sample(0, false);
+    PressHoldTween->SetEnabled(false);
+}
+
+void VSSceneLocationPressHoldController::Update() {
+    if (mPressed && PressHoldTween != nullptr && PressHoldTween->Enabled())
+        OnPressHold();
+}
+
+void VSSceneLocationPressHoldController::OnPressHold() {
+    const bool gameplay =
+        CurrentLocation != nullptr &&
+        CurrentLocation->mCurrentMode == VSSceneLocationDisplayController::Mode::Gameplay_View;
+    QVLogger::Info(QVString::Format(
+        "OnPressHold {0} {1}", {gameplay ? "Gameplay_View" : "UI_Detailed_View", !mShowingDetailedInfo}));
+    if (!gameplay || mShowingDetailedInfo || PressHoldTween == nullptr ||
+        PressHoldTween->Factor() <= PRESS_HOLD_THRESHOLD)
+        return;
+    ResetSceneDetailedPrefab();
+    SceneObject* object = GetRuntime().Templates().Instantiate(DETAILED_INFO_TEMPLATE,
+                                                               DetailWindowParent(CurrentLocation->Object()));
+    if (object == nullptr) {
+        QVLogger::Error(std::string("No template ") + DETAILED_INFO_TEMPLATE);
+        return;
+    }
+    object->SetLocalScale({1, 1, 1});
+    mSceneDetailedPrefab = object->Weak();
+    mShowingDetailedInfo = true;
+    if (auto* window = object->GetComponent<VSSceneLocationDetailedInfoController>())
+        window->Initialize(this, CurrentLocation->mScenePile, CurrentLocation->mIsGameplayCard);
+    // The press is used up: holding on does not open the window again once it is closed.
+    mPressed = false;
+    StopTween();
+}
+
+void VSSceneLocationPressHoldController::ResetSceneDetailedPrefab() {
+    if (auto old = mSceneDetailedPrefab.lock()) {
+        old->SetParent(nullptr, false);
+        old->Destroy();
+    }
+    mSceneDetailedPrefab.reset();
+}
+
+void VSSceneLocationPressHoldController::OnDetailedInfoClosed() {
+    mShowingDetailedInfo = false;
+    ResetSceneDetailedPrefab();
+}
+
+std::string VSSceneLocationDetailedInfoController::InfoText(const VSLocationFacts& pile) {
+    using GameplayEngine::MessageReader;
+    std::string text = MessageReader::GetString("UI_LOCATION_INFO_DETAILED",
+                                                {pile.mDisplayName, pile.mRarity, pile.mBaseHP}) +
+                       "\n";
+    for (const auto& [name, description] : pile.mSkills)
+        text += MessageReader::GetString("UI_CARD_INFO_SKILL", {name, description}) + "\n";
+    text += "\n" + MessageReader::GetString("UI_LOCATION_INFO_" + pile.mSceneNameID);
+    return text;
+}
+
+void VSSceneLocationDetailedInfoController::Initialize(VSSceneLocationPressHoldController* pressHold,
+                                                       const VSLocationFacts& pile, bool inMatch) {
+    mLocationPressHoldController = pressHold;
+    const int depth = DialogBasePanel != nullptr ? DialogBasePanel->mDepth : 0;
+    if (LocationDisplayController != nullptr)
+        LocationDisplayController->Initialize(
+            nullptr, pile, VSSceneLocationDisplayController::Mode::UI_Detailed_View, depth);
+    if (WalkThroughButton != nullptr)
+        WalkThroughButton->SetActive(false);
+    if (ReturnButton != nullptr)
+        ReturnButton->SetActive(true);
+    if (!inMatch && WalkThroughButton != nullptr) {
+        WalkThroughButton->SetActive(true);
+        for (SceneObject* child : WalkThroughButton->Children()) {
+            if (auto* button = child->GetComponent<UIButton>())
+                button->SetIsEnabled(false);
+        }
+    }
+    if (LocationInfo != nullptr)
+        LocationInfo->SetText(InfoText(pile));
+}
+
+void VSSceneLocationDetailedInfoController::OnClickReturn() {
+    if (DialogBasePanel != nullptr)
+        DialogBasePanel->Object().SetActive(false);
+    if (mLocationPressHoldController != nullptr) {
+        // The controller destroys this window.
+        mLocationPressHoldController->OnDetailedInfoClosed();
+    } else {
+        Object().SetParent(nullptr, false);
+        Object().Destroy();
+    }
 }
 
 // ---- Cards -------------------------------------------------------------------------------------------
@@ -588,6 +718,10 @@ void VSSceneDragDropCard::Update() {
         ResetAllLocationHightlights();
         if (hovered != nullptr)
             hovered->OnLocationHighlighted();
+    } else if (hovered != nullptr && hovered->Display != nullptr && !hovered->Display->mIsHighlighted) {
+        // A redraw of the location (a card of the opponent arriving) took the hover mark back while the
+        // card is still held over it.
+        hovered->OnLocationHighlighted();
     }
 }
 
@@ -605,6 +739,11 @@ void VSSceneDragDropCard::OnDragDropStart() {
     mIsDragStarted = true;
     CollectLocations();
     mCurrentHightlightLocation = nullptr;
+    // From now on the pointer places the card: a fold or unfold still on its way would pull the card
+    // back to its place in the fan while it is held over a location.
+    for (auto* tween :
+         Platform::UI::UITweener::TweensOf(Object(), VSSceneCardComponent::CARD_FOLDING_TWEENER_GROUP))
+        tween->SetEnabled(false);
     if (TheVSSceneCardComponent != nullptr && !TheVSSceneCardComponent->IsCardClicked())
         TheVSSceneCardComponent->OnUIClickCard();
 }
@@ -740,6 +879,8 @@ void VSScenePlayerCardPanelController::ToggleFoldCards() {
     FoldCards(!mIsCardFolded);
 }
 
+PALACE_REGISTER_COMPONENT(VSSceneLocationPressHoldController, "VSSceneLocationPressHoldController")
+PALACE_REGISTER_COMPONENT(VSSceneLocationDetailedInfoController, "VSSceneLocationDetailedInfoController")
 PALACE_REGISTER_COMPONENT(VSSceneLocationDisplayController, "VSSceneLocationDisplayController")
 PALACE_REGISTER_COMPONENT(VSSceneLocationComponentController, "VSSceneLocationComponentController")
 PALACE_REGISTER_COMPONENT(VSSceneCardComponent, "VSSceneCardComponent")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,13 @@
 #include "client/table/vs/VSTableSeams.h"
 #include "platform/scene/Vec3.h"
 #include "platform/ui/UIDragDrop.h"
+#include "platform/ui/UIEvents.h"
 
 namespace Platform::UI {
 class UIButton;
 class UIGrid;
+class UIPanel;
+class UITweener;
 class UILabel;
 class UISprite;
 } // namespace Platform::UI
@@ -60,6 +64,52 @@ public:
     void OnDisplayHighlight();
     void OnHideHighlight();
     void OnLocationTargeted();
+};
+
+// A long press on a location opens its detail window: the press runs a tween, and once the tween has
+// passed half of its way the window opens (a short tap or a drag opens nothing).
+class VSSceneLocationPressHoldController : public Platform::Component, public Platform::UI::UIEventHandler {
+public:
+    static constexpr const char* DETAILED_INFO_TEMPLATE = "Prefab/UIPrefab/VSScene/vs_location_detailed_info";
+    static constexpr float PRESS_HOLD_THRESHOLD = 0.5f;
+
+    VSSceneLocationDisplayController* CurrentLocation = nullptr;
+    Platform::UI::UITweener* PressHoldTween = nullptr;
+    bool mShowingDetailedInfo = false;
+    std::weak_ptr<Platform::SceneObject> mSceneDetailedPrefab;
+
+    void OnPress(bool pressed) override;
+    void OnDragStart() override;
+    void OnPressHold();
+    void ResetSceneDetailedPrefab();
+    void OnDetailedInfoClosed();
+    Platform::SceneObject* DetailedInfo() const { return mSceneDetailedPrefab.lock().get(); }
+
+protected:
+    void Update() override;
+
+private:
+    void StopTween();
+    bool mPressed = false;
+};
+
+// The detail window of a location: its picture and numbers, and a text with its rarity, hit points and
+// skills.
+class VSSceneLocationDetailedInfoController : public Platform::Component {
+public:
+    VSSceneLocationDisplayController* LocationDisplayController = nullptr;
+    Platform::UI::UIPanel* DialogBasePanel = nullptr;
+    Platform::SceneObject* WalkThroughButton = nullptr; // its container
+    Platform::SceneObject* ReturnButton = nullptr;      // its container
+    Platform::UI::UILabel* LocationInfo = nullptr;
+    VSSceneLocationPressHoldController* mLocationPressHoldController = nullptr;
+
+    void Initialize(VSSceneLocationPressHoldController* pressHold, const VSLocationFacts& pile, bool inMatch);
+    void OnClickWalkThrough() {}
+    void OnClickReturn();
+    // "UI_LOCATION_INFO_DETAILED" with name, rarity and hit points, a line per skill, then the
+    // location's own description.
+    static std::string InfoText(const VSLocationFacts& pile);
 };
 
 // The registered view of one scene pile.

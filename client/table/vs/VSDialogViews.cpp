@@ -1,5 +1,8 @@
 #include "client/table/vs/VSDialogViews.h"
 
+#include <algorithm>
+#include <random>
+
 #include "client/foundation/WordParser.h"
 #include "client/foundation/widgets/CardGroupCardContainerController.h"
 #include "client/table/vs/VSBoardViews.h"
@@ -161,6 +164,36 @@ void VSSceneSeizePowerDialog::HandleDialogueUpdate(bool) {
     }
 }
 
+void VSHandCardSelectDialogComponent::HandleDialogueUpdate(bool bShow) {
+    if (!bShow || SelectCardWindow == nullptr)
+        return;
+    for (SceneObject* slot : SelectCardWindow->SelectCards) {
+        if (slot != nullptr)
+            slot->SetActive(false);
+    }
+    const auto dialog = TableReader().Dialog(propertyID);
+    if (!dialog || !dialog->mHasTargetPlayer)
+        return;
+    std::vector<std::string> cards = dialog->mTargetHandCards;
+    // A fresh, unseeded order each time: the slots must not tell where a card sits in the hidden hand.
+    std::shuffle(cards.begin(), cards.end(), std::mt19937(std::random_device{}()));
+    const std::vector<int> positions = SelectCardPositions(static_cast<int>(cards.size()));
+    const size_t shown = std::min(cards.size(), SelectCardWindow->SelectCards.size());
+    if (shown < cards.size())
+        QVLogger::Error(QVString::Format("The hand card window has {0} slots for {1} cards",
+                                         {static_cast<int>(shown), static_cast<int>(cards.size())}));
+    for (size_t i = 0; i < shown; ++i) {
+        SceneObject* slot = SelectCardWindow->SelectCards[i];
+        if (slot == nullptr)
+            continue;
+        slot->SetActive(true);
+        slot->SetLocalPosition({static_cast<float>(positions[i]), 0, 0});
+        if (auto* view = slot->GetComponent<SelectWindowCardComponent>())
+            view->ApplyChanges(cards[i]);
+    }
+}
+
+PALACE_REGISTER_COMPONENT(VSHandCardSelectDialogComponent, "VSHandCardSelectDialogComponent")
 PALACE_REGISTER_COMPONENT(VSInspectResultDialogComponent, "VSInspectResultDialogComponent")
 PALACE_REGISTER_COMPONENT(VSSelectCatDialogComponent, "VSSelectCatDialogComponent")
 PALACE_REGISTER_COMPONENT(VSSceneCardSelectDialogComponent, "VSSceneCardSelectDialogComponent")

@@ -77,6 +77,13 @@ public:
     void HandleDialogueUpdate(bool bShow) override;
 };
 
+// The rob's hand card window: the targeted player's hand cards in its slots, in an order that shows
+// nothing about the hidden hand.
+class VSHandCardSelectDialogComponent : public SelectCardDialogComponent {
+public:
+    void HandleDialogueUpdate(bool bShow) override;
+};
+
 // The seize-power confirmation.
 class VSSceneSeizePowerDialog : public DialogueBaseComponent {
 public:

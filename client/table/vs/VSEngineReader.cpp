@@ -18,18 +18,18 @@
 #include "engine/foundation/HP.h"
 #include "engine/foundation/IntProperty.h"
 #include "engine/foundation/QVString.h"
+#include "engine/foundation/SceneInfoReader.h"
 #include "engine/foundation/UIBase.h"
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/match/TipMessageCollection.h"
 #include "engine/match/UICommands.h"
 #include "engine/match/VSGameplayManager.h"
 #include "engine/turns/PlayerBase.h"
-#include "engine/turns/SkillPhaseBase.h"
-#include "engine/turns/TurnPhaseBase.h"
 #include "engine/turns/VSPlayer.h"
 #include "engine/turns/controls/ButtonBase.h"
 #include "engine/turns/controls/ClassicSkillDialogs.h"
 #include "engine/turns/controls/DialogBase.h"
+#include "engine/turns/controls/PlayerTargetedDialogBase.h"
 #include "engine/turns/controls/SeizePowerConfirmationDialog.h"
 #include "engine/turns/controls/VSDialogs.h"
 
@@ -155,6 +155,14 @@ public:
         }
         facts.mTargetable = pile->GetTargetable();
         facts.mTargeted = pile->GetIsTargeted();
+        if (const SceneBaseInfo* info = pile->GetSceneBaseInfo()) {
+            facts.mRarity = std::string(ToString(info->GetRarity()));
+            facts.mBaseHP = info->mHP;
+            for (const ClassicSkillInfo* skill : info->mSkillList) {
+                if (skill != nullptr)
+                    facts.mSkills.emplace_back(skill->mName, skill->mDescription);
+            }
+        }
         return facts;
     }
 
@@ -221,6 +229,17 @@ public:
                 facts.mSkillName = skill->mName;
             facts.mSelectableCards = IDsOf(targeted->GetSeletableCardsOfSelectedScene());
         }
+        // A VS player's hand lives in its hand pile, not in the card dictionary of a Classic seat: the
+        // player's own hand-card list answers for both kinds.
+        if (auto* targetedPlayer = dynamic_cast<PlayerTargetedDialogBase*>(dialog)) {
+            if (PlayerBase* target = targetedPlayer->GetTargetPlayer()) {
+                facts.mHasTargetPlayer = true;
+                for (Cards::CardBase* card : target->GetHandCardList()) {
+                    if (card != nullptr)
+                        facts.mTargetHandCards.push_back(card->GetPropertyID());
+                }
+            }
+        }
         if (auto* select = dynamic_cast<VSSceneCardSelectDialogBase*>(dialog)) {
             PlayerBase* local = Owner();
             for (const auto& [player, cards] : select->GetCardListSet()) {
@@ -237,26 +256,18 @@ public:
 
     std::vector<VSPhaseFacts> OwnerCurrentTurnPhases() override {
         std::vector<VSPhaseFacts> phases;
-        PlayerBase* owner = Owner();
-        // The match manager has no operation for the owner's phase history yet; the owner seat's own
-        // history of the current turn is the same list.
-        const std::vector<PlayerBase::PhasePtr>* history =
-            owner != nullptr ? owner->GetCurrentTurnPhaseHistory() : nullptr;
-        if (history == nullptr)
+        auto* binding = Binding();
+        GameplayManagerBase* manager = binding != nullptr ? binding->GetGameplayManager() : nullptr;
+        if (manager == nullptr)
             return phases;
-        for (const PlayerBase::PhasePtr& phase : *history) {
-            if (!phase)
-                continue;
+        // The match manager copies the owner seat's phases of the current turn, oldest first.
+        for (const TurnPhaseRecord& record : manager->GetOwnerCurrentTurnPhaseHistory()) {
             VSPhaseFacts facts;
-            facts.mIdentity = phase.get();
-            facts.mClassName = ShortName(phase->GetClassName());
-            if (auto* skillPhase = dynamic_cast<IVSCardSkillInterface*>(phase.get())) {
-                facts.mIsCardSkillPhase = true;
-                if (Cards::CardBase* card = skillPhase->GetSourceCard())
-                    facts.mSourceCardID = card->GetPropertyID();
-                if (Cards::SkillBase* skill = skillPhase->GetSourceSkill())
-                    facts.mSourceSkill = &skill->GetSkillInfo();
-            }
+            facts.mIdentity = record.mIdentity;
+            facts.mClassName = ShortName(record.mClassName);
+            facts.mIsCardSkillPhase = record.mIsCardSkillPhase;
+            facts.mSourceCardID = record.mSourceCardID;
+            facts.mSourceSkill = record.mSourceSkill;
             phases.push_back(facts);
         }
         return phases;

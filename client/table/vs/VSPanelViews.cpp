@@ -171,8 +171,18 @@ Platform::Routine VSScenePlayerController::SetUserName(std::string playerID) {
             if (UserIconLoading != nullptr)
                 UserIconLoading->SetActive(false);
             UserIcon->Object().SetActive(true);
+        } else if (icon.find("http") != std::string::npos && UserIconPicture != nullptr) {
+            // The foundation's loader fetches the picture (the stored image text first), cuts it to a
+            // circle and shows it in the icon's place; the loading icon stays until it arrives, and a
+            // failed download leaves it showing.
+            const float side = UserIcon != nullptr ? UserIcon->mWidth : 132.0f;
+            if (UserIcon != nullptr)
+                UserIcon->Object().SetActive(false);
+            StartRoutine(DataCtr::Instance().LoadIconFromURL(
+                icon, UserIconPicture->Weak(), side, side, {1, 1, 0},
+                UserIconLoading != nullptr ? UserIconLoading->Weak() : std::weak_ptr<Platform::SceneObject>(),
+                DataCtr::Instance().GetPlayerIconImageStringByUID(playerID), 132));
         }
-        // Pictures from an address are not loaded on this table: the loading icon stays.
     } catch (const std::exception& failure) {
         QVLogger::Error("Fail to set username or user icon");
         QVLogger::Error(failure.what());

@@ -59,6 +59,9 @@ public:
     Platform::UI::UILabel* PlayerName = nullptr;
     Platform::UI::UISprite* UserIcon = nullptr;
     Platform::SceneObject* UserIconLoading = nullptr;
+    // A picture fetched from an address (or decoded from the player's stored image text) shows here, in
+    // the icon's place; it needs a run-time picture widget.
+    Platform::SceneObject* UserIconPicture = nullptr;
     Platform::SceneObject* Highlight = nullptr;
     Platform::SceneObject* LPTotalComponent = nullptr;
     Platform::SceneObject* LPDiffComponent = nullptr;

@@ -148,6 +148,10 @@ SceneObject* BuildPlayerPanel(SceneObject* camera, const std::string& name, floa
     view->UserIcon = Sprite(icon, 110, 110, "", Color::White(), 3);
     view->UserIcon->mFillWhenMissing = false;
     icon->SetActive(false);
+    SceneObject* picture = Node(panel, "UserIconPicture", -130, 0);
+    picture->AddComponent<Platform::UI::UITexture>()->mDepth = 3;
+    picture->SetActive(false);
+    view->UserIconPicture = picture;
     SceneObject* loading = Node(panel, "UserIconLoading", -130, 0);
     Sprite(loading, 110, 110, "", Color::Bytes(80, 80, 80), 3);
     view->UserIconLoading = loading;
@@ -294,7 +298,7 @@ SceneObject* BuildSceneTargetDialog(Platform::Runtime& runtime, SceneObject* par
 
 SceneObject* BuildHandSelectDialog(Platform::Runtime& runtime, SceneObject* parent) {
     SceneObject* object = Root(runtime, parent, "vs_hand_card_select_dialog");
-    auto* view = object->AddComponent<SelectCardDialogComponent>();
+    auto* view = object->AddComponent<VSHandCardSelectDialogComponent>();
     SceneObject* window = DialogWindow(object, "Rob: pick a card", 1300, 560, 20);
     view->DialogueWindow = window;
     SceneObject* row = Node(window, "SelectCardWindow", 0, 20);

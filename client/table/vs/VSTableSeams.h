@@ -49,6 +49,11 @@ struct VSLocationFacts {
     bool mTargeted = false;
     std::vector<std::string> mMyCards;
     std::vector<std::string> mEnemyCards;
+    // The scene table's record, for the detail window: rarity name ("N" .. "SSR"), base hit points and
+    // the skills' names and descriptions.
+    std::string mRarity;
+    int mBaseHP = 0;
+    std::vector<std::pair<std::string, std::string>> mSkills;
 };
 
 struct VSHandFacts {
@@ -82,6 +87,10 @@ struct VSDialogFacts {
     std::string mSkillName;
     std::vector<std::string> mSelectableCards;
     std::vector<std::pair<bool /*owner's*/, std::vector<std::string>>> mCardListSet;
+    // Player-targeted dialogs (the rob's hand card window): whether a player is targeted, and that
+    // player's hand cards in the hand's order.
+    bool mHasTargetPlayer = false;
+    std::vector<std::string> mTargetHandCards;
 };
 
 // A skill phase of the owner's current turn, as the effect view reads it.

@@ -9,6 +9,7 @@
 #include "engine/cards/CardBase.h"
 #include "engine/cards/DefaultCard.h"
 #include "engine/cards/ICard.h"
+#include "engine/cards/classic/CardOnCardRules.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/HP.h"
@@ -23,8 +24,6 @@
 namespace GameplayEngine::Cards {
 
 namespace {
-
-constexpr const char* KING_CARD_CLASS = "KingCard";
 
 void LogInfo(const GameBaseObject& object, const std::string& line) {
     if (GPLogger* logger = object.GELogger()) {
@@ -157,14 +156,6 @@ void Behead::SetInfo(ICard* targetCard, PlayerBase* sourcePlayer, PlayerBase* ta
     mTargetPlayer = targetPlayer;
 }
 
-bool Behead::IsAcceptedResult(int attack, int recover, const ClassicCardBaseInfo& discarded, int sourceChange,
-                              int targetChange) {
-    const int h = discarded.mHP;
-    const int king = discarded.GetCardClassName() == KING_CARD_CLASS ? -(attack + discarded.mAttack) : 0;
-    return (h >= 5 && targetChange == -attack) || (h <= 4 && targetChange == 0 && sourceChange == recover) ||
-           (h == 10 && sourceChange == king);
-}
-
 void Behead::SkillResult(const Actions::BeheadResultAction& action) {
     LogInfo(*this, "Behead skill result");
     const ClassicCardBaseInfo* source = ClassicPresentSkillSupport::SourceRecord(*this);
@@ -173,9 +164,9 @@ void Behead::SkillResult(const Actions::BeheadResultAction& action) {
     const int recover = source != nullptr ? source->mRecover : 0;
     // A client that only watched the present never started the skill, so it does not know the source
     // card's attack; the server's figures are then taken as they come.
-    if (discarded == nullptr ||
-        (source != nullptr &&
-         !IsAcceptedResult(attack, recover, *discarded, action.mSourceHPChange, action.mTargetHPChange))) {
+    if (discarded == nullptr || (source != nullptr && !CardOnCardRules::IsAcceptedBehead(
+                                                          attack, recover, *discarded, action.mSourceHPChange,
+                                                          action.mTargetHPChange))) {
         throw QVException("Behead Skill Error, invalid return type " + ClassNameOf(discarded));
     }
     if (mTargetCard == nullptr || mSourcePlayer == nullptr || mTargetPlayer == nullptr) {
@@ -191,7 +182,7 @@ void Behead::SkillResult(const Actions::BeheadResultAction& action) {
         card->OnDiscarded(true, discarded);
         ClassicPresentSkillSupport::ChangeHP(mSourcePlayer, action.mSourceHPChange);
         ClassicPresentSkillSupport::ChangeHP(mTargetPlayer, action.mTargetHPChange);
-        const bool isKing = discarded->GetCardClassName() == KING_CARD_CLASS;
+        const bool isKing = CardOnCardRules::IsKing(*discarded);
         const bool success = !isKing;
         const int change = isKing ? action.mSourceHPChange : action.mTargetHPChange;
         if (TipMessageCollection* tips = GetTipMessageCollection()) {
@@ -404,10 +395,6 @@ void Inspect::SetInfo(ICard* targetCard, PlayerBase* sourcePlayer, PlayerBase* t
     mTargetPlayer = targetPlayer;
 }
 
-bool Inspect::IsAcceptedResult(int attack, const ClassicCardBaseInfo& inspected, int targetChange) {
-    return (inspected.mHP >= 4 && targetChange == -attack) || (inspected.mHP <= 3 && targetChange == 0);
-}
-
 void Inspect::SkillResult(const Actions::InspectResultAction& action) {
     const ClassicCardBaseInfo* inspected = action.mCard.mCardInfo;
     LogInfo(*this, "Inspect skill result, check card: " + ClassNameOf(inspected));
@@ -421,7 +408,8 @@ void Inspect::SkillResult(const Actions::InspectResultAction& action) {
             const int attack = source != nullptr ? source->mAttack : 0;
             LogInfo(*this, "CardHP: " + std::to_string(inspected != nullptr ? inspected->mHP : 0) +
                                " targetHPChange: " + std::to_string(action.mTargetHPChange));
-            if (inspected == nullptr || !IsAcceptedResult(attack, *inspected, action.mTargetHPChange)) {
+            if (inspected == nullptr ||
+                !CardOnCardRules::IsAcceptedInspect(attack, *inspected, action.mTargetHPChange)) {
                 throw QVException("Inspect Skill Error, invalid return type " + ClassNameOf(inspected));
             }
         }

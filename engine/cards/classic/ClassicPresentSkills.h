@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/actions/TurnBindFunctions.h"
 #include "engine/actions/VSAuditResultAction.h"
 #include "engine/cards/ISkillBase.h"
 #include "engine/cards/PresentSkill.h"
 #include "engine/cards/SkillCondition.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
-#include "engine/turns/TurnBindFunctions.h"
 
 namespace GameplayEngine {
 
@@ -89,11 +89,6 @@ public:
     void SetInfo(ICard* targetCard, PlayerBase* sourcePlayer, PlayerBase* targetPlayer);
     void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;
 
-    // The acceptance rule of a server result: attack and recovery of the Behead card, the discarded
-    // record and the two changes.
-    static bool IsAcceptedResult(int attack, int recover, const ClassicCardBaseInfo& discarded,
-                                 int sourceChange, int targetChange);
-
     // Shows or hides the dialog (the behead phase reaches the dialog directly).
     void ActivateBeheadDialog(bool activate);
     BeheadDialog* GetBeheadDialog() const { return mBeheadDialog.get(); }
@@ -169,8 +164,6 @@ public:
     void SkillResult(const Actions::InspectResultAction& action);
     void SetInfo(ICard* targetCard, PlayerBase* sourcePlayer, PlayerBase* targetPlayer);
     void HandleAction(const std::shared_ptr<Actions::EngineActionBase>& action) override;
-
-    static bool IsAcceptedResult(int attack, const ClassicCardBaseInfo& inspected, int targetChange);
 
     void ActivateInspectDialog(bool activate);
     InspectDialog* GetInspectDialog() const { return mInspectDialog.get(); }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/actions/TurnBindFunctions.h"
 #include "engine/foundation/QVString.h"
-#include "engine/turns/TurnBindFunctions.h"
 
 namespace GameplayEngine {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/ai/AIPhaseChoices.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/HandCardPile.h"
 #include "engine/foundation/CardDeckProperty.h"
@@ -34,6 +33,7 @@
 #endif
 
 #if __has_include("engine/match/TipMessageCollection.h")
+#include "engine/match/IPhaseDecisions.h"
 #include "engine/match/TipMessageCollection.h"
 #define PALACE_CLASSIC_HAS_TIPS 1
 #else
@@ -487,9 +487,10 @@ void PresentCardPhase::PhaseAISupport(PlayerBase* owner) {
     // The pause is real time and a setting: a person watching sees it, a match nobody watches sets 0.
     QVThread::SleepInRealtimeMS(std::max(0, SettingKeys::AI_PRESENT_PAUSE_MS.Read()), mBaseGame);
     GELogger()->Debug("PhaseAISupport PresentCardPhase GameSleep done");
-    const std::shared_ptr<ACPresentCardDecision> decision =
-        AIPhaseChoices::ChooseClassicPresent(owner, mBaseGame);
-    PlayDecisionOrFallback(owner, decision, [&](const ACPresentCardDecision& chosen) {
+    std::optional<ClassicPresentChoice> decision;
+    IPhaseDecisions::With(mBaseGame,
+                          [&](IPhaseDecisions& core) { decision = core.ChooseClassicPresent(owner); });
+    PlayDecisionOrFallback(owner, decision, [&](const ClassicPresentChoice& chosen) {
         std::string cardID;
         std::string turnEndButton;
         std::string presentButton;

@@ -3,8 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ai/ACDecisions.h"
-#include "engine/ai/AIClientManager.h"
 #include "engine/cards/CardBase.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
 #include "engine/foundation/GPLogger.h"
@@ -12,6 +10,7 @@
 #include "engine/foundation/QVThread.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
+#include "engine/match/IPhaseDecisions.h"
 #include "engine/match/TipMessageCollection.h"
 #include "engine/match/UICommands.h"
 #include "engine/turns/AISupportThread.h"
@@ -92,8 +91,8 @@ TurnPhasePtr SkillInformerStartPhase::PhaseEnd(TurnBindFunctions event, PlayerBa
 }
 
 void SkillInformerStartPhase::PhaseAISupport(PlayerBase* owner) {
-    std::vector<ACDecisionPtr> candidates;
-    AIClientManager* decider = nullptr;
+    std::vector<InformerTargetChoice> candidates;
+    IPhaseDecisions* decider = nullptr;
     SupportStep(mBaseGame, [&] {
         // A closed category icon (an exempt card shut it) cannot be chosen, so it is no candidate: the
         // dialog would refuse the choice and the informer would wait for ever.
@@ -113,22 +112,18 @@ void SkillInformerStartPhase::PhaseAISupport(PlayerBase* owner) {
                 if (!isOpen(static_cast<CategoryName>(category))) {
                     continue;
                 }
-                candidates.push_back(std::make_shared<ACInformerStartDecision>(
-                    opponent, static_cast<CategoryName>(category), owner, mBaseGame));
+                candidates.push_back(InformerTargetChoice{opponent, static_cast<CategoryName>(category)});
             }
         }
         if (GameplayManagerBase* manager = GetGameplayManager()) {
-            decider = manager->GetAIClientManger();
+            decider = manager->GetPhaseDecisions();
         }
     });
-    ACDecisionPtr chosen;
+    std::optional<InformerTargetChoice> informer;
     if (decider != nullptr && !candidates.empty()) {
-        chosen = decider->MakeDecision(owner, candidates);
+        informer = decider->ChooseInformerTarget(owner, candidates);
     }
-    auto informer = std::dynamic_pointer_cast<ACInformerStartDecision>(chosen);
-    QVException::ASSERT(chosen == nullptr || informer != nullptr,
-                        "Informer support got another kind of decision");
-    PlayDecisionOrFallback(owner, informer, [&](const ACInformerStartDecision& decision) {
+    PlayDecisionOrFallback(owner, informer, [&](const InformerTargetChoice& decision) {
         std::string targetID;
         std::string iconID;
         std::string okID;

@@ -4,10 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/ai/CardDeckInfo.h"
-#include "engine/ai/GameStatsComponentBase.h"
-#include "engine/ai/HandCardPrediction.h"
-#include "engine/ai/PlayerStatsBase.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/ScenePileBase.h"
 #include "engine/cards/SkillBase.h"
@@ -22,6 +18,10 @@
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/match/TipMessageCollection.h"
 #include "engine/match/UICommands.h"
+#include "engine/match/stats/CardDeckInfo.h"
+#include "engine/match/stats/GameStatsComponentBase.h"
+#include "engine/match/stats/HandCardPrediction.h"
+#include "engine/match/stats/PlayerStatsBase.h"
 #include "engine/turns/PlayerBase.h"
 #include "engine/turns/controls/CardInfoIcon.h"
 #include "engine/turns/controls/VSAuditDialog.h"

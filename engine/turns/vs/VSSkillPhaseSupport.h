@@ -6,9 +6,9 @@
 #include <string>
 
 #include "engine/actions/EngineActionBase.h"
+#include "engine/actions/TurnBindFunctions.h"
 #include "engine/cards/vs/VSSkillSupport.h"
 #include "engine/foundation/QVString.h"
-#include "engine/turns/TurnBindFunctions.h"
 
 namespace GameplayEngine {
 

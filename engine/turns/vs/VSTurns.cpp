@@ -3,7 +3,6 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/ai/AIPhaseChoices.h"
 #include "engine/cards/CardBase.h"
 #include "engine/cards/CardState.h"
 #include "engine/cards/CardUtil.h"
@@ -19,6 +18,7 @@
 #include "engine/foundation/QVMath.h"
 #include "engine/foundation/QVThread.h"
 #include "engine/match/GameplayInstance.h"
+#include "engine/match/IPhaseDecisions.h"
 #include "engine/match/UICommands.h"
 #include "engine/match/VSGameplayManager.h"
 #include "engine/turns/AISupportThread.h"
@@ -344,23 +344,24 @@ void VSPresentCardPhase::PhaseAISupport(PlayerBase* owner) {
             }
         }
     });
-    const std::shared_ptr<ACVSPresentCardDecision> decision =
-        AIPhaseChoices::ChooseVSPresent(owner, cards, scenes, mIsCountdown, mBaseGame);
-    PlayDecisionOrFallback(owner, decision, [&](const ACVSPresentCardDecision& chosen) {
+    std::optional<VSPresentChoice> decision;
+    IPhaseDecisions::With(mBaseGame, [&](IPhaseDecisions& core) {
+        decision = core.ChooseVSPresent(owner, cards, scenes, mIsCountdown);
+    });
+    PlayDecisionOrFallback(owner, decision, [&](const VSPresentChoice& chosen) {
         AIMove move;
         move.mSelectCardFirst = true;
         AISupportThread::RunEngineStep(mBaseGame, [&] {
             ReadAIMoveButtons(owner, move);
-            if (chosen.mCardPresentList.empty()) {
+            if (!chosen.mHasPlacement) {
                 return;
             }
             // A placement was chosen: it is played, or the turn ends; power is seized only on an empty one.
             move.mSeizeButton.clear();
             move.mSeizeDialog.clear();
-            const VSCardPresentInfo& first = chosen.mCardPresentList.front();
-            if (first.mCardToPresent != nullptr && first.mTargetScenePile != nullptr) {
-                move.mCardID = first.mCardToPresent->GetPropertyID();
-                move.mSceneID = first.mTargetScenePile->GetPropertyID();
+            if (chosen.mCardToPresent != nullptr && chosen.mTargetScenePile != nullptr) {
+                move.mCardID = chosen.mCardToPresent->GetPropertyID();
+                move.mSceneID = chosen.mTargetScenePile->GetPropertyID();
             }
         });
         PlayAIMove(move);

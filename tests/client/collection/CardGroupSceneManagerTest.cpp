@@ -1,6 +1,9 @@
 #include "client/collection/CardGroupSceneManager.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,11 +20,16 @@
 #include "client/net/RemoteManagers.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/QVLogger.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/gfx/PixelImage.h"
+#include "platform/gfx/RenderDevice.h"
 #include "platform/net/HttpClient.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UISystem.h"
+#include "platform/ui/UITestDriver.h"
 #include "tests/client/ClientTestSupport.h"
 #include "tools/devserver/CollectionStandIn.h"
 #include "tools/devserver/DevServer.h"
@@ -77,7 +85,7 @@ protected:
         ASSERT_TRUE(StepUntil([&] { return loaded; }));
         ASSERT_TRUE(
             CardGroupUtil::CreateFirstCardGroup([this](Platform::Routine r) { mHost.Start(std::move(r)); },
-                                                CardGroupUtil::EngineCards(), CardGroupUtil::FreshRandom()));
+                                                CardGroupUtil::EngineCards(), SeededRandom()));
         // The data model hands the first group's save to the calls out; here it goes to the stand-in.
         ASSERT_TRUE(StepUntil([&] { return !mCallsOut.mCardGroupUpdates.empty(); }));
         const auto [uuid, cards] = mCallsOut.mCardGroupUpdates.front();
@@ -102,6 +110,10 @@ protected:
         ClientFixture::TearDown();
     }
 
+    // The first group is built from a seeded source, so every run shows the same group.
+    CardGroupUtil::RandomSource SeededRandom() {
+        return [this](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(mGenerator); };
+    }
     static HTTPRequestGenerator::Request Gacha(int quantity) {
         auto request = Platform::Net::HttpRequest::Post(WordParser::Instance().getUrl("gacha"));
         request->AddField("clientKey", DataCtr::Instance().ClientKey);
@@ -174,6 +186,7 @@ protected:
     Palace::DevServer::DevServer mServer;
     Palace::DevServer::DevServerAddresses mWhere;
     KeptObject mHost{"CardGroupSceneTestHost"};
+    std::mt19937 mGenerator{35};
     std::string mLog;
 };
 
@@ -432,6 +445,90 @@ TEST_F(CardGroupScene, CollectionDrawsUnownedClassesHidden) {
     EXPECT_GT(shown, 0);
     EXPECT_GT(hidden, 0);
 }
+
+// The scene drawn on the dummy video driver with the generated art, at the game's first window size and
+// at a small window; each picture is compared with its golden (PALACE_RENEW_GOLDENS=1 writes them).
+#if defined(PALACE_BUILD_DATA_DIR) && defined(PALACE_GOLDEN_DIR) && defined(PALACE_GOLDEN_OUT_DIR)
+class CardGroupScreen : public CardGroupScene, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    void SetUp() override {
+        CardGroupScene::SetUp();
+        if (HasFatalFailure())
+            return;
+        mRuntime->Assets().SetDataFolder(PALACE_BUILD_DATA_DIR);
+        Platform::Gfx::RenderDevice::Options options;
+        options.mWidth = GetParam().first;
+        options.mHeight = GetParam().second;
+        std::string error;
+        ASSERT_TRUE(mDevice.Open(options, &error)) << error;
+        mUI = std::make_unique<Platform::UI::UISystem>(*mRuntime, &mDevice);
+        Platform::Audio::AudioSystem::Instance().SetDevice(
+            Platform::Audio::AudioSystem::MakeRecordingDevice());
+    }
+    void TearDown() override {
+        mUI.reset();
+        Platform::Audio::AudioSystem::Instance().Shutdown();
+        mDevice.Close();
+        CardGroupScene::TearDown();
+    }
+    void ExpectScreen(const std::string& screen) {
+        namespace fs = std::filesystem;
+        Platform::Gfx::PixelImage frame;
+        mUI->CaptureNextFrame([&](const Platform::Gfx::PixelImage& f) { frame = f; });
+        StepFrames(2);
+        ASSERT_FALSE(frame.Empty());
+        const std::string name = "card_group_" + screen + "_" + std::to_string(GetParam().first) + "x" +
+                                 std::to_string(GetParam().second);
+        const auto write = [](const fs::path& file, const std::vector<uint8_t>& bytes) {
+            fs::create_directories(file.parent_path());
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+        };
+        const fs::path golden = fs::path(PALACE_GOLDEN_DIR) / (name + ".png");
+        write(fs::path(PALACE_GOLDEN_OUT_DIR) / (name + ".png"), frame.EncodePng());
+        const char* renew = std::getenv("PALACE_RENEW_GOLDENS");
+        if (renew != nullptr && std::string(renew) == "1") {
+            write(golden, frame.EncodePng());
+            return;
+        }
+        std::ifstream in(golden, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
+        auto expected = Platform::Gfx::PixelImage::Decode(bytes);
+        ASSERT_TRUE(expected) << "no golden picture " << golden << " (run `make goldens`)";
+        const Platform::Gfx::ImageComparison c = Platform::Gfx::CompareImages(frame, *expected, 4);
+        if (!c.mMatch)
+            write(fs::path(PALACE_GOLDEN_OUT_DIR) / (name + ".diff.png"), c.mDifference.EncodePng());
+        EXPECT_TRUE(c.mMatch) << name << ": " << c.mReason;
+    }
+
+    Platform::Gfx::RenderDevice mDevice;
+    std::unique_ptr<Platform::UI::UISystem> mUI;
+};
+
+TEST_P(CardGroupScreen, EditorReplaceViewAndCollection) {
+    Open();
+    ExpectScreen("editor");
+    Editor()->OnStandardCardSetSelected();
+    ExpectScreen("editor_standard");
+    Click("Canvas/CardGroupAllGroupsView/StandardCardGroupView/OtherCardsDisplay/other_card0/CardContainer");
+    ASSERT_TRUE(StepUntil(
+        [&] { return Scene()->Replacer->ReplacingCardsView->Loaded() > 0 && !Scene()->LoadingShown(); }));
+    Click("Canvas/CardGroupdReplaceCardView/ReplacingCardsView/UIGrid/Card0");
+    ExpectScreen("replace");
+    Click("Canvas/CardGroupdReplaceCardView/ReturnBackToCardGroupView");
+    Click("Canvas/AllCards");
+    ASSERT_TRUE(StepUntil([&] { return Scene()->AllCardsList->Loaded() > 0 && !Scene()->LoadingShown(); }));
+    ExpectScreen("my_cards");
+    Click("Canvas/CardGroupAllCardsView/ShowCollection");
+    ASSERT_TRUE(StepUntil([&] { return !Scene()->LoadingShown(); }));
+    ExpectScreen("collection");
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, CardGroupScreen,
+                         ::testing::Values(std::pair<int, int>{1280, 720}, std::pair<int, int>{800, 450}));
+#endif
 
 } // namespace
 } // namespace PalaceClientTests

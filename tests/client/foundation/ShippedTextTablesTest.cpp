@@ -50,8 +50,24 @@ const char* const kNamedKeys[] = {
     "TXT_LB_USER_TYPE_GUEST",
 };
 
+// What the login scene shows before the full table load: the hot-patch question with its two buttons,
+// and the REST errors of the version check.
+const char* const kStartUpKeys[] = {
+    "LOGIN_HOT_PATCH_WARNING",
+    "TXT_HOTPATCH_CONFIRMATION",
+    "TXT_HOTPATCH_LONG_WAIT_CONFIRMATION",
+    "COMMON_WORD_YES",
+    "COMMON_WORD_NO",
+    "ERROR_REST_FAIL_CONN",
+    "INVALID_CLIENT_VERSION",
+};
+
+// The hot-patch question and its buttons are read in the player's own language before the full load.
+const char* const kStartUpQuestionKeys[] = {"TXT_HOTPATCH_CONFIRMATION", "COMMON_WORD_YES", "COMMON_WORD_NO"};
+
 TEST_F(ShippedTextTablesTest, EveryNamedKeyHasATextInEveryLanguage) {
     std::map<std::string, std::string> groupNames;
+    std::map<std::string, std::map<std::string, std::string>> questionTexts;
     for (const char* language : {"Chinese", "English", "Traditional-Chinese"}) {
         WordParser::ResetInstance();
         mStored->SetString("QVLanguage", language);
@@ -59,7 +75,10 @@ TEST_F(ShippedTextTablesTest, EveryNamedKeyHasATextInEveryLanguage) {
         ASSERT_NO_THROW(words.loadInitString()) << language;
         EXPECT_FALSE(words.VersionString().empty());
         // The start-up texts are there before the full load.
-        EXPECT_NE(words.getMessage("LOGIN_HOT_PATCH_WARNING"), "LOGIN_HOT_PATCH_WARNING") << language;
+        for (const char* key : kStartUpKeys)
+            EXPECT_NE(words.getMessage(key), key) << language << " " << key;
+        for (const char* key : kStartUpQuestionKeys)
+            questionTexts[key][language] = words.getMessage(key);
         ASSERT_NO_THROW(words.loadString()) << language;
         EXPECT_EQ(words.GetCurrentLanguage(), language);
         for (const char* key : kNamedKeys)
@@ -73,6 +92,8 @@ TEST_F(ShippedTextTablesTest, EveryNamedKeyHasATextInEveryLanguage) {
         EXPECT_TRUE(WordParser::IllegalWordsDetector::ContainsAny("xxadminxx"));
     }
     // Each language has its own texts.
+    for (const char* key : kStartUpQuestionKeys)
+        EXPECT_NE(questionTexts[key]["English"], questionTexts[key]["Chinese"]) << key;
     EXPECT_NE(groupNames["Chinese"], groupNames["English"]);
     EXPECT_NE(groupNames["Chinese"], groupNames["Traditional-Chinese"]);
 }

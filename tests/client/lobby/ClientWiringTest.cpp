@@ -35,7 +35,9 @@ TEST_F(ClientWiringTest, TheWiringInstallsEverythingOnceAndTakesItOutAgain) {
         EXPECT_FALSE(probes.mSocketConnecting());
         EXPECT_FALSE(probes.mRoomPollRunning());
         EXPECT_TRUE(RewardDialogManagr::Acknowledge());
-        // The socket's dry run for an offline battle reaches the socket client.
+        // The socket's dry run for an offline battle reaches the socket client, not the recording
+        // stand-in (which may still hold calls that earlier tests of the process made).
+        SceneServices::Current().mCalls.clear();
         SceneServices::Current().mSocketDryRun();
         EXPECT_TRUE(SceneServices::Current().mCalls.empty());
         EXPECT_TRUE(QVSocketCtr::Instance().DryRun.load());

@@ -4,14 +4,23 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "client/foundation/DataCtr.h"
+#include "client/foundation/WordParser.h"
+#include "client/net/HTTPRequestDoll.h"
+#include "client/net/HTTPRequestValidator.h"
+#include "client/net/RemoteManagers.h"
 #include "client/table/ClassicTableScene.h"
+#include "client/table/EmojiViews.h"
 #include "client/table/UIBinding.h"
 #include "engine/foundation/QVException.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UISystem.h"
+#include "platform/ui/UITestDriver.h"
 #include "tests/client/table/TableTestSupport.h"
+#include "tools/devserver/DevServer.h"
+#include "tools/devserver/RestControl.h"
 
 namespace PalaceClientTests {
 namespace {
@@ -192,6 +201,124 @@ TEST_F(TableSceneTest, AnEmojiFromTheOwnSeatIsNotShownAgain) {
     EXPECT_FALSE(mScene->QuitOnOtherErrorDialog->ActiveSelf());
     mScene->HandleServerMessage(ServerMessage(1, R"("data": {"initUser": [2], "content": "-1"})"));
     EXPECT_TRUE(mScene->QuitOnOtherErrorDialog->ActiveSelf());
+}
+
+TEST_F(TableSceneTest, TheEmojiPanelSendsItsItemsForTheOwnSeatAndCloses) {
+    const std::string panel = "UI Root (2D)/Camera/EmojiPanel";
+    Platform::UI::UITestDriver pointer(*mUI);
+    mRuntime->Step(1.0 / 60);
+    ASSERT_TRUE(pointer.Click(panel + "/EmojiButton"));
+    mRuntime->Step(1.0 / 60);
+    ASSERT_TRUE(mRuntime->Find(panel + "/Panel")->ActiveInHierarchy());
+    ASSERT_TRUE(pointer.Click(panel + "/Panel/Emoji5"));
+    EXPECT_FALSE(mRuntime->Find(panel + "/Panel")->ActiveSelf());
+    ASSERT_TRUE(pointer.Click(panel + "/EmojiButton"));
+    mRuntime->Step(1.0 / 60);
+    ASSERT_TRUE(pointer.Click(panel + "/Panel/Preset102"));
+    ASSERT_EQ(mSocket->mSent.size(), 2u);
+    EXPECT_NE(
+        mSocket->mSent[0].find(R"("clientActionID":1,"data":"5","initUser":[1],"targetUser":[0,1,2,3])"),
+        std::string::npos)
+        << mSocket->mSent[0];
+    EXPECT_NE(mSocket->mSent[1].find(R"("data":"102")"), std::string::npos) << mSocket->mSent[1];
+}
+
+TEST(EmojiPanelTest, AnotherScenesControllerTakesTheEmojiThroughItsSender) {
+    Platform::Runtime runtime;
+    Platform::SceneObject* controller = runtime.CreateObject("RoomSceneManager");
+    auto* panel = runtime.CreateObject("EmojiPanel")->AddComponent<PalaceClient::EmojiPanelComponent>();
+    panel->SceneManager = controller;
+    std::vector<int> sent;
+    PalaceClient::EmojiPanelComponent::AddSender([&sent](Platform::SceneObject& object, int id) {
+        if (object.Name() != "RoomSceneManager")
+            return false;
+        sent.push_back(id);
+        return true;
+    });
+    PalaceClient::EmojiItemComponent item;
+    item.EmojiPanel = panel;
+    item.PanelId = 6;
+    item.OnEmojiItemClick();
+    PalaceClient::EmojiPanelComponent::ClearSenders();
+    EXPECT_EQ(sent, std::vector<int>{7});
+}
+
+// The room-state answer's follow-up against the REST stand-in: the seated users' records replace the
+// seats' users. Signed in as alice (1001); bob, carol and dave sit at seats 1 to 3, seat 2 has left.
+class TableRoomDataTest : public TableSceneTest {
+protected:
+    void SetUp() override {
+        TableSceneTest::SetUp();
+        Palace::DevServer::DevServerOptions options;
+        options.mDataDir = PALACE_DATA_DIR;
+        options.mOutputDir = mServerFolder.Path().string();
+        mWhere = mServer.Start(options);
+        PalaceClient::WordParser& words = PalaceClient::WordParser::Instance();
+        words.loadInitString();
+        words.loadString();
+        words.SetServerAddressParams(mWhere.mRestHttp);
+        PalaceClient::GameManager::ResetInstance();
+        bool signedIn = false;
+        PalaceClient::GameManager::Instance()->authenticationManager->MakeLoginRequest(
+            "alice@palace.test", "alice-pass",
+            [&](const nlohmann::ordered_json& answer) {
+                signedIn = DataCtr::Instance().RecordUserInformation(answer);
+            },
+            [&](const PalaceClient::HTTPValidateResult&) {});
+        ASSERT_TRUE(StepUntil([&] { return signedIn; }));
+        DataCtr& data = DataCtr::Instance();
+        for (int seat = 0; seat < 4; ++seat)
+            data.RoomData.RefreshUserData(seat, PalaceClient::UserDataContent(std::to_string(1001 + seat)));
+        data.RoomData.SetMyPosition(0);
+        mSocket->mSent.clear();
+        GoOnline();
+    }
+    void TearDown() override {
+        PalaceClient::GameManager::ResetInstance();
+        PalaceClient::HTTPRequestDoll::ResetInstance();
+        mServer.Stop();
+        TableSceneTest::TearDown();
+    }
+    // The room server's state answer: seats 0, 1 and 3 in the game, seat 2 gone.
+    std::string RoomState() const {
+        return ServerMessage(14, R"("data": {"content": [{"seatID": 0, "status": "inGame", "isMaster": true},
+            {"seatID": 1, "status": "inGame"}, {"seatID": 2, "status": "quited"}, {"seatID": 3, "status": "inGame"},
+            {"status": "notInited"}]})");
+    }
+
+    TempFolder mServerFolder;
+    Palace::DevServer::DevServer mServer;
+    Palace::DevServer::DevServerAddresses mWhere;
+};
+
+TEST_F(TableRoomDataTest, TheRoomStateAnswerRefreshesTheSeatedUsersFromTheServer) {
+    mScene->HandleServerMessage(RoomState());
+    ASSERT_TRUE(StepUntil([&] { return mScene->RoomDataLoads() == 1; }));
+    const PalaceClient::RoomDataContent& room = DataCtr::Instance().RoomData;
+    EXPECT_EQ(room.PlayerState[0], PalaceClient::RoomDataContent::HOST);
+    EXPECT_EQ(room.PlayerState[2], PalaceClient::RoomDataContent::INVALID);
+    ASSERT_TRUE(room.UserInRoomData[1].has_value());
+    EXPECT_EQ(room.UserInRoomData[1]->UID(), "1002");
+    EXPECT_EQ(room.UserInRoomData[1]->UserName, "Bob");
+    EXPECT_EQ(room.UserInRoomData[3]->UserName, "Dave");
+    // The seat that left holds the placeholder user.
+    EXPECT_EQ(room.UserInRoomData[2]->UID(), "-1");
+    const auto asked = mServer.Control().RequestsNamed("roomuserdata");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Field("UIDs"), "[1001,1002,1004]");
+    EXPECT_TRUE(mSocket->mSent.empty());
+}
+
+TEST_F(TableRoomDataTest, AFailedRoomDataAnswerAsksTheRoomServerForTheStateAgain) {
+    mServer.Control().SetFault("roomuserdata", {Palace::DevServer::RestFault::Kind::HTTP_500, "down"});
+    mScene->HandleServerMessage(RoomState());
+    ASSERT_TRUE(StepUntil([&] { return mScene->RoomDataLoads() == 1; }));
+    EXPECT_NE(DataCtr::Instance().RoomData.UserInRoomData[1]->UserName, "Bob");
+    ASSERT_EQ(mSocket->mSent.size(), 1u);
+    // The resync: the room state asked of all four seats again.
+    EXPECT_NE(mSocket->mSent[0].find(R"("clientActionID":5,"data":"","initUser":[0],"targetUser":[0,1,2,3])"),
+              std::string::npos)
+        << mSocket->mSent[0];
 }
 
 } // namespace

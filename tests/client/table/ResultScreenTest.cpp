@@ -1,6 +1,17 @@
 #include "client/table/ResultScreen.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "client/foundation/DataCtr.h"
+#include "client/foundation/WordParser.h"
+#include "client/net/HTTPRequestDoll.h"
+#include "client/net/HTTPRequestValidator.h"
+#include "client/net/RemoteManagers.h"
+#include "platform/scene/SceneObject.h"
+#include "tests/client/ClientTestSupport.h"
+#include "tools/devserver/DevServer.h"
+#include "tools/devserver/RestControl.h"
 
 namespace PalaceClientTests {
 namespace {
@@ -77,6 +88,120 @@ TEST(ResultExitTest, TheStoryRewindNeverGoesBelowTheFirstPart) {
     EXPECT_EQ(PalaceClient::RewindPlayCount(10), 4);
     EXPECT_EQ(PalaceClient::RewindPlayCount(6), 0);
     EXPECT_EQ(PalaceClient::RewindPlayCount(3), 0);
+}
+
+TEST(ResultRequestsTest, ReportsAndRewardsByTheMatchKind) {
+    struct Case {
+        const char* mName;
+        bool mVSAI, mGuide, mReplay, mVS, mWon;
+        std::vector<int> mTotals;
+        bool mStats, mRecord, mReward;
+        int mHpDifference;
+    };
+    const std::vector<Case> cases = {
+        {"online Classic", false, false, false, false, true, {30, 10}, false, false, false, 0},
+        {"guide Classic", false, true, false, false, true, {30, 10}, true, false, false, 0},
+        {"VS-AI win", true, true, false, true, true, {12, 54}, true, true, true, 42},
+        {"VS-AI loss", true, true, false, true, false, {12, 54}, true, true, false, 0},
+        {"guide VS win", false, true, false, true, true, {40, 0}, true, false, true, 40},
+        {"VS replay", false, false, true, true, true, {40, 0}, false, false, false, 0},
+        {"VS win, one result", true, true, false, true, true, {40}, true, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const PalaceClient::ResultRequests r =
+            PalaceClient::ResultRequestsFor(c.mVSAI, c.mGuide, c.mReplay, c.mVS, c.mWon, c.mTotals);
+        EXPECT_EQ(r.mStats, c.mStats);
+        EXPECT_EQ(r.mVSAIRecord, c.mRecord);
+        EXPECT_EQ(r.mReward, c.mReward);
+        EXPECT_EQ(r.mHpDifference, c.mHpDifference);
+    }
+}
+
+// The result screen's two requests against the REST stand-in, signed in as the seeded account alice.
+class ResultRequestsAgainstStandIn : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        Palace::DevServer::DevServerOptions options;
+        options.mDataDir = PALACE_DATA_DIR;
+        options.mOutputDir = mServerFolder.Path().string();
+        mWhere = mServer.Start(options);
+        PalaceClient::WordParser& words = PalaceClient::WordParser::Instance();
+        words.loadInitString();
+        words.loadString();
+        words.SetServerAddressParams(mWhere.mRestHttp);
+        PalaceClient::GameManager::ResetInstance();
+        bool signedIn = false;
+        PalaceClient::GameManager::Instance()->authenticationManager->MakeLoginRequest(
+            "alice@palace.test", "alice-pass",
+            [&](const nlohmann::ordered_json& answer) {
+                signedIn = PalaceClient::DataCtr::Instance().RecordUserInformation(answer);
+            },
+            [&](const PalaceClient::HTTPValidateResult&) {});
+        ASSERT_TRUE(StepUntil([&] { return signedIn; }));
+        mServer.Control().ClearRequests();
+        mView =
+            mRuntime->CreateObject("Result")->AddComponent<PalaceClient::ClassicGameResultDialogComponent>();
+    }
+    void TearDown() override {
+        PalaceClient::GameManager::ResetInstance();
+        PalaceClient::HTTPRequestDoll::ResetInstance();
+        PalaceClient::ClassicGameResultDialogComponent::SetChapterCardSetHook({});
+        mServer.Stop();
+        ClientFixture::TearDown();
+    }
+
+    TempFolder mServerFolder;
+    Palace::DevServer::DevServer mServer;
+    Palace::DevServer::DevServerAddresses mWhere;
+    PalaceClient::ClassicGameResultDialogComponent* mView = nullptr;
+};
+
+TEST_F(ResultRequestsAgainstStandIn, AWonVSBattleReportsTheResultAndAsksTheRewardForTheHitPointLead) {
+    PalaceClient::DataCtr::Instance().isVSAIMode = true;
+    PalaceClient::DataCtr::Instance().isGuideMode = true;
+    // The player's default card group is a standard one.
+    PalaceClient::StandardCardGroup group;
+    group.Cards.isDefaultSet = true;
+    group.Cards.cardSetType = static_cast<int>(PalaceClient::CardSetType::STANDARD);
+    PalaceClient::DataCtr::Instance().CurrentStandardGroupList =
+        std::vector<PalaceClient::StandardCardGroup>{group};
+    mView->StartResultRequests(PalaceClient::ResultRequestsFor(true, true, false, true, true, {54, 12}),
+                               true);
+    ASSERT_TRUE(
+        StepUntil([&] { return mView->StatsAnswer().has_value() && mView->RewardAnswer().has_value(); }));
+    EXPECT_TRUE(*mView->StatsAnswer());
+    EXPECT_TRUE(*mView->RewardAnswer());
+    const auto stats = mServer.Control().RequestsNamed("updateUserStatsWithGameResult");
+    ASSERT_EQ(stats.size(), 1u);
+    EXPECT_EQ(stats[0].Field("userWin"), "1");
+    const auto reward = mServer.Control().RequestsNamed("updateBattleRewardWithResult");
+    ASSERT_EQ(reward.size(), 1u);
+    EXPECT_EQ(reward[0].Field("hpDiff"), "42");
+    EXPECT_EQ(reward[0].Field("cardSetType"), "STANDARD");
+}
+
+TEST_F(ResultRequestsAgainstStandIn, AGuideBattleTakesTheChaptersCardSetAndARefusedRewardIsOnlyLogged) {
+    PalaceClient::DataCtr::Instance().isGuideMode = true;
+    PalaceClient::DataCtr::Instance().GuideModeChapterPath = "ch2/part_3";
+    std::string askedFor;
+    PalaceClient::ClassicGameResultDialogComponent::SetChapterCardSetHook(
+        [&askedFor](const std::string& chapter, int) {
+            askedFor = chapter;
+            return -1; // the chapter has no fitting card group
+        });
+    mView->StartResultRequests(PalaceClient::ResultRequestsFor(false, true, false, true, true, {20, 0}),
+                               true);
+    ASSERT_TRUE(
+        StepUntil([&] { return mView->StatsAnswer().has_value() && mView->RewardAnswer().has_value(); }));
+    EXPECT_EQ(askedFor, "ch2/part_3");
+    EXPECT_TRUE(*mView->StatsAnswer());
+    // The stand-in refuses the INVALID type: the screen stays as it is, no reward dialog.
+    EXPECT_FALSE(*mView->RewardAnswer());
+    const auto reward = mServer.Control().RequestsNamed("updateBattleRewardWithResult");
+    ASSERT_EQ(reward.size(), 1u);
+    EXPECT_EQ(reward[0].Field("cardSetType"), "INVALID");
 }
 
 } // namespace

@@ -56,6 +56,12 @@ std::filesystem::path ScreenFolder() {
 }
 
 void Save(const Platform::Gfx::PixelImage& image, const std::string& name) {
+    // The pictures of one run only: an earlier run's must not pass for this one's.
+    static const bool cleared = [] {
+        std::filesystem::remove_all(ScreenFolder());
+        return true;
+    }();
+    (void)cleared;
     std::filesystem::create_directories(ScreenFolder());
     const std::vector<uint8_t> png = image.EncodePng();
     std::ofstream out(ScreenFolder() / (name + ".png"), std::ios::binary);
@@ -140,10 +146,13 @@ TEST_F(TablePlayTest, ThePointerPlaysTheFourSeatBattleToTheResult) {
     player->mFramesPerAction = 6;
     player->mCooldownFrames = 30;
     std::map<Milestone, Platform::Gfx::PixelImage> shots;
+    std::map<std::string, Platform::Gfx::PixelImage> named;
     Platform::UI::UISystem* ui = mUI.get();
-    player->mOnMilestone = [&shots, ui](Milestone milestone) {
-        ui->CaptureNextFrame(
-            [&shots, milestone](const Platform::Gfx::PixelImage& frame) { shots[milestone] = frame; });
+    player->mOnMilestone = [&shots, &named, ui](Milestone milestone, const std::string& name) {
+        ui->CaptureNextFrame([&shots, &named, milestone, name](const Platform::Gfx::PixelImage& frame) {
+            shots[milestone] = frame;
+            named[name] = frame;
+        });
     };
 
     // The engine runs on its own threads in real time; between frames they get a moment. The bound only
@@ -154,10 +163,8 @@ TEST_F(TablePlayTest, ThePointerPlaysTheFourSeatBattleToTheResult) {
         mRuntime->Step(1.0 / 60);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    for (const auto& [milestone, image] : shots)
-        Save(image, milestone == Milestone::Registered   ? "registered"
-                    : milestone == Milestone::DialogOpen ? "dialog"
-                                                         : "result");
+    for (const auto& [name, image] : named)
+        Save(image, name);
     if (!player->ResultShown()) {
         Platform::Gfx::PixelImage stall;
         ui->CaptureNextFrame([&stall](const Platform::Gfx::PixelImage& f) { stall = f; });

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,15 +17,15 @@
 
 #include "engine/ai/AIPhaseChoices.h"
 #include "engine/ai/AIPredictionManager.h"
-#include "engine/ai/GameStatsComponentBase.h"
-#include "engine/ai/HandCardPrediction.h"
 #include "engine/cards/CardBase.h"
 #include "engine/foundation/CardDeckProperty.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/SettingsReader.h"
+#include "engine/match/stats/GameStatsComponentBase.h"
+#include "engine/match/stats/HandCardPrediction.h"
 #include "engine/server/ASOfflineMatch.h"
-#include "tests/engine/ai/StatsTestSupport.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
+#include "tests/engine/match/stats/StatsTestSupport.h"
 #include "tests/support/OfflineMatch.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -71,6 +72,10 @@ struct InformerCase {
     double mSR;
     bool mValid;
 };
+
+void PrintTo(const InformerCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class InformerScoreTest : public DecisionFixture, public ::testing::WithParamInterface<InformerCase> {};
 
@@ -332,6 +337,10 @@ struct SceneCase {
     int mRivalScene;
 };
 
+void PrintTo(const SceneCase& value, std::ostream* out) {
+    *out << value.mName;
+}
+
 class VSSceneScoreTest : public DecisionFixture, public ::testing::WithParamInterface<SceneCase> {};
 
 TEST_P(VSSceneScoreTest, SceneSharesScoreAsWorked) {
@@ -435,6 +444,10 @@ struct RollOutCountCase {
     double mExpectation;
     double mRisk;
 };
+
+void PrintTo(const RollOutCountCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class RollOutCountTest : public DecisionFixture, public ::testing::WithParamInterface<RollOutCountCase> {
 protected:

@@ -13,8 +13,8 @@
 #include "engine/ai/AIClientManager.h"
 #include "engine/ai/AIUtils.h"
 #include "engine/turns/ClassicModePlayer.h"
-#include "tests/engine/ai/StatsTestSupport.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
+#include "tests/engine/match/stats/StatsTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

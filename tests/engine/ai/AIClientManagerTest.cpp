@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -39,6 +40,10 @@ struct ProbCase {
     // Expected probability per label (in label order, not ranking order).
     std::vector<double> mExpected;
 };
+
+void PrintTo(const ProbCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class ProbDictTest : public ::testing::TestWithParam<ProbCase> {};
 

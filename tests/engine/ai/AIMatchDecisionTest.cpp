@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +130,10 @@ struct MatchCase {
     size_t mSeats;
     int mSeed;
 };
+
+void PrintTo(const MatchCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 // Without look-ahead (every candidate worth the same), so that whole matches stay quick; the roll-outs
 // inside a match are the concurrency test's below.
@@ -298,6 +303,10 @@ struct VSMatchCase {
     // The bound of the VS candidates ("AI_VS_PRESENT_CASE_COUNT").
     int mCases;
 };
+
+void PrintTo(const VSMatchCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 // VS cards without skills, so that only presents, scenes, settlements and seizures of power act, a short
 // wait before the result dialog, and the look-ahead of the case.

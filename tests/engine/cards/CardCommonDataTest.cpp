@@ -23,6 +23,10 @@ struct ResetInfoCase {
     int mCountAfter;
 };
 
+void PrintTo(const ResetInfoCase& value, std::ostream* out) {
+    *out << value.mName;
+}
+
 class CardStateResetInfoAddTest : public ::testing::TestWithParam<ResetInfoCase> {};
 
 TEST_P(CardStateResetInfoAddTest, ComparesResetPointsByNumber) {

@@ -1,6 +1,7 @@
 #include "engine/foundation/ComponentBase.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,10 @@ struct ValidationCase {
     const char* mAttributes;
     const char* mFailure;
 };
+
+void PrintTo(const ValidationCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class ValidateAttributesTest : public ::testing::TestWithParam<ValidationCase> {
 protected:

@@ -1,6 +1,7 @@
 #include "engine/foundation/KeyDictHandler.h"
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -276,6 +277,10 @@ struct LoopChangeCase {
     int mSecondUpdatesInFirstPass;
     bool mSecondInLoopAfterPass;
 };
+
+void PrintTo(const LoopChangeCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class KeyDictHandlerLoopChangeTest : public ::testing::TestWithParam<LoopChangeCase> {
 protected:

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <cstdlib>
 #include <filesystem>
@@ -85,6 +86,11 @@ struct LevelCase {
     int mLineLevel;
     bool mWritten;
 };
+
+void PrintTo(const LevelCase& c, std::ostream* out) {
+    *out << "line level " << c.mLineLevel << " at log level " << c.mLogLevel
+         << (c.mWritten ? ": written" : ": dropped");
+}
 
 class QVLoggerLevelTest : public ::testing::TestWithParam<LevelCase> {
 protected:
@@ -365,6 +371,10 @@ struct NimboCase {
     int mType;
     bool mLogged;
 };
+
+void PrintTo(const NimboCase& c, std::ostream* out) {
+    *out << "type " << c.mType << (c.mLogged ? ": logged" : ": not logged");
+}
 
 class QVLoggerNimboTest : public QVLoggerTest, public ::testing::WithParamInterface<NimboCase> {};
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <atomic>
 #include <chrono>
@@ -84,6 +85,10 @@ struct SleepCase {
     int32_t mGameSpeed;
     int64_t mTicks;
 };
+
+void PrintTo(const SleepCase& c, std::ostream* out) {
+    *out << c.mMilliseconds << " ms at speed " << c.mGameSpeed << " = " << c.mTicks << " ticks";
+}
 
 class QVThreadGameSleepTest : public ::testing::TestWithParam<SleepCase> {};
 

@@ -25,6 +25,8 @@ protected:
     void SetUp() override { SettingsReader::ResetAll(); }
     void TearDown() override {
         SettingsReader::ResetAll();
+        // The output root points at this test's temporary folder, which goes with the test.
+        QVSettings::ForgetOutputRootPath();
         QVSettings::TIP_MSG_DEFAULT_SHOWTIME = 150;
         QVSettings::GAME_WAIT_RESULT_TIME = 90;
         QVExceptionWorker::RestException();
@@ -219,8 +221,10 @@ TEST_F(SettingsReaderTest, LocalRowsWithTheSameKeyLetTheLaterWinAndALaterExtraTe
 // One extra file naming a key twice is a slip in a hand-written folder: refused with the file and the
 // line, and nothing of it is added.
 TEST_F(SettingsReaderTest, AnExtraTextWithAKeyTwiceIsRefusedWhole) {
-    const std::string text = FailureOf(
-        [] { SettingsReader::AddExtraSettings(std::string_view("C,1\nAI_COUNT,1\nAI_COUNT,3\n"), "ExtraSettings.csv"); });
+    const std::string text = FailureOf([] {
+        SettingsReader::AddExtraSettings(std::string_view("C,1\nAI_COUNT,1\nAI_COUNT,3\n"),
+                                         "ExtraSettings.csv");
+    });
     EXPECT_NE(text.find("ExtraSettings.csv line 3"), std::string::npos) << text;
     EXPECT_NE(text.find("the key AI_COUNT occurs twice (first on line 2)"), std::string::npos) << text;
     EXPECT_EQ(SettingsReader::GetTargetDict("C"), nullptr);

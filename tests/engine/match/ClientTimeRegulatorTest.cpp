@@ -1,6 +1,7 @@
 #include "engine/match/ClientTimeRegulator.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <atomic>
 #include <chrono>
@@ -73,6 +74,10 @@ struct TickWaitCase {
     int mReleasingFrame;
 };
 
+void PrintTo(const TickWaitCase& c, std::ostream* out) {
+    *out << c.mTicks << " ticks from tick " << c.mStartTick << ", released on frame " << c.mReleasingFrame;
+}
+
 class ClientTimeRegulatorTickConcurrency : public ::testing::TestWithParam<TickWaitCase> {};
 
 TEST_P(ClientTimeRegulatorTickConcurrency, ReleasesTheWaiterOnTheFrameThatReachesItsTick) {
@@ -125,6 +130,10 @@ struct RealTimeCase {
     int32_t mMilliseconds;
     int mReleasingFrame;
 };
+
+void PrintTo(const RealTimeCase& c, std::ostream* out) {
+    *out << c.mMilliseconds << " ms, released on frame " << c.mReleasingFrame;
+}
 
 class ClientTimeRegulatorRealTimeConcurrency : public ::testing::TestWithParam<RealTimeCase> {};
 
@@ -214,6 +223,10 @@ TEST(ClientTimeRegulatorConcurrency, DestroyingTheClockReleasesItsWaiters) {
 // Stopping a thread that waits on the clock ends the wait at once with ThreadAborted, which the thread's
 // wrapper swallows; the thread can then be joined.
 enum class WaitKind { TICKS, REAL_TIME };
+
+void PrintTo(WaitKind kind, std::ostream* out) {
+    *out << (kind == WaitKind::TICKS ? "ticks" : "real time");
+}
 
 class ClientTimeRegulatorStopConcurrency : public ::testing::TestWithParam<WaitKind> {};
 

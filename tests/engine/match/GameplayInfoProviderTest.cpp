@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct MissingManagerCase {
     std::function<void(const GameplayInfoProvider&)> mCall;
     std::string mExpectedText;
 };
+
+void PrintTo(const MissingManagerCase& value, std::ostream* out) {
+    *out << value.mOperation;
+}
 
 class GameplayInfoProviderMissingManagerTest : public ::testing::TestWithParam<MissingManagerCase> {};
 

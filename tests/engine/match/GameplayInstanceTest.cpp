@@ -1,6 +1,7 @@
 #include "engine/match/GameplayInstance.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <pthread.h>
 
@@ -100,6 +101,10 @@ struct LoggerCase {
     bool mIsMemory;
     bool mIsDummy;
 };
+
+void PrintTo(const LoggerCase& c, std::ostream* out) {
+    *out << "logger type " << static_cast<int>(c.mType);
+}
 
 class GameplayInstanceLoggerTest : public GameplayInstanceTest,
                                    public ::testing::WithParamInterface<LoggerCase> {};

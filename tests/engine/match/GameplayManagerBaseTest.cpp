@@ -1,6 +1,7 @@
 #include "engine/match/GameplayManagerBase.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <atomic>
 #include <future>
@@ -98,6 +99,10 @@ struct FrameCase {
     int64_t mWorkMS;
     int64_t mExpectedSleep;
 };
+
+void PrintTo(const FrameCase& c, std::ostream* out) {
+    *out << "speed " << c.mSpeed << ", " << c.mWorkMS << " ms of work, sleeps " << c.mExpectedSleep;
+}
 
 class GameplayManagerFrameConcurrency : public ManagerFixture,
                                         public ::testing::WithParamInterface<FrameCase> {};

@@ -23,7 +23,7 @@ namespace GameplayEngine {
 namespace {
 
 using PalaceTest::TempDataFolder;
-using Registry = InstanceManager::Registry;
+using RegistryKind = InstanceManager::Registry;
 
 // Records the order in which instances are torn down.
 struct DestoryLog {
@@ -97,9 +97,9 @@ protected:
 };
 
 TEST_F(InstanceManagerTest, CreatingMapsTheCallingThreadUntilItDeletes) {
-    InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "100", InstanceSettings(2));
+    InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "100", InstanceSettings(2));
     QVLogger::ThreadDebug("on the creating thread", "TB");
-    InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "P2", InstanceSettings());
+    InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "P2", InstanceSettings());
     QVLogger::ThreadDebug("newest instance", "TB");
     InstanceManager::DeleteGPInstance("100");
     QVLogger::ThreadDebug("after delete", "TB");
@@ -113,27 +113,29 @@ TEST_F(InstanceManagerTest, CreatingMapsTheCallingThreadUntilItDeletes) {
 }
 
 TEST_F(InstanceManagerTest, DuplicateIDIsRefusedAndFreedAgainByDelete) {
-    auto first = InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "100", InstanceSettings());
+    auto first =
+        InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "100", InstanceSettings());
     try {
-        InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "100", InstanceSettings());
+        InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "100", InstanceSettings());
         FAIL() << "duplicate accepted";
     } catch (const QVException& exception) {
         EXPECT_STREQ(exception.what(), "Instance ID: 100 has already been added! Check your flow!");
     }
-    EXPECT_EQ(InstanceManager::InstanceCount(Registry::GAMEPLAY), 1u);
+    EXPECT_EQ(InstanceManager::InstanceCount(RegistryKind::GAMEPLAY), 1u);
     EXPECT_EQ(InstanceManager::GetGPInstance("100"), first);
 
     // The same ID in the other registry is a different instance.
-    EXPECT_NO_THROW(InstanceManager::Create<RecordingInstance>(Registry::AS, "100", InstanceSettings()));
+    EXPECT_NO_THROW(InstanceManager::Create<RecordingInstance>(RegistryKind::AS, "100", InstanceSettings()));
 
     InstanceManager::DeleteGPInstance("100");
     EXPECT_EQ(first->mDestoryCount.load(), 1);
-    auto second = InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "100", InstanceSettings());
+    auto second =
+        InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "100", InstanceSettings());
     EXPECT_NE(second, first);
 }
 
 TEST_F(InstanceManagerTest, DeletingAnUnknownIDLogsAnErrorAndStillUnmapsTheCaller) {
-    InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "100", InstanceSettings());
+    InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "100", InstanceSettings());
     ClearLog();
     InstanceManager::DeleteGPInstance("nope");
     QVLogger::ThreadDebug("unmapped now", "TB");
@@ -142,21 +144,22 @@ TEST_F(InstanceManagerTest, DeletingAnUnknownIDLogsAnErrorAndStillUnmapsTheCalle
     EXPECT_EQ(LogEntries(), (std::vector<std::string>{"[100][ERROR]\tInvalid GameplayInstance ID: nope",
                                                       "[TB][DEBUG]\tunmapped now",
                                                       "[DEFAULT][ERROR]\tInvalid ASInstance ID: S9"}));
-    EXPECT_EQ(InstanceManager::InstanceCount(Registry::GAMEPLAY), 1u);
+    EXPECT_EQ(InstanceManager::InstanceCount(RegistryKind::GAMEPLAY), 1u);
 }
 
 TEST_F(InstanceManagerTest, DeleteAllTearsDownInRegistrationOrderAndLogs) {
     DestoryLog destoryLog;
     for (const char* id : {"P3", "100", "P1"}) {
-        InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, id, InstanceSettings(), &destoryLog);
+        InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, id, InstanceSettings(),
+                                                   &destoryLog);
     }
-    InstanceManager::Create<RecordingInstance>(Registry::AS, "S1", InstanceSettings(), &destoryLog);
+    InstanceManager::Create<RecordingInstance>(RegistryKind::AS, "S1", InstanceSettings(), &destoryLog);
     ClearLog();
 
     InstanceManager::DeleteGPInstance();
     EXPECT_EQ(destoryLog.mIDs, (std::vector<std::string>{"P3", "100", "P1"}));
-    EXPECT_EQ(InstanceManager::InstanceCount(Registry::GAMEPLAY), 0u);
-    EXPECT_EQ(InstanceManager::InstanceCount(Registry::AS), 1u);
+    EXPECT_EQ(InstanceManager::InstanceCount(RegistryKind::GAMEPLAY), 0u);
+    EXPECT_EQ(InstanceManager::InstanceCount(RegistryKind::AS), 1u);
 
     InstanceManager::DeleteGPInstance();
     InstanceManager::DeleteASInstance();
@@ -167,24 +170,25 @@ TEST_F(InstanceManagerTest, DeleteAllTearsDownInRegistrationOrderAndLogs) {
 }
 
 TEST_F(InstanceManagerTest, LookupGivesTheFirstOrTheNamedInstanceOfItsOwnRegistry) {
-    auto first = InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "100", InstanceSettings());
-    InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "P2", InstanceSettings());
-    auto server = InstanceManager::Create<RecordingInstance>(Registry::AS, "S1", InstanceSettings());
+    auto first =
+        InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "100", InstanceSettings());
+    InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "P2", InstanceSettings());
+    auto server = InstanceManager::Create<RecordingInstance>(RegistryKind::AS, "S1", InstanceSettings());
 
     EXPECT_EQ(InstanceManager::GetGPInstance(), first);
     EXPECT_EQ(InstanceManager::GetASInstance("S1"), server);
-    EXPECT_EQ(InstanceManager::FindInstance(Registry::GAMEPLAY, "S1"), nullptr);
+    EXPECT_EQ(InstanceManager::FindInstance(RegistryKind::GAMEPLAY, "S1"), nullptr);
 
     struct BadLookup {
-        Registry mRegistry;
+        RegistryKind mRegistry;
         std::optional<std::string> mID;
         std::string mText;
     };
     // A server ID is not found among the gameplay instances, nor a gameplay ID among the servers.
     for (const BadLookup& lookup :
-         {BadLookup{Registry::GAMEPLAY, "S1", "Invalid GameplayInstance ID: S1"},
-          BadLookup{Registry::AS, "100", "Invalid GameplayInstance ID: 100"},
-          BadLookup{Registry::GAMEPLAY, "ghost", "Invalid GameplayInstance ID: ghost"}}) {
+         {BadLookup{RegistryKind::GAMEPLAY, "S1", "Invalid GameplayInstance ID: S1"},
+          BadLookup{RegistryKind::AS, "100", "Invalid GameplayInstance ID: 100"},
+          BadLookup{RegistryKind::GAMEPLAY, "ghost", "Invalid GameplayInstance ID: ghost"}}) {
         try {
             InstanceManager::GetImpl(lookup.mRegistry, lookup.mID);
             ADD_FAILURE() << "found " << *lookup.mID;
@@ -197,19 +201,20 @@ TEST_F(InstanceManagerTest, LookupGivesTheFirstOrTheNamedInstanceOfItsOwnRegistr
 }
 
 TEST_F(InstanceManagerTest, FailedConstructionLeavesTheRegistryUsableFromAnyThread) {
-    EXPECT_THROW(InstanceManager::Create<FailingInstance>(Registry::GAMEPLAY, "100", InstanceSettings()),
+    EXPECT_THROW(InstanceManager::Create<FailingInstance>(RegistryKind::GAMEPLAY, "100", InstanceSettings()),
                  std::runtime_error);
-    EXPECT_EQ(InstanceManager::InstanceCount(Registry::GAMEPLAY), 0u);
+    EXPECT_EQ(InstanceManager::InstanceCount(RegistryKind::GAMEPLAY), 0u);
     // Another thread can take the registry lock afterwards, so the failure released it.
-    std::jthread other(
-        [] { InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "100", InstanceSettings()); });
+    std::jthread other([] {
+        InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "100", InstanceSettings());
+    });
     other.join();
-    EXPECT_EQ(InstanceManager::InstanceCount(Registry::GAMEPLAY), 1u);
+    EXPECT_EQ(InstanceManager::InstanceCount(RegistryKind::GAMEPLAY), 1u);
 }
 
 TEST_F(InstanceManagerTest, ThreadMapReplacesEntriesAndLogsAMissingOneUnlessSilent) {
-    auto a = InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "A", InstanceSettings());
-    auto b = InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "B", InstanceSettings());
+    auto a = InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "A", InstanceSettings());
+    auto b = InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "B", InstanceSettings());
     InstanceManager::RemoveThreadInstance(QVThread::GetManagedThreadID(), true);
     ClearLog();
 
@@ -225,8 +230,10 @@ TEST_F(InstanceManagerTest, ThreadMapReplacesEntriesAndLogsAMissingOneUnlessSile
 }
 
 TEST_F(InstanceManagerTest, DeletionForgetsEveryThreadStillMappedToTheInstance) {
-    auto kept = InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "kept", InstanceSettings());
-    auto gone = InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "gone", InstanceSettings());
+    auto kept =
+        InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "kept", InstanceSettings());
+    auto gone =
+        InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "gone", InstanceSettings());
     InstanceManager::AddThreadInstance(911, gone.get());
     InstanceManager::AddThreadInstance(912, kept.get());
     InstanceManager::DeleteGPInstance("gone");
@@ -237,7 +244,7 @@ TEST_F(InstanceManagerTest, DeletionForgetsEveryThreadStillMappedToTheInstance) 
 
 TEST_F(InstanceManagerTest, AnInstanceStillHeldOutlivesItsDeletion) {
     std::shared_ptr<RecordingInstance> held =
-        InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, "100", InstanceSettings());
+        InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, "100", InstanceSettings());
     std::weak_ptr<RecordingInstance> watch = held;
     InstanceManager::DeleteGPInstance("100");
     EXPECT_EQ(held->mDestoryCount.load(), 1);
@@ -258,7 +265,7 @@ TEST(InstanceManagerConcurrency, ThreadsCreateAndDeleteTheirOwnInstancesSideBySi
         workers.push_back(QVThread::ThreadSafeCreate([index] {
             std::string id = "P" + std::to_string(index);
             for (int round = 0; round < ROUNDS; ++round) {
-                InstanceManager::Create<RecordingInstance>(Registry::GAMEPLAY, id, InstanceSettings());
+                InstanceManager::Create<RecordingInstance>(RegistryKind::GAMEPLAY, id, InstanceSettings());
                 QVLogger::ThreadDebug("round " + std::to_string(round), "TB");
                 InstanceManager::GetGPInstance(id);
                 InstanceManager::DeleteGPInstance(id);
@@ -266,7 +273,7 @@ TEST(InstanceManagerConcurrency, ThreadsCreateAndDeleteTheirOwnInstancesSideBySi
         }));
     }
     workers.clear();
-    EXPECT_EQ(InstanceManager::InstanceCount(Registry::GAMEPLAY), 0u);
+    EXPECT_EQ(InstanceManager::InstanceCount(RegistryKind::GAMEPLAY), 0u);
     EXPECT_FALSE(QVExceptionWorker::PeekException().mShowException);
     // Every thread's lines carried its own instance's ID.
     std::vector<std::string> entries = Entries(TempDataFolder::ReadFile(path));

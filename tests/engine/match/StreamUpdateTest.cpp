@@ -168,3 +168,26 @@ TEST(StreamUpdateConcurrency, ViewsNeverReadComponentsInTheMiddleOfAnEngineFrame
     EXPECT_FALSE(binding.mApplied.empty());
     InstanceManager::DeleteGPInstance();
 }
+
+namespace {
+
+// A binding that takes each changed component itself, read-only, as a view bound to it would.
+class ComponentViewBinding : public UIDictionary {
+public:
+    bool IsGameplayUIInitFinish() const override { return true; }
+    void ApplyChangesToUIComponent(const std::string& propertyID) override { mByID.push_back(propertyID); }
+    void ApplyChangesToView(const ComponentBase& component) override { mViewed.push_back(&component); }
+
+    std::vector<std::string> mByID;
+    std::vector<const ComponentBase*> mViewed;
+};
+
+} // namespace
+
+TEST_F(StreamUpdateTest, AViewGetsItsComponentItselfAndNoLookUpByID) {
+    ComponentViewBinding binding;
+    StreamUpdateNimboUI stream(binding);
+    stream.RenderUpdate(mInstance.get());
+    EXPECT_EQ(binding.mViewed, (std::vector<const ComponentBase*>{mA, mB}));
+    EXPECT_TRUE(binding.mByID.empty());
+}

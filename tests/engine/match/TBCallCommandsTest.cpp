@@ -1,6 +1,8 @@
 // Call operations that need a Classic match manager: the decision core's probability test.
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -46,6 +48,27 @@ TEST_F(TBCallCommandsTest, TheProbabilityTestWritesTheChoiceProbabilitiesForALat
     EXPECT_THROW(Run(R"({"Type": "Call", "Content": {"Call": "OnAIUtilGetProbDict", "TargetID": "A",
         "Args": [2, 1.0]}})"),
                  QVException);
+}
+
+// Another layer adds its operations by name; the fixed table's names and a name already added stay as they
+// are, so a registration cannot change what an existing script does.
+TEST(TBCallCommandsRegistry, AddsNewNamesAndRefusesTakenOrEmptyOnes) {
+    int calls = 0;
+    const TBCallCommands::Operation count = [&calls](IGameplayInstance*, const std::string&,
+                                                     const QVArgList*) { ++calls; };
+    EXPECT_FALSE(TBCallCommands::Register("OnTurnEndClicked", count));
+    EXPECT_FALSE(TBCallCommands::Register("OnAIUtilGetProbDict", count)) << "the decision core registered it";
+    EXPECT_FALSE(TBCallCommands::Register("", count));
+    EXPECT_FALSE(TBCallCommands::Register("RegistryTestOperation", nullptr));
+
+    ASSERT_TRUE(TBCallCommands::Register("RegistryTestOperation", count));
+    EXPECT_FALSE(TBCallCommands::Register("RegistryTestOperation", count));
+    EXPECT_TRUE(TBCallCommands::Has("RegistryTestOperation"));
+    const std::vector<std::string> names = TBCallCommands::Names();
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_NE(std::find(names.begin(), names.end(), "RegistryTestOperation"), names.end());
+    EXPECT_TRUE(TBCallCommands::Invoke("RegistryTestOperation", nullptr, "", nullptr));
+    EXPECT_EQ(calls, 1);
 }
 
 } // namespace

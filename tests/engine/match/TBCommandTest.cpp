@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +49,10 @@ struct FormCase {
     std::vector<int> mIndices;
     std::vector<int64_t> mTimestamps;
 };
+
+void PrintTo(const FormCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class TBCommandFileForms : public ::testing::TestWithParam<FormCase> {};
 
@@ -96,6 +101,10 @@ struct MalformedCase {
     const char* mExpectedPiece;
 };
 
+void PrintTo(const MalformedCase& value, std::ostream* out) {
+    *out << value.mName;
+}
+
 class TBCommandMalformedFiles : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(TBCommandMalformedFiles, FailWithAMessageNamingTheFileAndTheLineAndLeaveTheListEmpty) {
@@ -136,6 +145,10 @@ struct CheckedCase {
     bool mReplay;
     const char* mExpectedPiece;
 };
+
+void PrintTo(const CheckedCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class TBCommandCheckedFiles : public ::testing::TestWithParam<CheckedCase> {};
 

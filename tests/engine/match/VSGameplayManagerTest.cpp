@@ -1,6 +1,7 @@
 #include "engine/match/VSGameplayManager.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,10 @@ struct SeizeCase {
     int mExpected;
 };
 
+void PrintTo(const SeizeCase& value, std::ostream* out) {
+    *out << value.mName;
+}
+
 class VSSeizePowerAmountTest : public VSGameplayManagerTest,
                                public ::testing::WithParamInterface<SeizeCase> {};
 
@@ -193,6 +198,10 @@ struct WinnerCase {
     int mVeryLast;
     int mWinner;
 };
+
+void PrintTo(const WinnerCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class VSWinnerTest : public VSGameplayManagerTest, public ::testing::WithParamInterface<WinnerCase> {};
 

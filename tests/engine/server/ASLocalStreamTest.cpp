@@ -1,6 +1,7 @@
 #include "engine/server/ASStream.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,10 @@ struct RouteCase {
     std::string to;            // the result's addressee
     std::vector<bool> reaches; // per client A, B, C (incoming sender is A)
 };
+
+void PrintTo(const RouteCase& c, std::ostream* out) {
+    *out << "from " << c.resultFrom << " to " << c.to;
+}
 
 class ASLocalStreamRouting : public ::testing::TestWithParam<RouteCase> {};
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -225,6 +226,10 @@ struct SeedCase {
     int mSeed;
     int mCopies;
 };
+
+void PrintTo(const SeedCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class ASOfflineVSMatchSeeds : public ::testing::TestWithParam<SeedCase> {
 protected:

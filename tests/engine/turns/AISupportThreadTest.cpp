@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,6 +100,10 @@ struct StatusCase {
     int32_t mStatusDuringRun;
     Statuses mWrites;
 };
+
+void PrintTo(const StatusCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class SupportRunStatusConcurrency : public ::testing::TestWithParam<StatusCase> {};
 

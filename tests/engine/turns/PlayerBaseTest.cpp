@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +86,10 @@ struct SeatLinkCase {
     std::vector<int32_t> mPositions;
     std::vector<std::string> mAllies;
 };
+
+void PrintTo(const SeatLinkCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class PlayerSeatLinkTest : public PlayerBaseTestBase, public ::testing::WithParamInterface<SeatLinkCase> {};
 
@@ -216,6 +221,10 @@ struct SkillTargetCase {
     // The expected choice, or empty when the look-up must fail.
     std::string mExpected;
 };
+
+void PrintTo(const SkillTargetCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class PlayerSkillTargetTest : public PlayerBaseTestBase,
                               public ::testing::WithParamInterface<SkillTargetCase> {};
@@ -497,8 +506,8 @@ TEST_F(PlayerSeatTest, PlayerRecordHasItsKeysInOrderWithTheValuesOfTheMoment) {
     // The base counts the seat's cards in its hand pile, not its card dictionary.
     Cards::CardBase* first = MakeCard(instance, "KingCard", 5, seat);
     Cards::CardBase* second = MakeCard(instance, "QueenCard", 6, seat);
-    seat->mHandCardPile->GetCardDict()->Add(5, first);
-    seat->mHandCardPile->GetCardDict()->Add(6, second);
+    seat->GetHandCardPile()->GetCardDict()->Add(5, first);
+    seat->GetHandCardPile()->GetCardDict()->Add(6, second);
     seat->AddOneCard(first);
 
     EXPECT_EQ(seat->ToJsonData().dump(),
@@ -635,7 +644,7 @@ TEST_F(PlayerCardTest, RemovingACardFromTheOwnersHandMovesItOutOfTheHandPileForE
     const Actions::EngineActionList sent = ServerActions(instance);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]->GetClassName(), "CardPileMoveAction");
-    EXPECT_EQ(sent[0]->mTargetID, owner->mHandCardPile->GetID());
+    EXPECT_EQ(sent[0]->mTargetID, owner->GetHandCardPile()->GetID());
 }
 
 TEST_F(PlayerCardTest, UnselectHandcardsOnlyTouchesSelectedCards) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,10 @@ struct TwoReportsCase {
     bool mNextPhaseEnds;
 };
 
+void PrintTo(const TwoReportsCase& value, std::ostream* out) {
+    *out << value.mName;
+}
+
 class TwoReportsInOnePassTest : public ::testing::TestWithParam<TwoReportsCase> {};
 
 TEST_P(TwoReportsInOnePassTest, TheSecondIsJudgedAgainstTheNextPhase) {
@@ -146,6 +151,10 @@ struct EligibilityCase {
     enum class Names { Current, Other, Nothing } mNames;
     bool mEnds;
 };
+
+void PrintTo(const EligibilityCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class NoneEligibilityTest : public ::testing::TestWithParam<EligibilityCase> {};
 

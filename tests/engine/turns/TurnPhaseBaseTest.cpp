@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,10 @@ struct SupportRequestCase {
     bool mIsAIInstance;
     bool mRequested;
 };
+
+void PrintTo(const SupportRequestCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class StartWrapSupportRequestTest : public ::testing::TestWithParam<SupportRequestCase> {};
 
@@ -239,6 +244,10 @@ struct NameCase {
     bool mCreatable;
     bool mIsWaitPhase;
 };
+
+void PrintTo(const NameCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class PhaseNameTest : public ::testing::TestWithParam<NameCase> {};
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "client/foundation/ComputerSeatInstance.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/WordParser.h"
 #include "client/net/HTTPRequestDoll.h"
@@ -20,14 +21,11 @@
 #include "client/net/bots/AIPlayerController.h"
 #include "engine/actions/EngineActionBase.h"
 #include "engine/actions/EngineActionQueueManager.h"
-#include "engine/foundation/EngineStateLock.h"
-#include "engine/foundation/InstanceSettings.h"
 #include "engine/foundation/SettingsReader.h"
-#include "engine/match/ClassicGameplayManager.h"
-#include "engine/match/GameplayInstance.h"
 #include "engine/match/InstanceManager.h"
 #include "platform/net/HttpClient.h"
 #include "tests/client/ClientTestSupport.h"
+#include "tests/support/ProcessThreads.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/RestControl.h"
 
@@ -50,7 +48,7 @@ struct HostSeat {
     std::string mUid;
     std::set<int> mReadySeats;
     bool mStarted = false;
-    std::shared_ptr<GameplayEngine::AIInstance> mInstance;
+    std::unique_ptr<PalaceClient::ComputerSeatInstance> mInstance;
 
     void Pump() {
         QVSocketCtr& socket = QVSocketCtr::Instance();
@@ -81,31 +79,22 @@ struct HostSeat {
                 Send(5);
             } else if (id == 7) {
                 mStarted = true;
-                mInstance = GameplayEngine::InstanceManager::CreateAIInstance(
-                    mUid,
-                    GameplayEngine::InstanceSettings(
-                        5000, GameplayEngine::InstanceSettings::LoggerType::MEMORY_LOG),
-                    GameplayEngine::GameplayManagerKind::CLASSIC, nullptr);
+                mInstance = PalaceClient::ComputerSeatInstance::Create(mUid, 5000);
                 // The host's table asks the room to deal.
                 PalaceClient::InGameActionMessage init(9, {mSeat}, {0, 1, 2, 3},
                                                        PalaceClient::InGameData("MatchInitAction"));
                 socket.Talk(QVSocketMessageGenerator::GenerateGeneralInGameActionMessage(init));
             } else if ((id == 9 || id == 10) && mInstance) {
-                PalaceClient::QVSocketIngestion::Ingest(text, mSeats, *mInstance->GetActionManager(), "HOST");
+                PalaceClient::QVSocketIngestion::Ingest(text, mSeats, mInstance->Queue(), "HOST");
             }
         }
         if (!mInstance) {
             return;
         }
-        auto* manager =
-            dynamic_cast<GameplayEngine::ClassicGameplayManager*>(mInstance->GetGameplayManager());
-        {
-            GameplayEngine::EngineStateGuard guard(mInstance.get());
-            if (manager == nullptr || manager->GetCurrentStateName() == "InActive") {
-                return;
-            }
+        if (!mInstance->MatchHasBegun()) {
+            return;
         }
-        for (const auto& action : mInstance->GetActionManager()->ExtractServerQueue()) {
+        for (const auto& action : mInstance->Queue().ExtractServerQueue()) {
             const auto text = PalaceClient::QVSocketRelay::GenerateRelay(
                 PalaceClient::QVSocketRelay::RouteOf(*action), action->ToJson(), mUid,
                 DataCtr::Instance().PlayerKey, mSeat);
@@ -279,6 +268,11 @@ TEST_F(BotRoomPlayers, ABotWhoseRoomWaitFailsRemovesItself) {
 }
 
 TEST_F(BotRoomPlayers, ThreeBotsAndTheHostPlayAClassicMatchToItsResult) {
+    // The host is in its room: whatever runs now (its socket client, the stand-ins, the HTTP client)
+    // stays; everything the bots and the match add must go again.
+    const std::size_t threadsBefore = PalaceTest::ProcessThreadCount();
+    const std::size_t instancesBefore =
+        GameplayEngine::InstanceManager::InstanceCount(GameplayEngine::InstanceManager::Registry::GAMEPLAY);
     FillWithBots();
     mHost.Send(4);
     ASSERT_TRUE(Step([&] { return mHost.mStarted; }, 3000));
@@ -307,6 +301,21 @@ TEST_F(BotRoomPlayers, ThreeBotsAndTheHostPlayAClassicMatchToItsResult) {
                       GameplayEngine::InstanceManager::Registry::GAMEPLAY, uid),
                   nullptr);
     }
+    // The host leaves its seat's instance too: the instance count and the threads are back where they
+    // were (the bots' socket threads and every engine thread joined).
+    mHost.mInstance.reset();
+    EXPECT_EQ(
+        GameplayEngine::InstanceManager::InstanceCount(GameplayEngine::InstanceManager::Registry::GAMEPLAY),
+        instancesBefore);
+    std::size_t threadsAfter = 0;
+    EXPECT_TRUE(Step(
+        [&] {
+            threadsAfter = PalaceTest::ProcessThreadCount();
+            return threadsAfter <= threadsBefore;
+        },
+        600))
+        << threadsAfter << " threads, " << threadsBefore << " before";
+    EXPECT_EQ(threadsAfter, threadsBefore);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "client/foundation/SharedPopups.h"
 #include "client/table/vs/VSTemplates.h"
+#include "engine/foundation/MessageReader.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIGrid.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/UISprite.h"
 #include "platform/ui/UISystem.h"
 #include "platform/ui/UITestDriver.h"
+#include "platform/ui/UITweener.h"
 #include "tests/client/ClientTestSupport.h"
 #include "tests/client/table/vs/VSFakeTable.h"
 
@@ -83,6 +85,29 @@ TEST_F(VSBoardViewsTest, ADropOnALocationSendsSelectMoveUnselectInThatOrder) {
     EXPECT_EQ(CardObject()->Parent(), mLocation->Display->LocationMyCardParentObject);
     EXPECT_FALSE(mLocation->Display->mIsHighlighted);
     EXPECT_FALSE(CardObject()->GetComponent<VSSceneDragDropCard>()->mInteractable);
+}
+
+TEST_F(VSBoardViewsTest, ADragStartedWhileTheCardStillUnfoldsStaysUnderThePointer) {
+    Platform::UI::UITestDriver driver(*mUI);
+    // The hand was just laid out again: the card's unfold has a quarter of a second to run.
+    const auto unfold =
+        Platform::UI::UITweener::TweensOf(*CardObject(), VSSceneCardComponent::CARD_FOLDING_TWEENER_GROUP);
+    ASSERT_FALSE(unfold.empty());
+    for (auto* tween : unfold)
+        tween->ResetToBeginning();
+    CardObject()->GetComponent<VSSceneCardComponent>()->PlayFoldingTweener();
+    StepFrames(12);
+    ASSERT_TRUE(unfold.front()->Enabled()) << "the unfold is still on its way";
+    ASSERT_TRUE(driver.Drag(CardPath(), {0, 300, 0}, 2, false));
+    const Platform::Vec3 held = CardObject()->WorldPosition();
+    StepFrames(20);
+    // The pointer holds still, so the card does too: the unfold no longer moves it.
+    EXPECT_NEAR(CardObject()->WorldPosition().x, held.x, 0.01);
+    EXPECT_NEAR(CardObject()->WorldPosition().y, held.y, 0.01);
+    for (auto* tween : unfold)
+        EXPECT_FALSE(tween->Enabled());
+    driver.Release();
+    StepFrames(2);
 }
 
 TEST_F(VSBoardViewsTest, AReleaseOffEveryLocationReturnsTheCardAndMovesNothing) {
@@ -170,6 +195,61 @@ TEST_F(VSBoardViewsTest, ScoreLabelsShowTheNumbersInTheirColours) {
     mTable->mLocations["Scene_1"] = facts;
     mLocation->ApplyChanges("Scene_1");
     EXPECT_EQ(display->LocationEnemyScore->Text(), "0");
+}
+
+TEST_F(VSBoardViewsTest, ALongPressOpensTheLocationDetailAndItsBackButtonClosesIt) {
+    GameplayEngine::MessageReader::InitStringResources(
+        "Key,Text,Type\n"
+        "UI_LOCATION_INFO_DETAILED,{0} ({1}) settles at {2},NORMAL\n"
+        "UI_CARD_INFO_SKILL,{0}: {1},NORMAL\n"
+        "UI_LOCATION_INFO_Scene_Garden_1,Flowers grow here.,NORMAL\n");
+    VSLocationFacts facts = Location("Scene_1");
+    facts.mDisplayName = "Garden";
+    facts.mRarity = "SR";
+    facts.mBaseHP = 22;
+    facts.mSkills = {{"Bloom", "Royal cards gain 1 HP."}};
+    mTable->mLocations["Scene_1"] = facts;
+    mLocation->ApplyChanges("Scene_1");
+    StepFrames(2);
+    Platform::UI::UITestDriver driver(*mUI);
+    const std::string picture = "VSLocationParentObject/vs_location/vs_location_display/LocationBackground";
+    const auto window = [this] { return mRuntime->FindByName("vs_location_detailed_info", true); };
+
+    // A tap, and a press released before the press has gone half its way, open nothing.
+    ASSERT_TRUE(driver.Click(picture));
+    ASSERT_TRUE(driver.Hold(picture, 0.25));
+    StepFrames(2);
+    EXPECT_EQ(window(), nullptr);
+
+    ASSERT_TRUE(driver.Hold(picture, 0.6));
+    StepFrames(2);
+    ASSERT_NE(window(), nullptr);
+    auto* detail = window()->GetComponent<VSSceneLocationDetailedInfoController>();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->LocationInfo->Text(),
+              "Garden (SR) settles at 22\nBloom: Royal cards gain 1 HP.\n\nFlowers grow here.");
+    // The window's own display shows the location's numbers but no cards and no target button.
+    EXPECT_EQ(detail->LocationDisplayController->mCurrentMode,
+              VSSceneLocationDisplayController::Mode::UI_Detailed_View);
+    EXPECT_EQ(detail->LocationDisplayController->LocationMyCardParentObject, nullptr);
+    EXPECT_FALSE(detail->WalkThroughButton->ActiveSelf());
+    // Nothing under the open window takes a touch: pressing the location again opens no second one.
+    EXPECT_FALSE(driver.Hold(picture, 0.6));
+    StepFrames(2);
+    int windows = 0;
+    for (Platform::SceneObject* child : mLocation->Object().Children())
+        windows += child->Name() == "vs_location_detailed_info" && !child->DestroyPending() ? 1 : 0;
+    EXPECT_EQ(windows, 1);
+
+    ASSERT_TRUE(driver.Click(window()->Path() + "/Window/Return/Button"));
+    StepFrames(2);
+    EXPECT_EQ(window(), nullptr);
+    auto* pressHold = mRuntime->Find(picture)->GetComponent<VSSceneLocationPressHoldController>();
+    EXPECT_FALSE(pressHold->mShowingDetailedInfo);
+    // Closed, a new long press opens it again.
+    ASSERT_TRUE(driver.Hold(picture, 0.6));
+    StepFrames(2);
+    EXPECT_NE(window(), nullptr);
 }
 
 } // namespace

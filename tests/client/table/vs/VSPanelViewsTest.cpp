@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "client/foundation/DataCtr.h"
+#include "platform/crypto/Crypto.h"
+#include "platform/gfx/PixelImage.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UISprite.h"
 #include "platform/ui/UITweener.h"
 #include "tests/client/ClientTestSupport.h"
 #include "tests/client/table/vs/VSFakeTable.h"
@@ -57,6 +61,37 @@ TEST_F(VSPanelViewsTest, HitPointChangesPlayTheirDifferenceInTheirColour) {
     hp->mBoomTestScript->mLastPlayed.clear();
     hp->ApplyChanges("100_HP");
     EXPECT_EQ(hp->mBoomTestScript->mLastPlayed, "");
+}
+
+TEST_F(VSPanelViewsTest, AnIconAddressShowsTheFetchedPictureInTheIconsPlace) {
+    // A room seat whose icon is an address, with its picture already stored as image text.
+    Platform::Gfx::PixelImage picture(12, 12, Platform::Gfx::Color::Bytes(30, 160, 60));
+    const std::vector<uint8_t> png = picture.EncodePng();
+    PalaceClient::UserDataContent seat("300");
+    seat.UserName = "Sam";
+    seat.UserIcon = "https://icons.test/u/300/132";
+    seat.ImageString = Platform::Crypto::Base64Encode(
+        std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    PalaceClient::DataCtr::Instance().isGuideMode = false;
+    PalaceClient::DataCtr::Instance().RoomData.RefreshUserData(1, seat);
+
+    Platform::SceneObject* panel = mRuntime->CreateObject("player_2");
+    auto* view = panel->AddComponent<VSScenePlayerController>();
+    view->UserIcon = panel->CreateChild("UserIcon")->AddComponent<Platform::UI::UISprite>();
+    view->UserIcon->SetSize(110, 110);
+    view->UserIcon->Object().SetActive(false);
+    view->UserIconLoading = panel->CreateChild("UserIconLoading");
+    view->UserIconPicture = panel->CreateChild("UserIconPicture");
+    auto* texture = view->UserIconPicture->AddComponent<Platform::UI::UITexture>();
+    view->UserIconPicture->SetActive(false);
+    view->ApplyChanges("300");
+    StepFrames(3);
+
+    EXPECT_TRUE(texture->HasImage());
+    EXPECT_EQ(texture->mWidth, 110);
+    EXPECT_TRUE(view->UserIconPicture->ActiveSelf());
+    EXPECT_FALSE(view->UserIconLoading->ActiveSelf());
+    EXPECT_FALSE(view->UserIcon->Object().ActiveSelf()) << "the built-in icon does not show under it";
 }
 
 TEST_F(VSPanelViewsTest, NegativeLoyaltyIsOutlined) {

@@ -211,39 +211,6 @@ std::string ExceptionText(const std::function<void()>& run) {
 
 // ---- Behead ----
 
-// The General (attack 3, recovery 1) beheads: a strong card costs the target the attack, a weak one gives
-// the source the recovery, and the King turns on the source.
-TEST(BeheadResult, AcceptsOnlyTheChangesTheDiscardedCardAllows) {
-    struct Case {
-        const char* mDiscarded;
-        int mSourceChange;
-        int mTargetChange;
-        bool mAccepted;
-    };
-    const Case cases[] = {
-        {"DukeCard", 0, -3, true},   // HP 5: the target loses the attack
-        {"DukeCard", 1, 0, false},   // HP 5 is no weak card
-        {"BaronCard", 0, -3, false}, // HP 4 must not cost the target anything
-        {"BaronCard", 1, 0, true},   // HP 4: the source recovers
-        {"BaronCard", 0, 0, false},  // ... by exactly the recovery
-        {"KingCard", -6, 0, true},   // the King: -(3 + the King's attack 3) to the source
-        {"KingCard", -3, 0, false},  // only the attack of the Behead card is not enough
-        {"MaidCard", 1, 0, true},    // HP 2
-    };
-    ClassicWorld world;
-    const ClassicCardBaseInfo* general = RecordOf("GeneralCard");
-    ASSERT_EQ(general->mAttack, 3);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.mDiscarded) + " " + std::to_string(c.mSourceChange) + "/" +
-                     std::to_string(c.mTargetChange));
-        const ClassicCardBaseInfo* discarded = RecordOf(c.mDiscarded);
-        ASSERT_NE(discarded, nullptr);
-        EXPECT_EQ(Behead::IsAcceptedResult(general->mAttack, general->mRecover, *discarded, c.mSourceChange,
-                                           c.mTargetChange),
-                  c.mAccepted);
-    }
-}
-
 TEST(BeheadResult, AppliesTheChangesDiscardsTheCardAndEndsTheUse) {
     ClassicWorld world;
     auto behead = world.Replace<Behead>("Behead");

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +127,10 @@ struct DrawRuleRow {
     const char* mOwnerPhase;
     const char* mMirrorPhase;
 };
+
+void PrintTo(const DrawRuleRow& value, std::ostream* out) {
+    *out << (value.mCombo ? "combo, " : "no combo, ") << value.mSeats << " seats";
+}
 
 class ClassicDrawRuleTest : public testing::TestWithParam<DrawRuleRow> {};
 

@@ -1,6 +1,7 @@
 #include "engine/turns/controls/ButtonBase.h"
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ struct ThrottleCase {
     int mExpectedClicks;
     int mExpectedThrottled;
 };
+
+void PrintTo(const ThrottleCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class ButtonThrottleTest : public ButtonBaseTest, public ::testing::WithParamInterface<ThrottleCase> {};
 

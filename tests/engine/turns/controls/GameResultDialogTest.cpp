@@ -1,4 +1,5 @@
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ struct ClassicCase {
     const char* mExpectedSummary;
     std::vector<Status> mExpectedStatuses;
 };
+
+void PrintTo(const ClassicCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class ClassicResultTest : public ResultDialogTest, public ::testing::WithParamInterface<ClassicCase> {};
 

@@ -1,4 +1,5 @@
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ struct TradeEnableCase {
     const char* mExtraSettings;
     bool mExpectedDisabled;
 };
+
+void PrintTo(const TradeEnableCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class TradeButtonEnableTest : public ::testing::TestWithParam<TradeEnableCase> {};
 
@@ -298,6 +303,10 @@ struct ChoiceCase {
     bool mYes;
     const char* mExpectedAction;
 };
+
+void PrintTo(const ChoiceCase& value, std::ostream* out) {
+    *out << value.mName;
+}
 
 class ChoiceButtonTest : public ::testing::TestWithParam<ChoiceCase> {};
 

@@ -1,6 +1,7 @@
 #include "engine/turns/vs/VSTurns.h"
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,10 @@ struct PrepareCase {
     const char* mClientID;
     bool mStarter;
 };
+
+void PrintTo(const PrepareCase& value, std::ostream* out) {
+    *out << value.mClientID << (value.mStarter ? " (starter)" : "");
+}
 
 class VSPrepareHandCardTurnTest : public ::testing::TestWithParam<PrepareCase> {};
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace Platform {
+class SceneObject;
+}
+
+namespace PalaceClient {
+
+class GalUICtr;
+
+// The story's views, built in code: the player with its widgets (background, illustration, two
+// portrait slots, text box with name plate and typed line, tap area, auto switch, the two overlay
+// views, next-chapter dialog and card-draw panel), and the chapter list's rows. Every view is named,
+// so walks and tests reach it by path.
+namespace StoryViews {
+
+enum class PlayerKind { Story, Overlay };
+
+// Builds the widgets under `parent` and adds the player (a subclass when given) on `parent`.
+GalUICtr* BuildPlayer(Platform::SceneObject* parent, PlayerKind kind, GalUICtr* player = nullptr);
+// Fills a player's widget fields from the views BuildPlayer made under `parent`.
+void BindPlayer(GalUICtr& player, Platform::SceneObject* parent);
+// A chapter row: a tap area "background" and the labels "Title", "Stars" and "Time".
+void BuildChapterRow(Platform::SceneObject* row);
+void FillChapterRow(Platform::SceneObject* row, const std::string& title, const std::string& stars,
+                    const std::string& time);
+
+} // namespace StoryViews
+
+} // namespace PalaceClient
