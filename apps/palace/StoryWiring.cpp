@@ -10,6 +10,7 @@
 #include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/SceneControllerBase.h"
+#include "client/story/InGamePlotMgr.h"
 #include "client/story/StoryScenes.h"
 #include "client/table/InGameSceneManager.h"
 #include "client/table/TablePointerPlayer.h"
@@ -57,6 +58,7 @@ void AttachPointer(Platform::Runtime& runtime, const Platform::SceneInfo& scene)
 
 void InstallStory(Platform::Runtime& runtime) {
     PalaceClient::StoryScenes::Register(runtime);
+    PalaceClient::InGamePlotMgr::Install();
     PalaceClient::VS::VSSceneManager::Register(runtime);
     PalaceClient::TableServices& table = PalaceClient::TableServices::Current();
     if (!table.mOfflineHost)

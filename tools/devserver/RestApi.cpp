@@ -650,7 +650,11 @@ void RestApi::Impl::Register() {
                 throw Refusal{"ERROR_NOT_ENOUGH_SILVER"};
             }
             mDb.Exec("UPDATE users SET silver = silver - ? WHERE uid = ?", {std::to_string(cost), uid});
-            mDb.Exec("UPDATE cards SET level = level + 1 WHERE uuid = ?", {r.Get("cardUUID")});
+            // A VS card's next level is the next type id, as the client counts it; the stand-in keeps both.
+            mDb.Exec(
+                "UPDATE cards SET level = level + 1, type_id = CASE WHEN type_id >= 100000 THEN type_id + 1 "
+                "ELSE type_id END WHERE uuid = ?",
+                {r.Get("cardUUID")});
         }};
     mHandlers["cardretire"] = {
         true, [this](const FormRequest& r, const std::string& uid, Json&) {

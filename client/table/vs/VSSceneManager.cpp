@@ -49,6 +49,11 @@ std::string OwnerUID() {
     return DataCtr::Instance().UserData.UID();
 }
 
+VSSceneManager::ReplayStarter& ReplayStarterSlot() {
+    static VSSceneManager::ReplayStarter starter;
+    return starter;
+}
+
 UIDictionary* MakeVSDictionary(SceneObject& object) {
     return object.AddComponent<VSSceneUIDictionary>();
 }
@@ -362,7 +367,32 @@ void VSSceneManager::UpdateUIComponent() {
         localStreamUpdater->RenderUpdate(mMainInstance.get());
 }
 
+void VSSceneManager::SetReplayStarter(ReplayStarter starter) {
+    ReplayStarterSlot() = std::move(starter);
+}
+
+void VSSceneManager::StartReplay() {
+    isReplayStarted = true;
+    const std::string replay = DataCtr::Instance().PlayerChooseToPlay;
+    QVLogger::Info("Start the replay " + replay);
+    if (!ReplayStarterSlot()) {
+        QVLogger::Error("No replay can be played on this table: " + replay);
+        return;
+    }
+    try {
+        mMainInstance = ReplayStarterSlot()(replay);
+    } catch (const std::exception& failure) {
+        QVLogger::Error("Fail to start the replay " + replay + ": " + failure.what());
+        mMainInstance = nullptr;
+    }
+    if (UIDictionary* binding = UIDictionary::Instance())
+        binding->SetMainGameplayInstance(mMainInstance);
+    isGameplayInitialized = mMainInstance != nullptr;
+}
+
 void VSSceneManager::TableTick() {
+    if (!isReplayStarted && DataCtr::Instance().isReplayMode)
+        StartReplay();
     UIDictionary* binding = UIDictionary::Instance();
     if (mMainInstance == nullptr || binding == nullptr) {
         timer = 0;
@@ -391,9 +421,26 @@ void VSSceneManager::TableTick() {
             }
         }
     }
-    if (hasPlayers)
+    if (hasPlayers) {
         UpdateUIComponent();
+        ShowEffectsUnlessResult();
+    }
     timer = 0;
+}
+
+void VSSceneManager::ShowEffectsUnlessResult() {
+    // The match result goes over everything: the effects still queued for the match's end play on
+    // unseen instead of covering the result window for several seconds.
+    UIDictionary* binding = UIDictionary::Instance();
+    SceneObject* result =
+        binding != nullptr ? binding->GetGameObjectByPropertyId("VSGameResultDialog") : nullptr;
+    SceneObject* window = result != nullptr ? result->FindChild("Window") : nullptr;
+    SceneObject* effects = UICamera != nullptr ? UICamera->FindChild("EffectCamera") : nullptr;
+    if (window == nullptr || effects == nullptr)
+        return;
+    const bool resultOpen = window->ActiveInHierarchy();
+    if (effects->ActiveSelf() == resultOpen)
+        effects->SetActive(!resultOpen);
 }
 
 void VSSceneManager::OnSendEmojiMessage(int emojiId) {

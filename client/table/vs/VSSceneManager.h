@@ -94,6 +94,8 @@ public:
     void TableTick();
     void RegisterUIComponent();
     void UpdateUIComponent();
+    // Hides the effect layer while the result window is open.
+    void ShowEffectsUnlessResult();
     void OnSendEmojiMessage(int emojiId);
     void OnPlayerTryToQuitGame();
     void OnPlayerChoosesToQuit() override;
@@ -103,6 +105,15 @@ public:
 
     const std::shared_ptr<GameplayEngine::GameplayInstance>& MainInstance() const { return mMainInstance; }
     int RegistrationFailures() const { return mRegistrationFailures; }
+
+    // A replay's match: the app starts the recorded match's instance from the replay the player chose
+    // (DataCtr::PlayerChooseToPlay), together with whatever waits for its messages to be digested, and
+    // hands back the instance (null when it cannot be started). The table has no replay of its own.
+    using ReplayStarter =
+        std::function<std::shared_ptr<GameplayEngine::GameplayInstance>(const std::string& replay)>;
+    static void SetReplayStarter(ReplayStarter starter);
+    // The first tick in replay mode starts the replay, once.
+    void StartReplay();
 
     // Registers the scene (build index 4) and its templates.
     static void Register(Platform::Runtime& runtime);

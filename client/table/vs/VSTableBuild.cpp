@@ -107,6 +107,8 @@ SceneObject* DialogWindow(SceneObject* object, const std::string& title, float w
     SceneObject* window = Node(object, "Window");
     if (shade)
         Sprite(Node(window, "Shade"), 2400, 1080, "", Color::Bytes(0, 0, 0, 110), depth);
+    // An opaque backing under the frame: the table must not show through the window's body.
+    Sprite(Node(window, "Backing"), width - 24, height - 24, "", Color::Bytes(46, 50, 62), depth);
     Sprite(Node(window, "Frame"), width, height, "Texture/VSScene/dialog_frame", Color::White(), depth + 1);
     Label(window, "Title", 0, height / 2 - 46, title, 36, depth + 2, GOLD, width);
     window->SetActive(false);
@@ -206,7 +208,8 @@ SceneObject* BuildResultDialog(Platform::Runtime& runtime, SceneObject* parent) 
     for (int i = 0; i < 2; ++i) {
         const float y = 90 - 80.0f * static_cast<float>(i);
         SceneObject* row = Node(window, "Row" + std::to_string(i), 0, y);
-        Sprite(row, 1000, 64, "", Color::Bytes(255, 255, 255, 25), 24);
+        // The row's band is a child of its own under the labels, so it never tints their text.
+        Sprite(Node(row, "Band"), 1000, 64, "", Color::Bytes(255, 255, 255, 25), 23);
         auto* item = row->AddComponent<ClassicResultItem>();
         item->NameLabel = Label(row, "Name", -330, 0, "", 30, 25);
         item->ResultLabel = Label(row, "Result", -20, 0, "", 30, 25, GOLD);

@@ -174,8 +174,17 @@ bool VSTablePointerPlayer::TryPickBoardCard() {
     SceneObject* parent = GetRuntime().FindByName("VSLocationParentObject", true);
     if (parent == nullptr)
         return false;
-    std::vector<SceneObject*> pending{parent};
     std::vector<SceneObject*> candidates;
+    // The audit may also ask for a card of the own hand: the engine highlights the candidates there
+    // (unlike the hand's playable cards, which only carry the playable frame).
+    if (SceneObject* hand = GetRuntime().FindByName("MyCardPanel", true)) {
+        for (SceneObject* object : hand->Children()) {
+            auto* card = object->GetComponent<VSSceneCardComponent>();
+            if (card != nullptr && card->mVSCard.mHighlighted && !card->IsCardClicked())
+                candidates.push_back(object);
+        }
+    }
+    std::vector<SceneObject*> pending{parent};
     while (!pending.empty()) {
         SceneObject* object = pending.back();
         pending.pop_back();

@@ -213,6 +213,18 @@ TEST_F(CardGroupScene, CachedGroupsAreShownWithoutAskingAgain) {
     EXPECT_NE(mLog.find("Using local cached card group data"), std::string::npos);
 }
 
+TEST_F(CardGroupScene, AFailedReloadStillShowsTheGroupsItHas) {
+    Palace::DevServer::RestFault fault;
+    fault.mKind = Palace::DevServer::RestFault::Kind::HTTP_500;
+    mServer.Control().SetFault("getcardgroups", fault);
+    DataCtr::Instance().IsCurrentStandardGroupCached = false;
+    // Open waits for the group to be shown and the loading dialog to end.
+    Open();
+    EXPECT_EQ(Sent("getcardgroups").size(), 1u);
+    EXPECT_FALSE(DataCtr::Instance().IsCurrentStandardGroupCached);
+    EXPECT_EQ(Editor()->LastCheck().tipKey, "UI_CARD_GROUP_TIP_DONE");
+}
+
 TEST_F(CardGroupScene, OnlyTheFirstDefaultGroupKeepsItsStar) {
     DataCtr& data = DataCtr::Instance();
     bool loaded = false;

@@ -192,15 +192,17 @@ TEST_F(StorySceneTest, BackFromABattleTheScriptResumesAtTheGivenStep) {
     DataCtr& data = DataCtr::Instance();
     data.isGuideMode = true;
     data.GuideModeChapterPath = "ch1/part_2";
-    data.GuideModePlayCount = 3;
+    // The step after the battle of ch1/part_2.
+    data.GuideModePlayCount = 4;
     EnterStory();
     StepFrames(2);
+    ASSERT_NE(Story(), nullptr);
     EXPECT_FALSE(data.isGuideMode);
     EXPECT_TRUE(Story()->GalUI->ActiveSelf());
     EXPECT_FALSE(Story()->Prepare->ActiveSelf());
     EXPECT_EQ(Story()->Player()->currentPath, "ch1/part_2");
     EXPECT_EQ(Story()->Player()->ShownLine(), WordParser::Instance().getStoryLine("C1_09"));
-    EXPECT_EQ(Story()->Player()->mPlayedCount, 4);
+    EXPECT_EQ(Story()->Player()->mPlayedCount, 5);
 }
 
 TEST_F(StorySceneTest, TheExitAsksFirstAndLeavingForgetsTheChapter) {

@@ -47,6 +47,8 @@ protected:
     void TearDown() override {
         UIInstructorComponent::SetOverlayFactory({});
         PalaceClient::TableServices::Current() = PalaceClient::TableServices{};
+        // An unknown target is an engine error: the process-wide error flag must not reach the next test.
+        GameplayEngine::QVExceptionWorker::RestException();
         mUI.reset();
         ClientFixture::TearDown();
     }

@@ -164,5 +164,26 @@ TEST_F(VSSceneManagerTest, TicksComeEveryFourthFrameWithASteadyFrameTime) {
     EXPECT_EQ(ticks, (std::vector<int>{4, 8, 12}));
 }
 
+TEST_F(VSSceneManagerTest, AReplayStartsOnTheFirstTickAndOnlyOnce) {
+    auto* scene = mRuntime->FindByName("Communication")->GetComponent<VSSceneManager>();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->MainInstance(), nullptr) << "no instance is made at scene start outside a guide battle";
+    std::vector<std::string> started;
+    VSSceneManager::SetReplayStarter([&started](const std::string& replay) {
+        started.push_back(replay);
+        return std::shared_ptr<GameplayEngine::GameplayInstance>();
+    });
+    PalaceClient::DataCtr::Instance().isReplayMode = true;
+    PalaceClient::DataCtr::Instance().PlayerChooseToPlay = "Replay_2026_12_28";
+    StepFrames(12);
+    EXPECT_EQ(started, (std::vector<std::string>{"Replay_2026_12_28"}));
+    EXPECT_TRUE(scene->isReplayStarted);
+    // A replay that could not start leaves the table waiting, without views and without retrying.
+    EXPECT_FALSE(scene->isGameplayInitialized);
+    EXPECT_FALSE(scene->isInitFinish);
+    VSSceneManager::SetReplayStarter(nullptr);
+    PalaceClient::DataCtr::Instance().isReplayMode = false;
+}
+
 } // namespace
 } // namespace PalaceClientTests

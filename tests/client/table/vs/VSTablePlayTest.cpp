@@ -199,6 +199,9 @@ TEST_F(VSTablePlayTest, ThePointerPlaysTheTwoSeatBattleToTheResult) {
         } else if (milestone == Milestone::Effect) {
             // An effect fades in: the picture is taken once it stands.
             rt->PostAfterFrames(20, capture);
+        } else if (milestone == Milestone::Result) {
+            // The window opens over a moment's fade; the end-of-match effects no longer show over it.
+            rt->PostAfterFrames(30, capture);
         } else {
             capture();
         }
@@ -276,6 +279,9 @@ TEST_F(VSTablePlayTest, ThePointerPlaysTheTwoSeatBattleToTheResult) {
             << "effect over the board";
     }
     const auto& result = shots[Milestone::Result];
+    Platform::SceneObject* effects = mRuntime->FindByName("EffectCamera", true);
+    ASSERT_NE(effects, nullptr);
+    EXPECT_FALSE(effects->ActiveSelf()) << "no effect plays over the result";
     EXPECT_GT(
         ColourDistance(MeanColour(result, {440, 330, 840, 350}), MeanColour(board, {440, 330, 840, 350})), 20)
         << "result window";
