@@ -23,6 +23,7 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/ai/ACDecisions.h"
 #include "engine/foundation/ILoadCtr.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVException.h"
@@ -61,9 +62,12 @@ struct Options {
     bool mPlainCards = false;
     // Copies of each card class in a deck; 0 takes the rule set's default (2 in Classic, 1 in VS).
     int mCopies = 0;
-    // Roll-outs per candidate move of the computer players; -1 takes the default: the engine's own number
-    // in Classic, 1 in VS, whose present phases weigh many more candidate sequences.
+    // Roll-outs per candidate move of the computer players; -1 takes the engine's own number (5) in both
+    // rule sets.
     int mLookAhead = -1;
+    // Real milliseconds a Classic computer player pauses before it weighs its presents; -1 keeps the
+    // setting AI_PRESENT_PAUSE_MS (200 by default).
+    int mPresentPause = -1;
     std::vector<std::string> mScenes;
     // Whether --seats was given on the command line (a VS match has exactly two).
     bool mSeatsGiven = false;
@@ -368,7 +372,9 @@ int RunVSMatch(const Options& options) {
     }
     Print("VS match: 2 computer players (" + JoinIDs(ids) + "), board " + board + ", seed " +
           std::to_string(options.mSeed) + ", speed " + std::to_string(options.mSpeed) + ", look-ahead " +
-          std::to_string(options.mLookAhead) + (options.mPlainCards ? ", cards without skills" : ""));
+          std::to_string(options.mLookAhead < 0 ? ACLookAheadDecisionBase::RollOutCount()
+                                                : options.mLookAhead) +
+          (options.mPlainCards ? ", cards without skills" : ""));
     return PlayOfflineMatch(options, setUp, ids);
 }
 
@@ -483,12 +489,13 @@ int Run(const Options& given) {
     if (options.mTimeoutSeconds <= 0) {
         options.mTimeoutSeconds = vs ? 900 : 300;
     }
-    if (options.mLookAhead < 0 && vs) {
-        options.mLookAhead = 1;
-    }
     if (options.mLookAhead >= 0) {
         SettingsReader::AddExtraSettings("AI_LOOK_AHEAD_COUNT," + std::to_string(options.mLookAhead) + "\n",
                                          "palace-testbed");
+    }
+    if (options.mPresentPause >= 0) {
+        SettingsReader::AddExtraSettings(
+            "AI_PRESENT_PAUSE_MS," + std::to_string(options.mPresentPause) + "\n", "palace-testbed");
     }
     if (!options.mTestbed.empty()) {
         return RunScriptFolder(options, options.mTestbed, false);
@@ -541,10 +548,14 @@ int main(int argc, char** argv) {
                    "HallOfHarmony,Temple,Market,Dungeon)")
         ->delimiter(',');
     app.add_option("--look-ahead", options.mLookAhead,
-                   "Roll-outs the computer players play for each candidate move (default: the engine's 5 "
-                   "in Classic, 1 in VS, whose present phases weigh many placement sequences); 0 turns the "
-                   "look-ahead off for quick matches")
+                   "Roll-outs the computer players play for each candidate move (default: the engine's 5, "
+                   "in Classic and in VS); 0 turns the look-ahead off for quick matches")
         ->check(CLI::Range(0, 20));
+    app.add_option("--present-pause", options.mPresentPause,
+                   "Real milliseconds a Classic computer player pauses before it weighs its presents "
+                   "(default: the setting AI_PRESENT_PAUSE_MS, 200, so a person can follow the match); 0 "
+                   "plays at full speed")
+        ->check(CLI::Range(0, 10000));
     auto* testbed = app.add_option("--testbed", options.mTestbed,
                                    "Run a test-bed folder (ASMatchInit.txt, CommandList.txt or .json, "
                                    "AIAutoTurns_<id>.txt, ExtraSettings.csv) instead of a match");

@@ -10,10 +10,12 @@
 #include "engine/foundation/IClientServices.h"
 #include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/ITimeRegulator.h"
+#include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/QVThread.h"
+#include "engine/foundation/QVWorkSignal.h"
 
 namespace GameplayEngine {
 
@@ -56,6 +58,14 @@ void EngineActionQueueManager::LogInfo(const std::string& text) const {
         logger->Info(text);
     } else {
         QVLogger::Info(text);
+    }
+}
+
+void EngineActionQueueManager::LogError(const std::string& text) const {
+    if (GPLogger* logger = mBaseGame != nullptr ? GELogger() : nullptr) {
+        logger->Error(text);
+    } else {
+        QVLogger::Error(text);
     }
 }
 
@@ -112,14 +122,14 @@ void EngineActionQueueManager::InsertServerAction(EngineActionPtr action) {
     InsertPendingAction(std::move(action), mPendingToServerActionMap, "InsertServerAction Type: {0}, t:{1}");
 }
 
-void EngineActionQueueManager::DispatchActionsFromMap(std::int32_t threadID, PendingActionMap& map,
+bool EngineActionQueueManager::DispatchActionsFromMap(std::int32_t threadID, PendingActionMap& map,
                                                       std::mutex& lock, EngineActionList& sharedList) {
     EngineActionList moved;
     {
         std::shared_lock reader(mPendingMapLock);
         auto found = map.find(threadID);
         if (found == map.end() || found->second.empty()) {
-            return;
+            return false;
         }
         moved.swap(found->second);
     }
@@ -136,12 +146,51 @@ void EngineActionQueueManager::DispatchActionsFromMap(std::int32_t threadID, Pen
         // The moved actions are dropped whole; the shared list keeps what it had.
         throw QVException(QUEUE_FULL_TEXT);
     }
+    return true;
 }
 
 void EngineActionQueueManager::DispatchThreadActions() {
     const std::int32_t threadID = QVThread::GetManagedThreadID();
-    DispatchActionsFromMap(threadID, mPendingClientActionMap, clientActionLock, mClientActions);
-    DispatchActionsFromMap(threadID, mPendingToServerActionMap, toServerActionLock, mToServerActions);
+    if (DispatchActionsFromMap(threadID, mPendingClientActionMap, clientActionLock, mClientActions)) {
+        WakeEngine();
+    }
+    if (DispatchActionsFromMap(threadID, mPendingToServerActionMap, toServerActionLock, mToServerActions)) {
+        WakeServer();
+    }
+}
+
+bool EngineActionQueueManager::HasPendingIn(std::int32_t threadID, const PendingActionMap& map) const {
+    std::shared_lock reader(mPendingMapLock);
+    auto found = map.find(threadID);
+    return found != map.end() && !found->second.empty();
+}
+
+bool EngineActionQueueManager::HasThreadPendingActions() const {
+    const std::int32_t threadID = QVThread::GetManagedThreadID();
+    return HasPendingIn(threadID, mPendingClientActionMap) ||
+           HasPendingIn(threadID, mPendingToServerActionMap);
+}
+
+void EngineActionQueueManager::WakeEngine() const {
+    if (ITimeRegulator* clock = mBaseGame != nullptr ? mBaseGame->GetTimeRegulator() : nullptr) {
+        clock->NotifyWork();
+    }
+}
+
+void EngineActionQueueManager::WakeServer() const {
+    std::shared_ptr<QVWorkSignal> signal;
+    {
+        std::lock_guard guard(mServerWorkLock);
+        signal = mServerWorkSignal;
+    }
+    if (signal) {
+        signal->Notify();
+    }
+}
+
+void EngineActionQueueManager::SetServerWorkSignal(std::shared_ptr<QVWorkSignal> signal) {
+    std::lock_guard guard(mServerWorkLock);
+    mServerWorkSignal = std::move(signal);
 }
 
 // ---- taking actions out ----
@@ -169,7 +218,6 @@ EngineActionList EngineActionQueueManager::ExtractServerQueue() {
 
 void EngineActionQueueManager::InsertActionDataFromServer(const ordered_json& envelope,
                                                           const std::string& senderID) {
-    (void)senderID;
     std::string actionName;
     if (envelope.is_object()) {
         auto found = envelope.find("Action");
@@ -178,20 +226,36 @@ void EngineActionQueueManager::InsertActionDataFromServer(const ordered_json& en
         }
     }
     LogInfo("InsertActionDataFromServer Type: " + actionName);
+    // An envelope comes from outside the process. Recording, copying and later dumping it recurse once per
+    // level of nesting, so one nested beyond the limit is refused here, before anything walks it.
+    if (!JsonLimits::IsWithinDepth(envelope, JsonLimits::MaxDepth())) {
+        LogError("Refused a received " + (actionName.empty() ? std::string("envelope") : actionName) +
+                 " from " + (senderID.empty() ? std::string("the server") : senderID) + ": " +
+                 JsonLimits::DepthRefusal("the envelope", JsonLimits::MaxDepth()));
+        return;
+    }
     const std::int64_t tick = CurrentTick();
     if (IsRecordingFromServerActions()) {
         // Recorded before the lock is taken, and whether or not the envelope turns out to be valid, so
         // that a replay meets the same input.
         QVLogger::ReplayerLog(envelope, "Action", tick);
     }
-    std::lock_guard guard(fromServerActionLock);
-    mFromServerActionRecorder->Insert(envelope, tick);
+    {
+        std::lock_guard guard(fromServerActionLock);
+        mFromServerActionRecorder->Insert(envelope, tick);
+    }
+    WakeEngine();
 }
 
 std::vector<ordered_json> EngineActionQueueManager::ExtractFromServerQueue(IGameplayInstance* instance) {
     (void)instance;
     std::lock_guard guard(fromServerActionLock);
     return mFromServerActionRecorder->ExtractFirstGroup();
+}
+
+bool EngineActionQueueManager::HasClientActions() const {
+    std::lock_guard guard(clientActionLock);
+    return !mClientActions.empty();
 }
 
 bool EngineActionQueueManager::HasServerAction() const {

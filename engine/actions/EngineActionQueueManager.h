@@ -19,6 +19,7 @@ namespace GameplayEngine {
 class ActionListener;
 class ComponentBase;
 class FromServerActionRecorder;
+class QVWorkSignal;
 
 // The action queues of one gameplay instance. They carry actions between the instance's threads and
 // between the instance and the server:
@@ -74,12 +75,27 @@ public:
 
     // Files an envelope received from the server (or a relay) under the instance's current tick. When
     // recording is on it is first written to the replay log as an "Action" record, malformed or not.
-    // The sender ID is not used.
+    // An envelope nested deeper than JsonLimits allows is refused before anything walks it: it is logged
+    // as an error (naming the sender) and neither recorded nor filed.
     void InsertActionDataFromServer(const nlohmann::ordered_json& envelope, const std::string& senderID);
     // Removes and returns the earliest waiting group of envelopes, in arrival order; an empty list when
     // none waits. The engine thread calls it once per frame.
     std::vector<nlohmann::ordered_json> ExtractFromServerQueue(IGameplayInstance* instance = nullptr);
     bool HasServerAction() const;
+    // Whether the shared client list holds actions.
+    bool HasClientActions() const;
+    // Whether the calling thread has actions of its own waiting to be dispatched (to the client or the
+    // server list). The engine thread asks before it lets an empty frame block: what it queued while
+    // digesting sits there until its next frame.
+    bool HasThreadPendingActions() const;
+
+    // ---- waking the loops ----
+    // Moving actions into the shared client list or filing a received envelope tells the instance's clock
+    // (ITimeRegulator::NotifyWork), which wakes an engine loop blocked on an empty frame. Moving actions
+    // into the to-server list wakes the server whose signal is installed here (the local game server
+    // installs its own when it takes the instance as a client); without one nobody is woken, and whoever
+    // relays the list polls it.
+    void SetServerWorkSignal(std::shared_ptr<QVWorkSignal> signal);
 
     // ---- listeners ----
 
@@ -129,10 +145,15 @@ private:
     using PendingActionMap = std::unordered_map<std::int32_t, Actions::EngineActionList>;
 
     void InsertPendingAction(Actions::EngineActionPtr action, PendingActionMap& map, const char* logFormat);
-    void DispatchActionsFromMap(std::int32_t threadID, PendingActionMap& map, std::mutex& lock,
+    // True when actions were moved.
+    bool DispatchActionsFromMap(std::int32_t threadID, PendingActionMap& map, std::mutex& lock,
                                 Actions::EngineActionList& sharedList);
+    bool HasPendingIn(std::int32_t threadID, const PendingActionMap& map) const;
+    void WakeEngine() const;
+    void WakeServer() const;
     std::int64_t CurrentTick() const;
     void LogInfo(const std::string& text) const;
+    void LogError(const std::string& text) const;
 
     mutable std::shared_mutex mPendingMapLock;
     PendingActionMap mPendingClientActionMap;
@@ -148,6 +169,9 @@ private:
     std::unique_ptr<FromServerActionRecorder> mFromServerActionRecorder;
 
     std::unique_ptr<ActionListener> mActionListener;
+
+    mutable std::mutex mServerWorkLock;
+    std::shared_ptr<QVWorkSignal> mServerWorkSignal;
     mutable std::once_flag mRecordChoiceOnce;
     mutable bool mRecordFromServerActions = false;
 };

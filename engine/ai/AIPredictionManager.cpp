@@ -199,8 +199,14 @@ std::optional<Json> AIPredictionManager::TurnPredictor(IGameplayInstance* decidi
         }
     };
 
-    QVLogger::InitMemoryCacheLogger(
-        OutputRoot() + "/Log_PredictorGP_" + TimeText(false) + "_" + mPredictorID + ".txt", QVLogger::DEBUG);
+    // The copies' lines of a roll-out come to half a megabyte per present decision: they are kept (and
+    // written beside the other logs when the roll-out ends) only while the look-ahead's debugging is on.
+    // Otherwise no line of a copy is formatted at all.
+    if (SettingsReader::GetInt("AI_VERBOSE_DEBUG", 0) > 0) {
+        QVLogger::InitMemoryCacheLogger(OutputRoot() + "/Log_PredictorGP_" + TimeText(false) + "_" +
+                                            mPredictorID + ".txt",
+                                        QVLogger::DEBUG);
+    }
     if (GPLogger* logger = decidingInstance->GetLogger()) {
         logger->Debug("Predictor {0} Starts!", mPredictorID);
     }

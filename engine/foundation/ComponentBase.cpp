@@ -6,6 +6,8 @@
 
 #include "engine/foundation/ComponentHooks.h"
 #include "engine/foundation/GPLogger.h"
+#include "engine/foundation/IGameplayInstance.h"
+#include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVDataReader.h"
 #include "engine/foundation/QVException.h"
@@ -119,6 +121,10 @@ void ComponentBase::NeedsRenderUpdate() {
 void ComponentBase::AddToUpdateLoopComponentDict() {
     if (KeyDictHandler* home = mHomeRegistry.load()) {
         home->AddToUpdateLoopComponentDict(propertyID, this);
+        // An engine loop blocked on an empty frame must run frames again for the component.
+        if (ITimeRegulator* clock = mBaseGame != nullptr ? mBaseGame->GetTimeRegulator() : nullptr) {
+            clock->NotifyWork();
+        }
     }
 }
 

@@ -11,6 +11,10 @@ const std::string& GPLogger::Channel() const {
     return mBaseGame != nullptr ? mBaseGame->GetID() : defaultChannel;
 }
 
+bool GPLogger::IsLevelOn(int level) const {
+    return QVLogger::IsMainLevelOn(level);
+}
+
 void GPLogger::Error(const std::string& text) {
     QVLogger::Error(text, Channel());
 }

@@ -26,6 +26,10 @@ public:
     virtual void AddTick(float frameLengthMS) = 0;
     // The current engine tick.
     virtual int64_t GetTick() const = 0;
+    // Tells the loop that advances this clock that work has arrived for it (an action queued, a wait
+    // registered), so that a loop blocked on an empty frame wakes. Any thread. Clocks whose loop never
+    // blocks ignore it.
+    virtual void NotifyWork() {}
 };
 
 } // namespace GameplayEngine

@@ -16,7 +16,7 @@
 #include "engine/foundation/QVPaths.h"
 #include "engine/foundation/QVThread.h"
 #include "engine/foundation/SettingsReader.h"
-#include "engine/match/InstanceManager.h"
+#include "engine/foundation/ThreadLogChannel.h"
 
 namespace GameplayEngine {
 
@@ -32,6 +32,14 @@ constexpr const char* GAME_CLOSED_LINE = "************ GAME CLOSED ************"
 std::atomic<bool> gStaticsAlive{true};
 std::atomic<int64_t> gReopenWaitMS{1000};
 
+// The levels of the main log and of the memory-cached log, readable without a lock: -1 while the log
+// does not exist (the main log is then made on first use and any line may be kept).
+std::atomic<int> gMainLevel{-1};
+std::atomic<int> gMemoryLevel{-1};
+
+// How long a line may wait in a file log's buffer before a write flushes it.
+constexpr std::chrono::seconds FLUSH_INTERVAL{1};
+
 struct LoggerStatics {
     // Declared first so that they outlive the logs, whose destructors print to the console.
     std::mutex mConsoleLock;
@@ -46,12 +54,55 @@ struct LoggerStatics {
     std::shared_ptr<QVLogger> replayLogger;
     std::shared_ptr<QVLogger> memoryCacheLogger;
 
-    ~LoggerStatics() { gStaticsAlive.store(false); }
+    // The background flush of the file logs, started with the first log; declared last so that it is
+    // joined while everything it flushes is still there.
+    std::once_flag mFlusherOnce;
+    std::jthread mFlusher;
+
+    ~LoggerStatics() {
+        if (mFlusher.joinable()) {
+            mFlusher.request_stop();
+            mFlusher.join();
+        }
+        gStaticsAlive.store(false);
+    }
 };
 
 LoggerStatics& Statics() {
     static LoggerStatics statics;
     return statics;
+}
+
+// Flushes the file logs about once a second, so that a line waits in a buffer at most that long even when
+// no later line comes to flush it. It sleeps between flushes; a stop request ends it at once.
+void StartFlusher() {
+    if (!gStaticsAlive.load()) {
+        return;
+    }
+    LoggerStatics& statics = Statics();
+    std::call_once(statics.mFlusherOnce, [&statics] {
+        statics.mFlusher = QVThread::ThreadSafeCreate(
+            [] {
+                std::mutex lock;
+                std::condition_variable_any never;
+                std::unique_lock<std::mutex> guard(lock);
+                for (;;) {
+                    QVThread::WaitUntil(never, guard, std::chrono::steady_clock::now() + FLUSH_INTERVAL,
+                                        [] { return false; });
+                    QVLogger::FlushFiles();
+                }
+            },
+            "QVLogFlush");
+    });
+}
+
+std::shared_ptr<QVLogger> CurrentMainLogger() {
+    if (!gStaticsAlive.load()) {
+        return nullptr;
+    }
+    LoggerStatics& statics = Statics();
+    std::lock_guard<std::mutex> guard(statics.mLock);
+    return statics.sLogger;
 }
 
 std::shared_ptr<QVLogger> CurrentReplayLogger() {
@@ -111,6 +162,15 @@ std::tm LocalTime(std::time_t seconds) {
 // ---------------------------------------------------------------------------------------------
 // Static operations
 
+bool QVLogger::IsMainLevelOn(int level) {
+    const int kept = gMainLevel.load(std::memory_order_relaxed);
+    return kept < 0 || kept >= level;
+}
+
+bool QVLogger::IsMemoryLevelOn(int level) {
+    return gMemoryLevel.load(std::memory_order_relaxed) >= level;
+}
+
 void QVLogger::Error(const std::string& text, const std::string& channel) {
     if (auto logger = GetLogger()) {
         logger->writeline(text, channel, ERROR);
@@ -118,19 +178,25 @@ void QVLogger::Error(const std::string& text, const std::string& channel) {
 }
 
 void QVLogger::Info(const std::string& text, const std::string& channel) {
+    if (!IsMainLevelOn(INFO)) {
+        return;
+    }
     if (auto logger = GetLogger()) {
         logger->writeline(text, channel, INFO);
     }
 }
 
 void QVLogger::Debug(const std::string& text, const std::string& channel) {
+    if (!IsMainLevelOn(DEBUG)) {
+        return;
+    }
     if (auto logger = GetLogger()) {
         logger->writeline(text, channel, DEBUG);
     }
 }
 
 void QVLogger::ThreadError(const std::string& text, const std::string& channel) {
-    IGameplayInstance* instance = InstanceManager::GetThreadInstance(QVThread::GetManagedThreadID());
+    IGameplayInstance* instance = ThreadLogChannel::Current();
     if (instance != nullptr && instance->GetLogger() != nullptr) {
         instance->GetLogger()->Error(text);
         return;
@@ -139,7 +205,7 @@ void QVLogger::ThreadError(const std::string& text, const std::string& channel) 
 }
 
 void QVLogger::ThreadDebug(const std::string& text, const std::string& channel) {
-    IGameplayInstance* instance = InstanceManager::GetThreadInstance(QVThread::GetManagedThreadID());
+    IGameplayInstance* instance = ThreadLogChannel::Current();
     if (instance != nullptr && instance->GetLogger() != nullptr) {
         instance->GetLogger()->Debug(text);
         return;
@@ -160,7 +226,9 @@ void QVLogger::Init(const std::string& logFilePath, int logLevel, bool consolePr
         }
         replaced = std::move(statics.sLogger);
         statics.sLogger = std::make_shared<QVLogger>(logFilePath, logLevel, consolePrint, memoryCache);
+        gMainLevel.store(logLevel);
     }
+    StartFlusher();
     // The platform layer forwards its own log messages to HandleNimboError; there is no engine
     // callback to register here. The replaced log was destroyed already and goes quietly.
 }
@@ -202,6 +270,19 @@ std::string QVLogger::GenerateLogPath() {
     return QVPaths::GetPersistentDataPath() + "/log_" + GenerateTimeText() + ".txt";
 }
 
+void QVLogger::StartBackgroundFlush() {
+    StartFlusher();
+}
+
+void QVLogger::FlushFiles() {
+    if (auto mainLog = CurrentMainLogger()) {
+        mainLog->FlushFileBuffer();
+    }
+    if (auto replay = CurrentReplayLogger()) {
+        replay->FlushFileBuffer();
+    }
+}
+
 void QVLogger::FlushAll() {
     std::shared_ptr<QVLogger> mainLog = GetLogger();
     if (mainLog) {
@@ -235,6 +316,8 @@ void QVLogger::Destroy() {
     if (mainLog) {
         mainLog->destroy();
         mainLog->mIsDeprecated.store(true);
+        // Every line is dropped until the next Init.
+        gMainLevel.store(DEFAULT);
     }
 }
 
@@ -250,6 +333,7 @@ void QVLogger::InitReplay(const std::string& replayFilePath, bool consolePrint) 
         }
         statics.replayLogger = std::make_shared<QVLogger>(replayFilePath, REPLAY, consolePrint, false);
     }
+    StartFlusher();
     Info("Init Replay Logger at " + replayFilePath, DEFAULT_CHANNEL);
 }
 
@@ -300,10 +384,14 @@ void QVLogger::InitMemoryCacheLogger(const std::string& logFilePath, int logLeve
     std::lock_guard<std::mutex> guard(statics.mLock);
     if (!statics.memoryCacheLogger) {
         statics.memoryCacheLogger = std::make_shared<QVLogger>(logFilePath, logLevel, false, true);
+        gMemoryLevel.store(logLevel);
     }
 }
 
 void QVLogger::MemoryLog(const std::string& text, const std::string& channel, int logLevel) {
+    if (!IsMemoryLevelOn(logLevel)) {
+        return;
+    }
     if (auto memory = CurrentMemoryCacheLogger()) {
         memory->writeline(text, channel, logLevel);
     }
@@ -321,6 +409,7 @@ void QVLogger::CloseMemoryCacheLogger() {
         LoggerStatics& statics = Statics();
         std::lock_guard<std::mutex> guard(statics.mLock);
         memory = std::move(statics.memoryCacheLogger);
+        gMemoryLevel.store(-1);
     }
     if (memory) {
         memory->destroy();
@@ -373,16 +462,36 @@ void QVLogger::ConsolePrint(const std::string& line) {
     }
 }
 
+namespace {
+
+// The time stamp of a line, "yy-MM-dd HH:mm:ss.ff". It changes only every hundredth of a second, so each
+// thread formats it once per hundredth and reuses the text for every line in between (thousands of lines
+// at look-ahead speed), instead of a local-time conversion and a format per line.
+struct StampCache {
+    int64_t mHundredths = -1;
+    char mText[32] = {};
+};
+
+const char* CurrentStamp() {
+    thread_local StampCache cache;
+    const auto now = std::chrono::system_clock::now();
+    const int64_t milliseconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const int64_t hundredths = milliseconds / 10;
+    if (hundredths != cache.mHundredths) {
+        cache.mHundredths = hundredths;
+        std::tm local = LocalTime(std::chrono::system_clock::to_time_t(now));
+        std::snprintf(cache.mText, sizeof(cache.mText), "%02d-%02d-%02d %02d:%02d:%02d.%02d",
+                      local.tm_year % 100, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                      local.tm_sec, static_cast<int>(hundredths % 100));
+    }
+    return cache.mText;
+}
+
+} // namespace
+
 std::string QVLogger::FormatLine(const std::string& text, const std::string& channel, int level) {
-    auto now = std::chrono::system_clock::now();
-    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    auto hundredths =
-        (std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000) / 10;
-    std::tm local = LocalTime(seconds);
-    char stamp[32];
-    std::snprintf(stamp, sizeof(stamp), "%02d-%02d-%02d %02d:%02d:%02d.%02d", local.tm_year % 100,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(hundredths));
+    const char* stamp = CurrentStamp();
     const char* levelName =
         (level >= 0 && level < static_cast<int>(sLogLevelStr.size())) ? sLogLevelStr[level] : "UNKNOWN";
     std::string line;
@@ -477,8 +586,29 @@ void QVLogger::writeline(const std::string& text, const std::string& channel, in
     if (mSW) {
         *mSW << line << '\n';
         if (!mUseMemoryCache) {
-            mSW->flush();
+            // Buffered: an error line reaches the file at once (a crash may follow it); other lines go
+            // with the buffer, at the latest about a second later.
+            mUnflushed = true;
+            const auto now = std::chrono::steady_clock::now();
+            if (level == ERROR || now - mLastFlush >= FLUSH_INTERVAL) {
+                FlushFileBufferLocked(now);
+            }
         }
+    }
+}
+
+void QVLogger::FlushFileBufferLocked(std::chrono::steady_clock::time_point now) {
+    if (mSW && mUnflushed && !mUseMemoryCache) {
+        mSW->flush();
+    }
+    mUnflushed = false;
+    mLastFlush = now;
+}
+
+void QVLogger::FlushFileBuffer() {
+    std::lock_guard<std::mutex> guard(mWriterLock);
+    if (mUnflushed) {
+        FlushFileBufferLocked(std::chrono::steady_clock::now());
     }
 }
 
@@ -488,6 +618,8 @@ void QVLogger::flushToFile() {
         return;
     }
     mSW->flush();
+    mUnflushed = false;
+    mLastFlush = std::chrono::steady_clock::now();
     if (mMemoryStream != nullptr) {
         CopyMemoryToFileLocked();
     }

@@ -99,6 +99,21 @@ public:
     // log as one DEBUG line on "MEM" and flushes that log to its own file.
     static void FlushAll();
 
+    // Writes what the main and replay files hold in their buffers to the files, nothing else. File logs
+    // are buffered: a line reaches its file at once only at ERROR; the rest goes when the buffer is full,
+    // about once a second (a background flush), at FlushAll, when a wrapped thread ends (QVThread) and
+    // when the log closes.
+    static void FlushFiles();
+    // Starts the background flush now (Init and InitReplay start it otherwise). It is one thread for the
+    // process's life; a program that counts its threads starts it before it counts.
+    static void StartBackgroundFlush();
+
+    // Whether a line of that level would be kept by the main log (or, before the main log exists, may
+    // be). Callers that build a line at some cost ask first, so a line no sink keeps is never formatted.
+    static bool IsMainLevelOn(int level);
+    // The same for the memory-cached log of the look-ahead: false while there is none.
+    static bool IsMemoryLevelOn(int level);
+
     // FlushAll, then the whole text of the main log's file; later lines go on being appended.
     static std::string LogContent();
 
@@ -180,6 +195,10 @@ public:
 private:
     // Appends the memory buffer to the file and empties it; the caller holds mWriterLock.
     void CopyMemoryToFileLocked();
+    // Writes the file buffer out when lines wait in it; the caller holds mWriterLock.
+    void FlushFileBufferLocked(std::chrono::steady_clock::time_point now);
+    // FlushFileBufferLocked under the lock (the background flush and FlushFiles).
+    void FlushFileBuffer();
     void CloseWriterLocked();
 
     std::atomic<bool> mIsDeprecated{false};
@@ -191,6 +210,9 @@ private:
     std::string mLogFilePath;
     std::mutex mWriterLock;
     bool mDestroyed = false;
+    // Lines written to a file log's buffer since its last flush, and when that was; under mWriterLock.
+    bool mUnflushed = false;
+    std::chrono::steady_clock::time_point mLastFlush = std::chrono::steady_clock::now();
 };
 
 } // namespace GameplayEngine

@@ -101,6 +101,13 @@ inline constexpr IntSettingName COMBO_SWITCH{"COMBO_SWITCH"};
 inline constexpr IntSettingName FORCE_ENABLE_TRADE_BUTTON{"FORCE_ENABLE_TRADE_BUTTON"};
 inline constexpr TextSettingKey ALLYPLAYER{"ALLYPLAYER", ""};
 inline constexpr IntSettingKey AI_VS_PRESENT_CASE_COUNT{"AI_VS_PRESENT_CASE_COUNT", 18};
+// Real milliseconds a Classic computer player waits before it weighs its presents, so that a person at the
+// table sees the moves one by one; matches nobody watches (tests of the rules, benchmarks) set 0.
+inline constexpr IntSettingKey AI_PRESENT_PAUSE_MS{"AI_PRESENT_PAUSE_MS", 200};
+// The longest an engine or server loop with nothing to do blocks before it runs one frame anyway, in real
+// milliseconds; 0 blocks until work arrives. Every way work reaches a loop wakes it at once: the bound
+// only keeps a match going, one frame a tenth of a second, should a new way forget to.
+inline constexpr IntSettingKey IDLE_WAIT_BOUND_MS{"IDLE_WAIT_BOUND_MS", 100};
 inline constexpr IntSettingKey RECONNECT_FROM_TURN_RECORD{"RECONNECT_FROM_TURN_RECORD", 0};
 inline constexpr IntSettingKey ENABLE_TURN_LOGGER{"ENABLE_TURN_LOGGER", 0};
 // Default: a random value per match.

@@ -13,6 +13,7 @@
 #include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/InstanceSettings.h"
 #include "engine/foundation/QVException.h"
+#include "engine/foundation/QVLogger.h"
 
 namespace GameplayEngine {
 
@@ -120,6 +121,9 @@ void QVThread::SafeExecute(const std::function<void()>& action) {
     } catch (...) {
         ReportEscapedException(CurrentExceptionTypeName());
     }
+    // The file logs are buffered; what this thread logged reaches the files when it ends, whether it
+    // returned, was stopped or failed.
+    QVLogger::FlushFiles();
 }
 
 std::uint64_t QVThread::GetEscapedFailureCount() {

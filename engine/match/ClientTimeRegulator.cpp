@@ -43,7 +43,63 @@ ClientTimeRegulator::TimePoint ClientTimeRegulator::Now() const {
 }
 
 int64_t ClientTimeRegulator::GetTick() const {
-    return mGameTick.load();
+    if (!mIdle.load(std::memory_order_acquire)) {
+        return mGameTick.load();
+    }
+    std::lock_guard<std::mutex> guard(mIdleLock);
+    if (!mIdle.load(std::memory_order_relaxed)) {
+        return mGameTick.load();
+    }
+    return mGameTick.load() + IdleTicksLocked(std::chrono::steady_clock::now());
+}
+
+int64_t ClientTimeRegulator::IdleTicksLocked(std::chrono::steady_clock::time_point now) const {
+    if (mIdleFrameMS <= 0.0 || now <= mIdleSince) {
+        return 0;
+    }
+    return static_cast<int64_t>(std::chrono::duration<double, std::milli>(now - mIdleSince).count() /
+                                mIdleFrameMS);
+}
+
+void ClientTimeRegulator::NotifyWork() {
+    mWork.Notify();
+}
+
+bool ClientTimeRegulator::HasTickWaiters() const {
+    std::lock_guard<std::mutex> guard(clientTimeRegulatornLock);
+    return !mWaitSignalList.empty();
+}
+
+std::optional<ClientTimeRegulator::TimePoint> ClientTimeRegulator::EarliestRealTimeDeadline() const {
+    std::lock_guard<std::mutex> guard(waitRealTimeLock);
+    std::optional<TimePoint> earliest;
+    for (const RealTimeWaitItem& item : mRealTimeWaitList) {
+        if (!earliest || item.mDeadline < *earliest) {
+            earliest = item.mDeadline;
+        }
+    }
+    return earliest;
+}
+
+void ClientTimeRegulator::WaitForWork(uint64_t seen,
+                                      std::optional<std::chrono::steady_clock::time_point> until,
+                                      float frameLengthMS) {
+    {
+        std::lock_guard<std::mutex> guard(mIdleLock);
+        mIdleSince = std::chrono::steady_clock::now();
+        mIdleFrameMS = static_cast<double>(frameLengthMS);
+        mIdle.store(true, std::memory_order_release);
+    }
+    // However the wait ends (work, the deadline, a stop), the idle span's ticks become the clock's own.
+    struct EndIdle {
+        ClientTimeRegulator& mClock;
+        ~EndIdle() {
+            std::lock_guard<std::mutex> guard(mClock.mIdleLock);
+            mClock.mGameTick.fetch_add(mClock.IdleTicksLocked(std::chrono::steady_clock::now()));
+            mClock.mIdle.store(false, std::memory_order_release);
+        }
+    } endIdle{*this};
+    mWork.WaitForChange(seen, until);
 }
 
 void ClientTimeRegulator::AddTick(float frameLengthMS) {
@@ -83,8 +139,10 @@ void ClientTimeRegulator::SleepTick(int64_t ticks) {
     auto event = std::make_shared<WaitEvent>();
     {
         std::lock_guard<std::mutex> guard(clientTimeRegulatornLock);
-        mWaitSignalList[mGameTick.load() + ticks].push_back(event);
+        mWaitSignalList[GetTick() + ticks].push_back(event);
     }
+    // A loop blocked on an empty frame must run frames again to release it.
+    NotifyWork();
     // Only the event is touched from here on: a stop request leaves the entry behind, and the clock
     // drops it when its tick comes or on Reset.
     event->Wait();
@@ -99,6 +157,8 @@ void ClientTimeRegulator::SleepRealTimeMS(int32_t milliseconds) {
         mRealTimeWaitList.emplace_back(milliseconds, deadline);
         event = mRealTimeWaitList.back().mResetEvent;
     }
+    // A blocked loop wakes to take the new deadline into its wait.
+    NotifyWork();
     event->Wait();
 }
 

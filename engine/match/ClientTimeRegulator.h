@@ -10,9 +10,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "engine/foundation/ITimeRegulator.h"
+#include "engine/foundation/QVWorkSignal.h"
 
 namespace GameplayEngine {
 
@@ -29,6 +31,13 @@ namespace GameplayEngine {
 // (QVThread), so a thread stopped inside a wait returns at once. Reset and destruction release every
 // waiter. A waiter blocks on an event object of its own, shared with the clock; once released it never
 // touches the clock again, so the clock may go away while released waiters are still waking.
+//
+// An engine loop whose frame found nothing to do blocks in WaitForWork instead of running empty frames.
+// While it is blocked the tick goes on counting as if the loop still ran: GetTick adds one tick per frame
+// length of real time spent in the wait, and the wake makes that count the clock's own. Everything that
+// reads the tick meanwhile (a click throttle, the stamp of a queued action, a tick wait registered during
+// the block) sees what it would have seen from a loop that never stopped. Registering a wait, and
+// NotifyWork, wake the loop.
 class ClientTimeRegulator : public ITimeRegulator {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -88,6 +97,21 @@ public:
     // waiters whose deadline has passed. Engine thread only.
     void AddTick(float frameLengthMS) override;
     int64_t GetTick() const override;
+    void NotifyWork() override;
+
+    // ---- the engine loop's idle wait (engine thread only) ----
+
+    // The work generation: read before a frame looks for work, handed to WaitForWork after.
+    uint64_t WorkGeneration() const { return mWork.Generation(); }
+    // Whether a thread waits for a tick (the loop must keep running frames for it).
+    bool HasTickWaiters() const;
+    // The earliest real-time deadline of the waiting threads, if any.
+    std::optional<TimePoint> EarliestRealTimeDeadline() const;
+    // Blocks until the work generation moves past `seen`, `until` (a point of the steady clock; none for
+    // no end) comes or stop is requested (ThreadAborted). The ticks of the blocked span, one per
+    // `frameLengthMS` of real time, are counted in when it ends, however it ends.
+    void WaitForWork(uint64_t seen, std::optional<std::chrono::steady_clock::time_point> until,
+                     float frameLengthMS);
 
     // The time source of the real-time deadlines (the steady clock unless one was given).
     TimePoint Now() const;
@@ -109,6 +133,16 @@ private:
 
     mutable std::mutex waitRealTimeLock;
     std::list<RealTimeWaitItem> mRealTimeWaitList;
+
+    QVWorkSignal mWork;
+    // The idle span of WaitForWork: while mIdle is set, GetTick counts the frames the span would have
+    // run. mIdleSince and mIdleFrameMS are guarded by mIdleLock.
+    std::atomic<bool> mIdle{false};
+    mutable std::mutex mIdleLock;
+    std::chrono::steady_clock::time_point mIdleSince;
+    double mIdleFrameMS = 0.0;
+    // The ticks an idle span that began at mIdleSince has counted by `now`; the caller holds mIdleLock.
+    int64_t IdleTicksLocked(std::chrono::steady_clock::time_point now) const;
 };
 
 } // namespace GameplayEngine

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <latch>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,8 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/QVThread.h"
+#include "engine/foundation/QVWorkSignal.h"
+#include "engine/match/ClientTimeRegulator.h"
 #include "engine/match/DiscardedCardSet.h"
 #include "engine/match/EngineFrameClock.h"
 #include "engine/match/GameplayInstance.h"
@@ -50,6 +53,17 @@ int64_t WholeMilliseconds(std::chrono::steady_clock::duration duration) {
 
 float FractionalMilliseconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<float, std::milli>(duration).count();
+}
+
+// The end of an idle wait that starts now: the setting's bound (none for 0) or the earliest real-time
+// deadline of a waiting thread, whichever comes first.
+std::optional<std::chrono::steady_clock::time_point>
+IdleWaitEnd(int boundMS, std::optional<std::chrono::steady_clock::time_point> deadline) {
+    if (boundMS <= 0) {
+        return deadline;
+    }
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMS);
+    return deadline ? std::min(end, *deadline) : end;
 }
 
 } // namespace
@@ -148,24 +162,64 @@ void GameplayManagerBase::GameplayUpdate(IGameplayInstance* instance) {
     instance->GetLogger()->Info("GameplayUpdate Start");
     GameplayManagerBase* manager = instance->GetGameplayManager();
     std::shared_ptr<EngineFrameClock> clock = manager->mFrameClock;
+    // A frame that leaves nothing to do blocks until work arrives rather than running empty frames. Only
+    // on the system clock: a test that steps a manual clock counts every frame's sleep request.
+    auto* regulator = dynamic_cast<ClientTimeRegulator*>(instance->GetTimeRegulator());
+    const bool mayBlock = regulator != nullptr && clock == EngineFrameClock::System();
+    const int idleBoundMS = QVWorkSignal::IdleBoundMS();
     auto stopwatch = clock->Now();
     while (!instance->GetGameplayManager()->mIsShutDown.load()) {
         // The full length of the previous cycle, work and sleep together (about 0 on the first pass).
         auto cycleStart = clock->Now();
         int64_t elapsed = WholeMilliseconds(cycleStart - stopwatch);
         stopwatch = cycleStart;
+        // Read before the frame looks for work: whatever arrives after it moves the generation on, and
+        // the wait below then returns at once.
+        const uint64_t seen = mayBlock ? regulator->WorkGeneration() : 0;
         instance->GetGameplayManager()->SimUpdate(elapsed);
         // SimUpdate let go of the engine-state lock; a thread waiting for it goes first, or a frame with
         // no rest would take it back before that thread ever woke.
         manager->mEngineStateLock->HandOverToWaiters(manager->mIsShutDown);
+        const float frameLength = instance->GetGameplayManager()->mRealFrameInMs.load();
+        if (mayBlock && manager->FrameLeftNothingToDo()) {
+            regulator->WaitForWork(seen, IdleWaitEnd(idleBoundMS, regulator->EarliestRealTimeDeadline()),
+                                   frameLength);
+            // The blocked span is no frame's work; the next frame starts its measure here.
+            stopwatch = clock->Now();
+            continue;
+        }
         float work = FractionalMilliseconds(clock->Now() - stopwatch);
-        float rest = std::max(0.0f, instance->GetGameplayManager()->mRealFrameInMs.load() - work);
+        float rest = std::max(0.0f, frameLength - work);
         clock->SleepFor(static_cast<int64_t>(rest));
+    }
+}
+
+bool GameplayManagerBase::FrameLeftNothingToDo() const {
+    if (mImmediateUpdate.load() || mIsShutDown.load()) {
+        return false;
+    }
+    if (mBaseGame->GetKeyDictHandler()->UpdateLoopComponentCount() != 0) {
+        return false;
+    }
+    if (auto* regulator = dynamic_cast<ClientTimeRegulator*>(mBaseGame->GetTimeRegulator());
+        regulator == nullptr || regulator->HasTickWaiters()) {
+        return false;
+    }
+    EngineActionQueueManager* queues = mBaseGame->GetActionManager();
+    return queues == nullptr ||
+           (!queues->HasThreadPendingActions() && !queues->HasClientActions() && !queues->HasServerAction());
+}
+
+void GameplayManagerBase::DoImmediateUpdate() {
+    mImmediateUpdate.store(true);
+    if (ITimeRegulator* regulator = mBaseGame->GetTimeRegulator()) {
+        regulator->NotifyWork();
     }
 }
 
 void GameplayManagerBase::SimUpdate(int64_t elapsedMS) {
     EngineStateGuard engineState(mEngineStateLock);
+    mFrameCount.fetch_add(1, std::memory_order_relaxed);
     mBaseGame->GetTimeRegulator()->AddTick(static_cast<float>(elapsedMS));
     DigestActions();
     while (mImmediateUpdate.exchange(false)) {

@@ -99,7 +99,9 @@ public:
     void DigestClientActions(int64_t tick);
     void DigestOneAction(const Actions::EngineActionPtr& action, int64_t tick);
     // Asks the current frame for one more digestion pass (a hit-point change, a card leaving a hand).
-    void DoImmediateUpdate() { mImmediateUpdate.store(true); }
+    void DoImmediateUpdate();
+    // Diagnostics: the frames the engine has run (an idle engine runs none).
+    uint64_t GetFrameCount() const { return mFrameCount.load(std::memory_order_relaxed); }
 
     // ---- actions and the update loop ----
 
@@ -212,6 +214,12 @@ private:
     EngineStateLock mOwnEngineStateLock;
     std::shared_ptr<EngineFrameClock> mFrameClock;
     std::atomic<int32_t> mEngineThreadManagedID{0};
+    std::atomic<uint64_t> mFrameCount{0};
+
+    // Whether the frame just run left nothing for the next one: nothing queued (the shared client list,
+    // the engine thread's own pending lists, received envelopes), no update-loop component, no thread
+    // waiting for a tick and no extra pass asked for. Engine thread, after SimUpdate.
+    bool FrameLeftNothingToDo() const;
 };
 
 } // namespace GameplayEngine

@@ -9,6 +9,7 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVThread.h"
+#include "engine/foundation/ThreadLogChannel.h"
 
 namespace GameplayEngine {
 
@@ -27,9 +28,6 @@ struct RegistryState {
     std::recursive_mutex sInstanceDictLock;
     InstanceList sGameplayInstanceDict;
     InstanceList sASInstanceDict;
-
-    std::mutex sThreadInstanceDictLock;
-    std::unordered_map<int32_t, IGameplayInstance*> sThreadInstanceDict;
 
     ~RegistryState() { gRegistryAlive.store(false); }
 };
@@ -59,15 +57,8 @@ InstanceList::iterator FindIn(InstanceList& list, const std::string& id) {
 
 // Drops every thread-map entry that points at a deleted instance, so no thread's log lines can
 // reach it afterwards.
-void ForgetThreadsOf(RegistryState& state, const IGameplayInstance* instance) {
-    std::lock_guard<std::mutex> guard(state.sThreadInstanceDictLock);
-    for (auto it = state.sThreadInstanceDict.begin(); it != state.sThreadInstanceDict.end();) {
-        if (it->second == instance) {
-            it = state.sThreadInstanceDict.erase(it);
-        } else {
-            ++it;
-        }
-    }
+void ForgetThreadsOf(RegistryState&, const IGameplayInstance* instance) {
+    ThreadLogChannel::ForgetInstance(instance);
 }
 
 } // namespace
@@ -184,22 +175,15 @@ void InstanceManager::AddThreadInstance(int32_t threadID, IGameplayInstance* ins
     if (!gRegistryAlive.load()) {
         return;
     }
-    RegistryState& state = State();
-    std::lock_guard<std::mutex> guard(state.sThreadInstanceDictLock);
-    state.sThreadInstanceDict[threadID] = instance;
+    ThreadLogChannel::Map(threadID, instance);
 }
 
 void InstanceManager::RemoveThreadInstance(int32_t threadID, bool silent) {
     if (!gRegistryAlive.load()) {
         return;
     }
-    RegistryState& state = State();
-    bool removed = false;
-    {
-        std::lock_guard<std::mutex> guard(state.sThreadInstanceDictLock);
-        removed = state.sThreadInstanceDict.erase(threadID) > 0;
-    }
-    // Logged after the lock is released: the log line itself asks the thread map for its channel.
+    const bool removed = ThreadLogChannel::Unmap(threadID);
+    // Logged after the map's lock is released: the log line itself asks the map for its channel.
     if (!removed && !silent) {
         QVLogger::Debug(QVLogger::FormatText("RemoveThreadInstance: Thread {0} doesn't exist.", threadID),
                         QVLogger::DEFAULT_CHANNEL);
@@ -210,10 +194,7 @@ IGameplayInstance* InstanceManager::GetThreadInstance(int32_t threadID) {
     if (!gRegistryAlive.load()) {
         return nullptr;
     }
-    RegistryState& state = State();
-    std::lock_guard<std::mutex> guard(state.sThreadInstanceDictLock);
-    auto it = state.sThreadInstanceDict.find(threadID);
-    return it != state.sThreadInstanceDict.end() ? it->second : nullptr;
+    return ThreadLogChannel::Lookup(threadID);
 }
 
 } // namespace GameplayEngine

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 #include <functional>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -12,7 +13,9 @@
 #include "engine/cards/ICard.h"
 #include "engine/foundation/GPLogger.h"
 #include "engine/foundation/QVException.h"
+#include "engine/foundation/QVSettings.h"
 #include "engine/foundation/QVThread.h"
+#include "engine/foundation/QVWorkSignal.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/server/ASCardPile.h"
 #include "engine/server/ASHandlerTable.h"
@@ -35,6 +38,11 @@ AIServerManagerBase::AIServerManagerBase(std::unique_ptr<ASStreamBase> stream, A
 
 AIServerManagerBase::~AIServerManagerBase() {
     StopThreadQuietly();
+}
+
+void AIServerManagerBase::SetShutDown() {
+    mIsShutDown.store(true);
+    mASInstance->GetTimeRegulator()->NotifyWork();
 }
 
 void AIServerManagerBase::SetGameSpeed(int32_t gameSpeed) {
@@ -138,15 +146,21 @@ void AIServerManagerBase::Abort() {
 
 void AIServerManagerBase::RecieveAction(const std::string& fromID, const nlohmann::ordered_json& actionJson,
                                         const std::string& toID) {
-    std::lock_guard<std::mutex> guard(actionListLock());
-    mRecievedActionList.emplace_back(fromID, actionJson, toID);
+    {
+        std::lock_guard<std::mutex> guard(actionListLock());
+        mRecievedActionList.emplace_back(fromID, actionJson, toID);
+    }
+    mASInstance->GetTimeRegulator()->NotifyWork();
 }
 
 void AIServerManagerBase::RecieveAction(const std::string& senderID, const Actions::EngineActionPtr& action) {
     nlohmann::ordered_json envelope = nlohmann::ordered_json::parse(action->ToJson());
     std::string to = action->GetSendToClientID();
-    std::lock_guard<std::mutex> guard(actionListLock());
-    mRecievedActionList.emplace_back(senderID, envelope, to);
+    {
+        std::lock_guard<std::mutex> guard(actionListLock());
+        mRecievedActionList.emplace_back(senderID, envelope, to);
+    }
+    mASInstance->GetTimeRegulator()->NotifyWork();
 }
 
 void AIServerManagerBase::RecieveActions(const std::string& senderID,
@@ -158,10 +172,18 @@ void AIServerManagerBase::RecieveActions(const std::string& senderID,
         sets.emplace_back(senderID, nlohmann::ordered_json::parse(action->ToJson()),
                           action->GetSendToClientID());
     }
-    std::lock_guard<std::mutex> guard(actionListLock());
-    for (ServerActionSet& set : sets) {
-        mRecievedActionList.push_back(std::move(set));
+    {
+        std::lock_guard<std::mutex> guard(actionListLock());
+        for (ServerActionSet& set : sets) {
+            mRecievedActionList.push_back(std::move(set));
+        }
     }
+    mASInstance->GetTimeRegulator()->NotifyWork();
+}
+
+bool AIServerManagerBase::HasRecievedActions() {
+    std::lock_guard<std::mutex> guard(actionListLock());
+    return !mRecievedActionList.empty();
 }
 
 ServerActionSetList AIServerManagerBase::ExtractRecievedActions() {
@@ -232,10 +254,26 @@ void AIServerManagerBase::ServerUpdate(ASInstance* asInstance) {
     AIServerManagerBase* manager = asInstance->GetAIServerManager();
     asInstance->GetLogger()->Info("AIServer {0} Start", asInstance->GetID());
     try {
+        ASTimeRegulator& clock = asInstance->GetASTimeRegulator();
+        const int idleBoundMS = QVWorkSignal::IdleBoundMS();
         while (!manager->mIsShutDown.load()) {
             auto frameStart = std::chrono::steady_clock::now();
-            asInstance->GetTimeRegulator()->AddTick(manager->mRealFrameInMs);
+            // Read before the frame looks for work: an action queued after it moves the generation on.
+            const uint64_t seen = clock.WorkGeneration();
+            clock.AddTick(manager->mRealFrameInMs);
             manager->SimUpdate();
+            if (!manager->mIsShutDown.load() && clock.WorkGeneration() == seen &&
+                !manager->HasRecievedActions()) {
+                // Nothing arrived since the frame took everything queued: wait for the next action instead
+                // of running empty frames (IDLE_WAIT_BOUND_MS bounds the wait).
+                std::optional<std::chrono::steady_clock::time_point> until;
+                if (idleBoundMS > 0) {
+                    until = std::chrono::steady_clock::now() + std::chrono::milliseconds(idleBoundMS);
+                }
+                clock.WaitForWork(seen, until, manager->mRealFrameInMs);
+                QVThread::ThrowIfStopRequested();
+                continue;
+            }
             double elapsed =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart)
                     .count();

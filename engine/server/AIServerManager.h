@@ -45,6 +45,8 @@ public:
     void RecieveAction(const std::string& senderID, const Actions::EngineActionPtr& action);
     void RecieveActions(const std::string& senderID, const Actions::EngineActionList& actionList);
     ServerActionSetList ExtractRecievedActions();
+    // Whether received actions wait for the next frame.
+    bool HasRecievedActions();
 
     ASStreamBase* GetASStream() const { return mStreamBase.get(); }
     std::vector<std::shared_ptr<ASPlayerBase>>& GetPlayerList() { return mPlayers; }
@@ -60,7 +62,8 @@ public:
     int32_t GetGameSpeed() const { return mGameSpeed; }
     float GetRealFrameInMs() const { return mRealFrameInMs; }
     bool IsShutDown() const { return mIsShutDown.load(); }
-    void SetShutDown() { mIsShutDown.store(true); }
+    // Ends the server loop after its current frame (a loop waiting for work wakes to see it).
+    void SetShutDown();
     bool IsVSMode() const { return mIsVSMode; }
 
     // Requests stop and joins every thread the manager still has, without the registry work of Abort.

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/actions/EngineActionQueueManager.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/server/AIServerManager.h"
 #include "engine/server/ASServerSkills.h"
@@ -20,6 +21,12 @@ ASInstance::ASInstance(const std::string& id, const ASInstanceSettings& settings
         if (!mClientToPlayerMap.emplace(client->GetID(), playerID).second) {
             throw std::invalid_argument("An item with the same key has already been added. Key: " +
                                         client->GetID());
+        }
+    }
+    // Each client's to-server list wakes this server's loop when actions are queued on it.
+    for (const auto& [playerID, client] : mClientInstanceDict) {
+        if (EngineActionQueueManager* queues = client->GetActionManager()) {
+            queues->SetServerWorkSignal(mASTimeRegulator.GetWorkSignal());
         }
     }
     // The shared card and result utilities find hold, reveal and location skills through this

@@ -69,6 +69,7 @@ public:
     StoryJsonParser* GetStoryJsonParser() override { return nullptr; }
     QVDebugRender* GetDebugRender() override { return nullptr; }
     ITimeRegulator* GetTimeRegulator() override { return &mASTimeRegulator; }
+    ASTimeRegulator& GetASTimeRegulator() { return mASTimeRegulator; }
     QVMath* GetMath() override { return nullptr; }
     void Destory() override;
 

@@ -18,6 +18,24 @@ void ASTimeRegulator::SleepRealTimeMS(int32_t) {
     throw QVNotImplementedException("ASTimeRegulator.SleepRealTimeMS");
 }
 
+void ASTimeRegulator::WaitForWork(uint64_t seen, std::optional<std::chrono::steady_clock::time_point> until,
+                                  float frameLengthMS) {
+    struct CountIdleTicks {
+        ASTimeRegulator& mClock;
+        std::chrono::steady_clock::time_point mSince;
+        float mFrame;
+        ~CountIdleTicks() {
+            if (mFrame > 0.0f) {
+                const double idle =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - mSince)
+                        .count();
+                mClock.mGameTick.fetch_add(static_cast<int64_t>(idle / static_cast<double>(mFrame)));
+            }
+        }
+    } count{*this, std::chrono::steady_clock::now(), frameLengthMS};
+    mWork->WaitForChange(seen, until);
+}
+
 void ASTimeRegulator::AddTick(float) {
     mGameTick.fetch_add(1);
 }

@@ -14,6 +14,7 @@
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/ClassicSkillInfoReader.h"
 #include "engine/foundation/MessageReader.h"
+#include "engine/foundation/QVSettings.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/server/ASCardBase.h"
 #include "engine/server/ASCardPile.h"
@@ -63,20 +64,29 @@ void SetLookAheadCount(int count) {
                                      "OfflineMatchTables");
 }
 
+void SetPresentPause(int milliseconds) {
+    SettingsReader::AddExtraSettings(std::string(SettingKeys::AI_PRESENT_PAUSE_MS.mName) + "," +
+                                         std::to_string(milliseconds) + "\n",
+                                     "OfflineMatchTables");
+}
+
 } // namespace
 
 OfflineMatchTables::OfflineMatchTables(Kind kind)
-    : mLookAheadCountBefore(ACLookAheadDecisionBase::RollOutCount()) {
+    : mLookAheadCountBefore(ACLookAheadDecisionBase::RollOutCount()),
+      mPresentPauseBefore(SettingKeys::AI_PRESENT_PAUSE_MS.Read()) {
     LoadShipped();
     if (kind == Kind::PLAIN) {
         ClassicCardInfoReader::InitStaticClassicCardInfo(PLAIN_CARD_TABLE, "OfflinePlainCards.csv");
     }
     SetLookAheadCount(0);
+    SetPresentPause(0);
 }
 
 OfflineMatchTables::~OfflineMatchTables() {
     LoadShipped();
     SetLookAheadCount(mLookAheadCountBefore);
+    SetPresentPause(mPresentPauseBefore);
 }
 
 const std::vector<std::string>& OfflineMatchTables::PlainKinds() {

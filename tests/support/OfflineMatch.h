@@ -25,7 +25,8 @@ namespace PalaceTest {
 // Loads the card, skill and message tables of a match for the length of a test and puts the shipped
 // ones back afterwards. The computer players' look-ahead is off meanwhile (their presents draw evenly
 // among the candidates): these matches test the rules, and roll-outs would make each one take minutes.
-// A test of the look-ahead sets "AI_LOOK_AHEAD_COUNT" itself after the tables are loaded.
+// A test of the look-ahead sets "AI_LOOK_AHEAD_COUNT" itself after the tables are loaded. The computer
+// players' present pause ("AI_PRESENT_PAUSE_MS") is 0 as well: it is there for a person watching.
 class OfflineMatchTables {
 public:
     enum class Kind {
@@ -44,6 +45,7 @@ public:
 
 private:
     int mLookAheadCountBefore;
+    int mPresentPauseBefore;
 };
 
 // Player IDs "100", "200", ... and seats whose decks hold `copies` of each of the kinds given (the plain

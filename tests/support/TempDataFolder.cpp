@@ -107,6 +107,8 @@ std::string TempDataFolder::StartMainLog(int logLevel, bool memoryCache, const s
 }
 
 std::string TempDataFolder::ReadFile(const std::string& path) {
+    // The file logs are buffered: a test that reads one sees every line logged before it.
+    GameplayEngine::QVLogger::FlushFiles();
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         return std::string();

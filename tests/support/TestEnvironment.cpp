@@ -1,5 +1,6 @@
 #include "tests/support/TestEnvironment.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "engine/foundation/DataFolderLoadCtr.h"
 #include "engine/foundation/IClientServices.h"
 #include "engine/foundation/QVException.h"
+#include "engine/foundation/QVLogger.h"
 #include "engine/turns/controls/CardInfoIcon.h"
 
 namespace PalaceTest {
@@ -24,10 +26,17 @@ namespace {
 class DataFolderEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // The idle loops wait for work without a bound in tests: a way of queueing work that forgets to
+        // wake them then hangs the test that meets it, where the bound would only slow the match down.
+        // A run that wants the bound sets the variable itself.
+        setenv("PALACE_IDLE_WAIT_BOUND_MS", "0", 0); // NOLINT(concurrency-mt-unsafe)
         if (!GameplayEngine::ClientServices::IsInstalled()) {
             GameplayEngine::ClientServices::Install(std::make_shared<GameplayEngine::LoaderClientServices>(
                 std::make_shared<GameplayEngine::DataFolderLoadCtr>(PALACE_DATA_DIR)));
         }
+        // The file logs' background flush is one thread for the process's life, started with the first
+        // log; it starts here so that a test counting the process's threads does not count it as its own.
+        GameplayEngine::QVLogger::StartBackgroundFlush();
     }
 };
 

@@ -484,8 +484,8 @@ void PresentCardPhase::PhaseAISupport(PlayerBase* owner) {
         PhaseAISupportFallback(owner);
         return;
     }
-    constexpr int32_t COMBO_CHOICE_PAUSE_REAL_MS = 200;
-    QVThread::SleepInRealtimeMS(COMBO_CHOICE_PAUSE_REAL_MS, mBaseGame);
+    // The pause is real time and a setting: a person watching sees it, a match nobody watches sets 0.
+    QVThread::SleepInRealtimeMS(std::max(0, SettingKeys::AI_PRESENT_PAUSE_MS.Read()), mBaseGame);
     GELogger()->Debug("PhaseAISupport PresentCardPhase GameSleep done");
     std::optional<ClassicPresentChoice> decision;
     IPhaseDecisions::With(mBaseGame,

@@ -6,6 +6,7 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/match/GameplayManagerBase.h"
+#include "engine/turns/AISupportThread.h"
 
 namespace GameplayEngine {
 
@@ -38,7 +39,12 @@ void SingleButtonBase::OnClick() {
     ITimeRegulator* clock = mBaseGame != nullptr ? mBaseGame->GetTimeRegulator() : nullptr;
     const int64_t currentTick = clock != nullptr ? clock->GetTick() : 0;
     const int64_t lastTick = mlastTick.load();
-    if (lastTick != 0 && currentTick - lastTick <= QVSettings::CLICK_THROTTLE_GAPTICK) {
+    // The throttle keeps a person's double click from acting twice. A computer seat clicks once per
+    // decision, and the second present of a combo may follow the first within a few ticks, how many
+    // depending only on how fast the machine is: throttling it would drop the seat's move, and its match
+    // would wait for it for ever. Its clicks always count.
+    if (lastTick != 0 && currentTick - lastTick <= QVSettings::CLICK_THROTTLE_GAPTICK &&
+        !AISupportThread::IsSupportThread()) {
         GELogger()->Info("Click Too Fast! Effect Throttled!");
         return;
     }

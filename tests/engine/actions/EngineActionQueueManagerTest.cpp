@@ -18,6 +18,7 @@
 #include "tests/engine/actions/ActionTestInstance.h"
 #include "tests/engine/actions/TestActions.h"
 #include "tests/support/FakeClientServices.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDataFolder.h"
 
 namespace {
@@ -291,6 +292,29 @@ TEST(EngineActionReceivedGrouping, RecorderKeysAreReceiverTickTimesTenMillionPlu
 }
 
 // ---- replay recording of received envelopes ----
+
+// An envelope nested beyond the depth limit is refused where it enters: it is logged with its sender and
+// neither recorded nor filed, so nothing later walks it; one within the limit is filed as always.
+TEST(EngineActionReceivedDepth, AnEnvelopeNestedBeyondTheLimitIsRefusedAndOneWithinIsFiled) {
+    auto envelopeOfDepth = [](int depth) {
+        // {"Action":..., "Tick":1, "Content": {"x": {"x": ... }}}: the outer object is one level.
+        ordered_json inner = 1;
+        for (int level = 1; level < depth; ++level) {
+            ordered_json wrapper = ordered_json::object();
+            wrapper["x"] = std::move(inner);
+            inner = std::move(wrapper);
+        }
+        return ordered_json{{"Action", "TestNormalAction"}, {"Tick", 1}, {"Content", std::move(inner)}};
+    };
+    PalaceTest::LogCapture log(true);
+    ActionTestInstance instance("Human");
+    instance.Queues().InsertActionDataFromServer(envelopeOfDepth(5000), "seat 300");
+    EXPECT_FALSE(instance.Queues().HasServerAction());
+    EXPECT_TRUE(log.Has({"Refused a received TestNormalAction from seat 300", "nested deeper than 64"}));
+
+    instance.Queues().InsertActionDataFromServer(envelopeOfDepth(64), "seat 300");
+    EXPECT_TRUE(instance.Queues().HasServerAction());
+}
 
 TEST(EngineActionReplayRecording, EveryReceivedEnvelopeIsRecordedAlsoAMalformedOne) {
     PalaceTest::TempDataFolder folder;

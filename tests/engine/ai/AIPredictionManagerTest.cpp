@@ -21,6 +21,8 @@
 #include "engine/ai/AIClientManager.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
+#include "engine/foundation/QVPaths.h"
+#include "engine/foundation/QVSettings.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/match/StoryJsonParser.h"
@@ -172,6 +174,30 @@ TEST_F(RollOutFixture, ARollOutDeletesEveryCopyServerAndThreadItMade) {
     EXPECT_EQ(installedOn[0], "1001_" + manager.GetPredictorID() + ":scripted");
     EXPECT_EQ(installedOn[1], "1002_" + manager.GetPredictorID() + ":plain");
     EXPECT_TRUE(log.Has("Predictor " + manager.GetPredictorID() + " Starts!"));
+}
+
+// The copies' log of a roll-out reaches the output folder only while the look-ahead's debugging is on.
+TEST_F(RollOutFixture, TheCopiesLogIsWrittenOnlyWhileLookAheadDebuggingIsOn) {
+    ACPresentCardDecision decision(nullptr, SeatOf("1001"), Instance());
+    const std::filesystem::path root =
+        QVSettings::HasOutputRootPath() ? QVSettings::GetOutputRootPath() : QVPaths::GetPersistentDataPath();
+    auto copiesLogs = [&root] {
+        int count = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(root, error)) {
+            count += entry.path().filename().string().starts_with("Log_PredictorGP_") ? 1 : 0;
+        }
+        return count;
+    };
+    const int before = copiesLogs();
+    for (const int verbose : {0, 1}) {
+        SettingsReader::AddExtraSettings("AI_VERBOSE_DEBUG," + std::to_string(verbose) + "\n");
+        AIPredictionManager manager;
+        ASSERT_TRUE(manager.TurnPredictor(Instance(), Predicted(), decision.mCACommandList).has_value());
+        EXPECT_FALSE(QVLogger::HasMemoryCacheLogger());
+        EXPECT_EQ(copiesLogs(), before + verbose) << "AI_VERBOSE_DEBUG " << verbose;
+    }
+    SettingsReader::AddExtraSettings("AI_VERBOSE_DEBUG,0\n");
 }
 
 TEST_F(RollOutFixture, ARollOutThatTimesOutGivesNoneAndStillCleansUp) {

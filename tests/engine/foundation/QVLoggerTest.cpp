@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -127,6 +128,20 @@ TEST_F(QVLoggerTest, FormatOperationsWriteOnDefaultAndDebugFormatAtInfo) {
         << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], LinePattern("DEFAULT", "INFO", "speed 2"))) << lines[1];
     EXPECT_TRUE(std::regex_match(lines[2], LinePattern("DEFAULT", "INFO", "shown True"))) << lines[2];
+}
+
+// The main file log is buffered, yet what a wrapped thread logged is in the file once the thread has
+// ended, and an error line is there at once (a crash may follow it). The file is read as it is on disk,
+// without a flush of the test's own.
+TEST_F(QVLoggerTest, BufferedLinesReachTheFileWhenTheirThreadEndsAndErrorsAtOnce) {
+    auto onDisk = [this] {
+        std::ifstream file(mMainLogPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    QVThread::ThreadSafeCreate([] { QVLogger::Info("from a worker", "DEFAULT"); }, "LogWorker").join();
+    EXPECT_NE(onDisk().find("from a worker"), std::string::npos);
+    QVLogger::Error("the seat was lost", "DEFAULT");
+    EXPECT_NE(onDisk().find("the seat was lost"), std::string::npos);
 }
 
 TEST_F(QVLoggerTest, ReplayLevelLogWritesEveryLevelUnformatted) {

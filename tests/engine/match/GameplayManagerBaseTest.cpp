@@ -22,6 +22,7 @@
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
+#include "engine/foundation/SettingsReader.h"
 #include "engine/match/ClientTimeRegulator.h"
 #include "engine/match/InstanceManager.h"
 #include "tests/support/HeadlessInstance.h"
@@ -652,4 +653,111 @@ TEST_F(GameplayManagerThreadConcurrency, InstanceDroppedWithoutDeleteStopsItsEng
         std::this_thread::yield();
     }
     EXPECT_EQ(clock->FramesFinished(), frames);
+}
+
+// ---- the idle wait on the system clock ----
+
+namespace {
+
+// A look-ahead-speed instance on the system clock, whose loop may block when a frame leaves nothing to
+// do. The idle wait's bound is off for the test's length, so a wake-up that a way of queueing work forgot
+// would hang the test's bounded wait instead of hiding behind the bound.
+class EngineIdleWaitConcurrency : public ManagerFixture {
+protected:
+    void SetUp() override {
+        mBoundBefore = SettingKeys::IDLE_WAIT_BOUND_MS.Read();
+        SetBound(0);
+        mInstance = InstanceManager::Create<AIInstance>(
+            InstanceManager::Registry::GAMEPLAY, "IdleEngine",
+            InstanceSettings(5000, InstanceSettings::LoggerType::DUMMY_LOG));
+        mProbe = KeyDictHandler::Create<ProbeComponent>("P", mInstance.get());
+    }
+    void TearDown() override {
+        ManagerFixture::TearDown();
+        mInstance.reset();
+        SetBound(mBoundBefore);
+    }
+    static void SetBound(int milliseconds) {
+        SettingsReader::AddExtraSettings("IDLE_WAIT_BOUND_MS," + std::to_string(milliseconds) + "\n", "Test");
+    }
+
+    void Start() {
+        mInstance->Start(
+            [](IGameplayInstance* i) { return std::make_unique<PalaceTest::TestGameplayManager>(i); },
+            nullptr);
+    }
+    // Queues a probe action from the test thread, as a UI command does.
+    void Queue(const std::string& label) {
+        std::make_shared<Actions::HeadlessProbeAction>("P", mInstance.get(), label)->NeedClientDigest();
+        mInstance->GetActionManager()->DispatchThreadActions();
+    }
+    bool Digested(const std::string& label) const {
+        for (const auto& record : mProbe->Records()) {
+            if (record.mLabel == label) {
+                return true;
+            }
+        }
+        return false;
+    }
+    uint64_t Frames() const { return mInstance->GetGameplayManager()->GetFrameCount(); }
+
+    int mBoundBefore = 100;
+    std::shared_ptr<AIInstance> mInstance;
+    ProbeComponent* mProbe = nullptr;
+};
+
+} // namespace
+
+// While a thread waits 50 ms of real time and nothing else is queued, the engine runs the frame that
+// takes the wait in and the one that releases it, not the thousands an engine polling at speed 5000 would.
+TEST_F(EngineIdleWaitConcurrency, AnIdleEngineRunsNoFramesWhileAThreadWaitsInRealTime) {
+    Start();
+    Queue("First");
+    ASSERT_TRUE(SpinUntil([&] { return Digested("First"); }));
+    const uint64_t before = Frames();
+    const int64_t tickBefore = mInstance->GetTimeRegulator()->GetTick();
+    mInstance->GetTimeRegulator()->SleepRealTimeMS(50);
+    EXPECT_LT(Frames() - before, 20u);
+    // The tick went on as if the frames had run: 50 ms are over 7000 frames of 33/5000 ms.
+    EXPECT_GT(mInstance->GetTimeRegulator()->GetTick() - tickBefore, 1000);
+}
+
+// Every way work reaches a blocked engine wakes it: an action handed over by another thread, a received
+// envelope, a tick wait, a component entering the update loop, and what the engine thread queued for
+// itself while digesting (it sits in the thread's own pending list until the next frame).
+TEST_F(EngineIdleWaitConcurrency, EveryWayWorkArrivesWakesTheBlockedEngine) {
+    AIInstance* raw = mInstance.get();
+    mProbe->OnLabel("Self", [raw](ProbeComponent&, const Actions::EngineActionPtr&) {
+        // Queued on the engine thread during digestion, with no immediate update asked for.
+        std::make_shared<Actions::HeadlessProbeAction>("P", raw, "SelfFollowUp")->NeedClientDigest();
+    });
+    std::atomic<int> updates{0};
+    mProbe->mOnUpdate = [&updates] { return updates.fetch_add(1) >= 2; };
+    Start();
+
+    Queue("Handed");
+    ASSERT_TRUE(SpinUntil([&] { return Digested("Handed"); }));
+
+    mInstance->GetActionManager()->InsertActionDataFromServer(PalaceTest::ProbeEnvelope("P", "Received", 1),
+                                                              "server");
+    EXPECT_TRUE(SpinUntil([&] { return Digested("Received"); }));
+
+    Queue("Self");
+    EXPECT_TRUE(SpinUntil([&] { return Digested("SelfFollowUp"); }));
+
+    auto sleeper = std::async(std::launch::async, [&] { mInstance->GetTimeRegulator()->SleepTick(3); });
+    EXPECT_EQ(sleeper.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+    mProbe->AddToUpdateLoopComponentDict();
+    EXPECT_TRUE(SpinUntil([&] { return updates.load() >= 3; }));
+    EXPECT_TRUE(SpinUntil([&] { return mInstance->GetKeyDictHandler()->UpdateLoopComponentCount() == 0; }));
+}
+
+// A stop ends an engine blocked on an empty frame at once.
+TEST_F(EngineIdleWaitConcurrency, DeleteEndsABlockedEngine) {
+    Start();
+    Queue("First");
+    ASSERT_TRUE(SpinUntil([&] { return Digested("First"); }));
+    InstanceManager::DeleteGPInstance(mInstance->GetID());
+    EXPECT_TRUE(mInstance->GetGameplayManager() == nullptr || mInstance->GetGameplayManager()->IsShutDown());
 }

@@ -1,5 +1,6 @@
 #include "engine/turns/controls/ButtonBase.h"
 
+#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
+#include "engine/turns/AISupportThread.h"
 #include "tests/support/FakeInstance.h"
 
 namespace {
@@ -104,6 +106,24 @@ TEST_F(ButtonBaseTest, ThrottleIsPerButton) {
     EXPECT_EQ(second.mClicks, 1);
     EXPECT_EQ(first.GetLastTick(), 50);
     EXPECT_EQ(second.GetLastTick(), 51);
+}
+
+// A computer seat clicks once per decision; its second present of a combo may come two ticks after the
+// first. Throttling it would drop the seat's move and leave its match waiting, so its clicks all count,
+// while the same clicks from any other thread stay throttled.
+TEST_F(ButtonBaseTest, ClicksOfAComputerSupportThreadAreNeverThrottled) {
+    CountingButton& button = Shown("Button");
+    {
+        AISupportThread support("100_PresentCardPhase", nullptr, [&] {
+            ClickAt(button, 20);
+            ClickAt(button, 22);
+            ClickAt(button, 22);
+        });
+        ASSERT_TRUE(support.WaitForFinish(std::chrono::seconds(20)));
+    }
+    EXPECT_EQ(button.mClicks, 3);
+    ClickAt(button, 25);
+    EXPECT_EQ(button.mClicks, 3);
 }
 
 // ---- invalid clicks ----
