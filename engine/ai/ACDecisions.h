@@ -28,7 +28,7 @@ class CardBase;
 // How a phase offers them (on its computer-support thread, reading the match under the engine-state
 // mutex, never holding it while MakeDecision runs):
 //   std::vector<ACDecisionPtr> candidates = ...one decision per move...;
-//   ACDecisionPtr chosen = manager->GetAIClientManger()->MakeDecision(owner, candidates);
+//   ACDecisionPtr chosen = AIPhaseChoices::CoreOf(manager)->MakeDecision(owner, candidates);
 //   if (auto present = std::dynamic_pointer_cast<ACPresentCardDecision>(chosen)) { ...play it... }
 //   else { ...the phase's plain computer-support move (no choice)... }
 // The chosen decision's fields (mTargetPlayer/mTargetCategory, mCardToPresent, mCardPresentList) are
