@@ -21,10 +21,6 @@ using Platform::SceneObject;
 
 namespace {
 
-constexpr Platform::Gfx::Color FrameColour{0.98f, 0.82f, 0.30f, 0.9f};
-constexpr int FRAME_DEPTH = 30;
-constexpr float FRAME_EDGE = 8;
-
 // The table's instructor view (on the object named "UIInstructor").
 UIInstructorComponent* InstructorView(Platform::Runtime& runtime) {
     SceneObject* object = runtime.FindByName(InGamePlotMgr::INSTRUCTOR_ID);
@@ -64,26 +60,15 @@ InGamePlotMgr* InGamePlotMgr::Attach(SceneObject& plotUI) {
 // ---- The tap area ---------------------------------------------------------------------------------
 
 void InGamePlotMgr::SetTapArea(Platform::Vec3 centre, Platform::Vec3 size) {
-    if (!PlayNextButton)
-        return;
-    if (auto* collider = PlayNextButton->GetComponent<Platform::UI::UICollider>()) {
-        collider->mCenterX = centre.x;
-        collider->mCenterY = centre.y;
-        collider->mWidth = size.x;
-        collider->mHeight = size.y;
-    }
+    StoryViews::SetTapArea(PlayNextButton, centre.x, centre.y, size.x, size.y);
 }
 
 Platform::Vec3 InGamePlotMgr::TapCentre() const {
-    const auto* collider =
-        PlayNextButton ? PlayNextButton->GetComponent<Platform::UI::UICollider>() : nullptr;
-    return collider ? Platform::Vec3{collider->mCenterX, collider->mCenterY, 0} : Platform::Vec3{};
+    return StoryViews::TapAreaCentre(PlayNextButton);
 }
 
 Platform::Vec3 InGamePlotMgr::TapSize() const {
-    const auto* collider =
-        PlayNextButton ? PlayNextButton->GetComponent<Platform::UI::UICollider>() : nullptr;
-    return collider ? Platform::Vec3{collider->mWidth, collider->mHeight, 0} : Platform::Vec3{};
+    return StoryViews::TapAreaSize(PlayNextButton);
 }
 
 void InGamePlotMgr::MoveTapAreaOnto(const std::string& target) {
@@ -102,12 +87,7 @@ SceneObject* InGamePlotMgr::HighlightFrame(const std::string& name) {
     SceneObject* holder = Object().FindChild("Highlights");
     if (!holder)
         holder = Object().CreateChild("Highlights");
-    SceneObject* frame = holder->CreateChild(name);
-    for (int side = 0; side < 4; ++side) {
-        SceneObject* edge = frame->CreateChild("Edge" + std::to_string(side));
-        LobbyUi::Rect(edge, 10, 10, FrameColour, FRAME_DEPTH);
-    }
-    frame->SetActive(false);
+    SceneObject* frame = StoryViews::MakeHighlightFrame(holder, name);
     Highlights.push_back(frame);
     return frame;
 }
@@ -140,19 +120,7 @@ Platform::Routine InGamePlotMgr::ShowHighlightsLater(std::vector<std::string> ar
         SceneObject* frame = HighlightFrame(area);
         try {
             const TutorialTapArea box = ClassicTutorialTargets::TapAreaFor(GetRuntime(), area);
-            const float w = box.mWidth + FRAME_EDGE * 2;
-            const float h = box.mHeight + FRAME_EDGE * 2;
-            frame->SetLocalPosition({box.mX, box.mY, 0});
-            const std::pair<Platform::Vec3, Platform::Vec3> edges[] = {{{0, h / 2, 0}, {w, FRAME_EDGE, 0}},
-                                                                       {{0, -h / 2, 0}, {w, FRAME_EDGE, 0}},
-                                                                       {{-w / 2, 0, 0}, {FRAME_EDGE, h, 0}},
-                                                                       {{w / 2, 0, 0}, {FRAME_EDGE, h, 0}}};
-            for (int side = 0; side < 4; ++side) {
-                SceneObject* edge = frame->FindChild("Edge" + std::to_string(side));
-                edge->SetLocalPosition(edges[side].first);
-                edge->GetComponent<Platform::UI::UISprite>()->SetSize(edges[side].second.x,
-                                                                      edges[side].second.y);
-            }
+            StoryViews::FitHighlightFrame(frame, box.mWidth, box.mHeight);
             frame->SetActive(true);
         } catch (const std::exception& failure) {
             QVLogger::Error("InGamePlotMgr: no highlight for " + area + ": " + failure.what());

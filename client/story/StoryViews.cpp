@@ -180,4 +180,55 @@ void FillChapterRow(SceneObject* row, const std::string& title, const std::strin
     row->SetActive(true);
 }
 
+void SetTapArea(SceneObject* tapArea, float x, float y, float width, float height) {
+    auto* collider = tapArea ? tapArea->GetComponent<Platform::UI::UICollider>() : nullptr;
+    if (!collider)
+        return;
+    collider->mCenterX = x;
+    collider->mCenterY = y;
+    collider->mWidth = width;
+    collider->mHeight = height;
+}
+
+Platform::Vec3 TapAreaCentre(const SceneObject* tapArea) {
+    const auto* collider = tapArea ? tapArea->GetComponent<Platform::UI::UICollider>() : nullptr;
+    return collider ? Platform::Vec3{collider->mCenterX, collider->mCenterY, 0} : Platform::Vec3{};
+}
+
+Platform::Vec3 TapAreaSize(const SceneObject* tapArea) {
+    const auto* collider = tapArea ? tapArea->GetComponent<Platform::UI::UICollider>() : nullptr;
+    return collider ? Platform::Vec3{collider->mWidth, collider->mHeight, 0} : Platform::Vec3{};
+}
+
+namespace {
+constexpr Platform::Gfx::Color FrameColour{0.98f, 0.82f, 0.30f, 0.9f};
+constexpr int FRAME_DEPTH = 30;
+constexpr float FRAME_EDGE = 8;
+} // namespace
+
+SceneObject* MakeHighlightFrame(SceneObject* parent, const std::string& name) {
+    SceneObject* frame = parent->CreateChild(name);
+    for (int side = 0; side < 4; ++side)
+        Rect(frame->CreateChild("Edge" + std::to_string(side)), 10, 10, FrameColour, FRAME_DEPTH);
+    frame->SetActive(false);
+    return frame;
+}
+
+void FitHighlightFrame(SceneObject* frame, float width, float height) {
+    const float w = width + FRAME_EDGE * 2;
+    const float h = height + FRAME_EDGE * 2;
+    const std::pair<Platform::Vec3, Platform::Vec3> edges[] = {{{0, h / 2, 0}, {w, FRAME_EDGE, 0}},
+                                                               {{0, -h / 2, 0}, {w, FRAME_EDGE, 0}},
+                                                               {{-w / 2, 0, 0}, {FRAME_EDGE, h, 0}},
+                                                               {{w / 2, 0, 0}, {FRAME_EDGE, h, 0}}};
+    for (int side = 0; side < 4; ++side) {
+        SceneObject* edge = frame->FindChild("Edge" + std::to_string(side));
+        if (!edge)
+            continue;
+        edge->SetLocalPosition(edges[side].first);
+        if (auto* sprite = edge->GetComponent<Platform::UI::UISprite>())
+            sprite->SetSize(edges[side].second.x, edges[side].second.y);
+    }
+}
+
 } // namespace PalaceClient::StoryViews

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/scene/Vec3.h"
+
 namespace Platform {
 class SceneObject;
 }
@@ -26,6 +28,14 @@ void BindPlayer(GalUICtr& player, Platform::SceneObject* parent);
 void BuildChapterRow(Platform::SceneObject* row);
 void FillChapterRow(Platform::SceneObject* row, const std::string& title, const std::string& stars,
                     const std::string& time);
+
+// The tap area of a lesson overlay: the collider of its tap-area view, moved and resized per lesson step.
+void SetTapArea(Platform::SceneObject* tapArea, float x, float y, float width, float height);
+Platform::Vec3 TapAreaCentre(const Platform::SceneObject* tapArea);
+Platform::Vec3 TapAreaSize(const Platform::SceneObject* tapArea);
+// A lesson's highlight frame: four edges around a box, centred on the frame's own place; hidden when made.
+Platform::SceneObject* MakeHighlightFrame(Platform::SceneObject* parent, const std::string& name);
+void FitHighlightFrame(Platform::SceneObject* frame, float width, float height);
 
 } // namespace StoryViews
 

@@ -22,9 +22,6 @@ using Platform::SceneObject;
 
 namespace {
 
-constexpr Platform::Gfx::Color FrameColour{0.98f, 0.82f, 0.30f, 0.9f};
-constexpr int FRAME_DEPTH = 30;
-constexpr float FRAME_EDGE = 8;
 constexpr const char* TABLE_CAMERA = "UI Root (2D)/Camera";
 const QVEventType LISTENED[] = {QVEventType::OnCardDetailedInfoOpen, QVEventType::OnCardDetailedInfoClosed,
                                 QVEventType::OnRemainCardsOpen};
@@ -86,26 +83,15 @@ VSGamePlotMgr* VSGamePlotMgr::Attach(SceneObject& plotUI) {
 // ---- The tap area ---------------------------------------------------------------------------------
 
 void VSGamePlotMgr::SetTapArea(float x, float y, float width, float height) {
-    if (!PlayNextButton)
-        return;
-    if (auto* collider = PlayNextButton->GetComponent<Platform::UI::UICollider>()) {
-        collider->mCenterX = x;
-        collider->mCenterY = y;
-        collider->mWidth = width;
-        collider->mHeight = height;
-    }
+    StoryViews::SetTapArea(PlayNextButton, x, y, width, height);
 }
 
 Platform::Vec3 VSGamePlotMgr::TapCentre() const {
-    const auto* collider =
-        PlayNextButton ? PlayNextButton->GetComponent<Platform::UI::UICollider>() : nullptr;
-    return collider ? Platform::Vec3{collider->mCenterX, collider->mCenterY, 0} : Platform::Vec3{};
+    return StoryViews::TapAreaCentre(PlayNextButton);
 }
 
 Platform::Vec3 VSGamePlotMgr::TapSize() const {
-    const auto* collider =
-        PlayNextButton ? PlayNextButton->GetComponent<Platform::UI::UICollider>() : nullptr;
-    return collider ? Platform::Vec3{collider->mWidth, collider->mHeight, 0} : Platform::Vec3{};
+    return StoryViews::TapAreaSize(PlayNextButton);
 }
 
 // ---- Highlights -----------------------------------------------------------------------------------
@@ -148,25 +134,14 @@ SceneObject* VSGamePlotMgr::HighlightView(const std::string& area) {
         width = collider->mWidth;
         height = collider->mHeight;
     }
-    SceneObject* frame = centre->CreateChild(area);
+    SceneObject* frame = StoryViews::MakeHighlightFrame(centre, area);
     const Platform::Vec3 at = control->WorldPosition();
     frame->SetLocalPosition(centre->WorldToLocal(at));
-    const float w = width + FRAME_EDGE * 2;
-    const float h = height + FRAME_EDGE * 2;
-    const std::pair<Platform::Vec3, Platform::Vec3> edges[] = {{{0, h / 2, 0}, {w, FRAME_EDGE, 0}},
-                                                               {{0, -h / 2, 0}, {w, FRAME_EDGE, 0}},
-                                                               {{-w / 2, 0, 0}, {FRAME_EDGE, h, 0}},
-                                                               {{w / 2, 0, 0}, {FRAME_EDGE, h, 0}}};
-    for (int side = 0; side < 4; ++side) {
-        SceneObject* edge = frame->CreateChild("Edge" + std::to_string(side));
-        edge->SetLocalPosition(edges[side].first);
-        LobbyUi::Rect(edge, edges[side].second.x, edges[side].second.y, FrameColour, FRAME_DEPTH);
-    }
+    StoryViews::FitHighlightFrame(frame, width, height);
     auto* collider = frame->AddComponent<Platform::UI::UICollider>();
     collider->mWidth = width;
     collider->mHeight = height;
     collider->SetEnabled(false);
-    frame->SetActive(false);
     return frame;
 }
 
