@@ -14,13 +14,13 @@ namespace Palace::DevServer {
 // A fault a test switches on for one request name.
 struct RestFault {
     enum class Kind {
-        MAINTENANCE,   // {"result":"fail","message":"ERROR_SERVER_IN_MAINTENANCE"}
-        FAIL,          // {"result":"fail","message": mText}
-        HTTP_500,      // status 500 with mText as the body
-        HTTP_404,      // status 404 with mText as the body
-        NOT_MODIFIED,  // status 304
-        LATE,          // the normal answer after mDelayMs milliseconds
-        BODY,          // status 200 with mText as the whole body (a malformed or odd answer)
+        MAINTENANCE,  // {"result":"fail","message":"ERROR_SERVER_IN_MAINTENANCE"}
+        FAIL,         // {"result":"fail","message": mText}
+        HTTP_500,     // status 500 with mText as the body
+        HTTP_404,     // status 404 with mText as the body
+        NOT_MODIFIED, // status 304
+        LATE,         // the normal answer after mDelayMs milliseconds
+        BODY,         // status 200 with mText as the whole body (a malformed or odd answer)
     };
     Kind mKind = Kind::FAIL;
     std::string mText;
