@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/crypto/Crypto.h"
+#include "tools/devserver/ChatStandIn.h"
 #include "tools/devserver/CollectionStandIn.h"
 #include "tools/devserver/Database.h"
 #include "tools/devserver/ReplayStorage.h"
@@ -730,53 +731,21 @@ void RestApi::Impl::Register() {
     mHandlers["consumepackgeitem"] = {true, plain};
 
     // ---- character chat ----
-    auto chatRemaining = [this](const std::string& uid) {
-        return ToInt(mDb.Scalar("SELECT ai_chat_remaining FROM users WHERE uid = ?", {uid}).value_or("0"));
-    };
-    auto chatOnce = [this, chatRemaining](const FormRequest& r, const std::string& uid) {
-        std::lock_guard<std::recursive_mutex> unit(mDb.Lock());
-        if (chatRemaining(uid) <= 0) {
-            throw Refusal{"ERROR_NO_CHAT_REMAINING"};
-        }
-        mDb.Exec("UPDATE users SET ai_chat_remaining = ai_chat_remaining - 1 WHERE uid = ?", {uid});
-        const std::string reply = "The court hears you: " + r.Get("message").substr(0, 200);
-        mDb.Exec("INSERT INTO chat_log (uid, type_id, speaker, text) VALUES (?, ?, 'user', ?)",
-                 {uid, r.Get("typeID"), r.Get("message")});
-        mDb.Exec("INSERT INTO chat_log (uid, type_id, speaker, text) VALUES (?, ?, 'card', ?)",
-                 {uid, r.Get("typeID"), reply});
-        return std::make_pair(reply, chatRemaining(uid));
-    };
-    mHandlers["aichatGetLog"] = {
-        true, [this, chatRemaining](const FormRequest& r, const std::string& uid, Json& a) {
-            Json log = Json::array();
-            for (const auto& row :
-                 mDb.Query("SELECT speaker, text FROM chat_log WHERE uid = ? AND type_id = ? ORDER BY rowid",
-                           {uid, r.Get("typeID")})) {
-                log.push_back({{"speaker", Column(row[0])}, {"text", Column(row[1])}});
-            }
-            a["log"] = log;
-            a["aiChatRemaining"] = chatRemaining(uid);
-            a["presetChatRecord"] = Json::object();
-        }};
-    mHandlers["aichat"] = {true, [chatOnce](const FormRequest& r, const std::string& uid, Json& a) {
-                               auto [reply, remaining] = chatOnce(r, uid);
-                               a["reply"] = reply;
-                               a["remaining"] = remaining;
+    mHandlers["aichatGetLog"] = {true, [this](const FormRequest& r, const std::string& uid, Json& a) {
+                                     ChatStandIn::GetLog(mDb, uid, r.Get("typeID"), a);
+                                 }};
+    mHandlers["aichat"] = {true, [this](const FormRequest& r, const std::string& uid, Json& a) {
+                               ChatStandIn::Chat(mDb, uid, r.Get("typeID"), r.Get("message"), a);
                            }};
     for (const char* name : {"aichatPreset", "aichatPresetNoAnswer"}) {
-        mHandlers[name] = {true, [chatOnce](const FormRequest& r, const std::string& uid, Json& a) {
-                               auto [reply, remaining] = chatOnce(r, uid);
-                               a["reply"] = reply;
-                               a["aiChatRemaining"] = remaining;
+        mHandlers[name] = {true, [this](const FormRequest& r, const std::string& uid, Json& a) {
+                               const std::string given = r.Get("answer");
+                               ChatStandIn::Preset(mDb, uid, r.Get("typeID"), r.Get("message"),
+                                                   r.Get("questionID"), r.Has("answer") ? &given : nullptr, a);
                            }};
     }
     mHandlers["chatrecharge"] = {
-        true, [this, chatRemaining](const FormRequest&, const std::string& uid, Json& a) {
-            std::lock_guard<std::recursive_mutex> unit(mDb.Lock());
-            Spend(uid, 50);
-            mDb.Exec("UPDATE users SET ai_chat_remaining = ai_chat_remaining + 5 WHERE uid = ?", {uid});
-            a["data"] = {{"aiChatRemainingCount", chatRemaining(uid)}};
-        }};
+        true, [this](const FormRequest&, const std::string& uid, Json& a) { ChatStandIn::Recharge(mDb, uid, a); }};
 
     // ---- rewards ----
     mHandlers["getUnacknowledgedRewards"] = {
