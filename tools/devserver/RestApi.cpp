@@ -20,6 +20,7 @@
 #include "tools/devserver/RequestTable.h"
 #include "tools/devserver/RestControl.h"
 #include "tools/devserver/RoomServer.h"
+#include "tools/devserver/ShopStandIn.h"
 #include "tools/devserver/StandInData.h"
 
 namespace Palace::DevServer {
@@ -683,51 +684,32 @@ void RestApi::Impl::Register() {
                               CollectionStandIn::Gacha(mDb, uid, r.Get("quantity"), r.Get("poolId"), a);
                           }};
 
-    // ---- shop and items ----
-    auto itemList = [this](const FormRequest&, const std::string&, Json& a) {
-        Json items = Json::array();
-        for (const auto& row : mDb.Query("SELECT item_id, name, price FROM items ORDER BY item_id")) {
-            items.push_back({{"itemID", ColumnInt(row[0])},
-                             {"name", Column(row[1])},
-                             {"price", {{"point", ColumnInt(row[2])}}}});
-        }
-        a["data"] = items;
-        a["array"] = items;
+    // ---- shop and items (the answers live in ShopStandIn) ----
+    auto itemList = [](const FormRequest&, const std::string&, Json& a) {
+        a["data"] = ShopStandIn::ItemTable();
+        a["array"] = ShopStandIn::ItemTable();
     };
     mHandlers["marketplacegetitemlist"] = {true, itemList};
     mHandlers["marketplaceGetItemList"] = {true, itemList};
     mHandlers["marketplacebuyitem"] = {
         true, [this](const FormRequest& r, const std::string& uid, Json&) {
-            const int amount = ToInt(r.Get("itemQuantity"), 0);
-            auto price = mDb.Scalar("SELECT price FROM items WHERE item_id = ?", {r.Get("itemID")});
-            if (!price || amount < 1 || r.Get("consumedCurrency") != "point") {
-                throw Refusal{"ERROR_MARKET_CONSUME_FAILED"};
+            if (auto refusal =
+                    ShopStandIn::Buy(mDb, uid, r.Get("itemID"), r.Get("itemQuantity"), r.Get("currencyID"))) {
+                throw Refusal{*refusal};
             }
-            std::lock_guard<std::recursive_mutex> unit(mDb.Lock());
-            Spend(uid, ToInt(*price) * amount);
-            mDb.Exec("INSERT INTO packages (uid, item_id, count) VALUES (?, ?, ?) "
-                     "ON CONFLICT (uid, item_id) DO UPDATE SET count = count + excluded.count",
-                     {uid, r.Get("itemID"), std::to_string(amount)});
         }};
-    mHandlers["getuserbalance"] = {
-        true, [this](const FormRequest&, const std::string& uid, Json& a) {
-            a["data"] = {{"point", Balance(uid, "point")}, {"gold", Balance(uid, "gold")}};
-        }};
-    mHandlers["getuserpackage"] = {
-        true, [this](const FormRequest&, const std::string& uid, Json& a) {
-            Json items = Json::array();
-            for (const auto& row :
-                 mDb.Query("SELECT item_id, count FROM packages WHERE uid = ? ORDER BY item_id", {uid})) {
-                items.push_back({{"itemID", ColumnInt(row[0])}, {"count", ColumnInt(row[1])}});
-            }
-            a["data"] = items;
-        }};
-    mHandlers["getitembalance"] = {
-        true, [this](const FormRequest& r, const std::string& uid, Json& a) {
-            a["data"] = ToInt(
-                mDb.Scalar("SELECT count FROM packages WHERE uid = ? AND item_id = ?", {uid, r.Get("itemID")})
-                    .value_or("0"));
-        }};
+    mHandlers["getuserbalance"] = {true, [this](const FormRequest&, const std::string& uid, Json& a) {
+                                       ShopStandIn::Balance(mDb, uid, a);
+                                   }};
+    mHandlers["getuserpackage"] = {true, [this](const FormRequest&, const std::string& uid, Json& a) {
+                                       ShopStandIn::Package(mDb, uid, a);
+                                   }};
+    mHandlers["getitembalance"] = {true, [this](const FormRequest& r, const std::string& uid, Json& a) {
+                                       if (auto refusal =
+                                               ShopStandIn::ItemBalance(mDb, uid, r.Get("itemID"), a)) {
+                                           throw Refusal{*refusal};
+                                       }
+                                   }};
     mHandlers["consumepackgeitem"] = {true, plain};
 
     // ---- character chat ----

@@ -119,7 +119,7 @@ const std::vector<Case>& Cases() {
           {"itemID", "1"},
           {"itemQuantity", "1"},
           {"consumedCurrency", "point"},
-          {"currencyID", "1"}},
+          {"currencyID", "-2"}},
          {}},
         {"getuserbalance", {{"clientKey", "KEY"}}, {"data"}},
         {"getuserpackage", {{"clientKey", "KEY"}, {"UID", "1001"}}, {"data"}},
