@@ -247,6 +247,8 @@ void CallCommand::Parse() {
     } else {
         mArgueArray = QVDataReader::GetValueListFromJson(*args);
     }
+    auto support = content.find(UICommands::COMPUTER_SUPPORT_KEY);
+    mComputerSupport = support != content.end() && support->is_boolean() && support->get<bool>();
 }
 
 void CallCommand::Digest() {
@@ -255,6 +257,10 @@ void CallCommand::Digest() {
         throw QVException("Something Wrong with calling " + mMethod + " - no operation has that name");
     }
     try {
+        std::optional<UICommands::ComputerDecisionScope> decision;
+        if (mComputerSupport) {
+            decision.emplace();
+        }
         TBCallCommands::Invoke(mMethod, instance, mTarget, mArgueArray ? &*mArgueArray : nullptr);
     } catch (const std::exception& exception) {
         throw QVException("Something Wrong with calling " + mMethod + " - " + ClassNameOf(exception) + ": " +

@@ -119,6 +119,9 @@ public:
     std::string mTarget;
     // Null when the record has no "Args".
     std::optional<QVArgList> mArgueArray;
+    // A recorded decision of the owner's computer support ("ComputerSupport": true): played as the
+    // computer's move it was (a button's click throttle spares it), not as a person's click.
+    bool mComputerSupport = false;
 };
 
 // An engine action envelope handed to the instance as if the server had sent it.

@@ -18,6 +18,7 @@
 #include "engine/foundation/QVDataReader.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
+#include "engine/match/UICommands.h"
 
 namespace GameplayEngine {
 
@@ -191,6 +192,11 @@ void CheckCall(const ordered_json& content) {
                     arg.dump());
             }
         }
+    }
+    if (auto support = content.find(UICommands::COMPUTER_SUPPORT_KEY);
+        support != content.end() && !support->is_boolean()) {
+        throw QVException("the Call record's \"" + std::string(UICommands::COMPUTER_SUPPORT_KEY) +
+                          "\" must be true or false, got " + support->dump());
     }
 }
 
