@@ -40,6 +40,7 @@ void PurchaseButtonCtr::SetupWithCurrency(int64_t price, PurchaseButtonType type
     mType = type;
     mPurchaseDelegate = std::move(kind);
     SetLabel(descriptionLabel, Words("BUY_WITH_GOLD"));
+    SetLabel(unitLabel, Words(type == PurchaseButtonType::Point ? "MARKET_UNIT_POINT" : "MARKET_UNIT_GOLD"));
     ShowPicture(currencyPicture, "Texture/Shop/GoldNew", "");
     UpdatePriceTag();
 }
@@ -68,6 +69,7 @@ void PurchaseButtonCtr::SetupWithItemConversion(const ItemConversion& conversion
             id == conversion.inputItems.front().end() ? "0" : std::to_string(id->second);
         // No fallback: a missing thumbnail leaves the picture empty.
         ShowPicture(currencyPicture, "Texture/Item/item_" + input + "_thumbnail.png", "");
+        SetLabel(unitLabel, Words("ITEM_NAME_" + input));
         UpdatePriceTag();
     } else {
         Show(costView, false);

@@ -36,6 +36,8 @@ public:
     Platform::SceneObject* priceTag = nullptr;
     Platform::SceneObject* subtitleLabel = nullptr;
     Platform::SceneObject* costView = nullptr;
+    // The currency's name beside the price, so a point price and a gold price can be told apart.
+    Platform::SceneObject* unitLabel = nullptr;
 
     int64_t mPrice = 0;
     int mUnits = 1;

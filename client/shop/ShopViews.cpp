@@ -119,14 +119,17 @@ PurchaseButtonCtr* BuildPurchaseButton(SceneObject* parent, const std::string& n
     Platform::UI::UIButton* face = Button(
         object, "Face", 0, 0, 560, 96, "", [ctr] { ctr->OnClick(); }, 5, Palette::Jade);
     SceneObject* faceObject = &face->Object();
-    auto* description = Text(faceObject, "Description", -110, 0, "", 28, 7, Palette::Ivory);
-    description->mPivotX = 0.5f;
+    // The description starts at the button's left edge, so a long one never runs out of it.
+    auto* description = Text(faceObject, "Description", -262, 0, "", 24, 7, Palette::Ivory, 250);
+    description->mPivotX = 0.0f;
+    description->SetAlignment(Platform::Gfx::TextAlign::Left);
     ctr->descriptionLabel = &description->Object();
-    SceneObject* cost = Node(faceObject, "Cost", 170, 0);
+    SceneObject* cost = Node(faceObject, "Cost", 110, 0);
     ctr->costView = cost;
-    ctr->currencyPicture = Picture(cost, "Currency", -50, 0, 56, 7);
-    ctr->priceTag = &Text(cost, "PriceTag", 50, 0, "", 32, 7, Palette::Gold)->Object();
-    ctr->subtitleLabel = &Text(faceObject, "Subtitle", 170, 0, "", 22, 7, Palette::Muted, 200)->Object();
+    ctr->currencyPicture = Picture(cost, "Currency", -70, 0, 56, 7);
+    ctr->priceTag = &Text(cost, "PriceTag", 0, 0, "", 32, 7, Palette::Gold)->Object();
+    ctr->unitLabel = &Text(cost, "Unit", 100, 0, "", 24, 7, Palette::Muted)->Object();
+    ctr->subtitleLabel = &Text(faceObject, "Subtitle", 150, 0, "", 20, 7, Palette::Muted, 230)->Object();
     ctr->subtitleLabel->SetActive(false);
     return ctr;
 }
