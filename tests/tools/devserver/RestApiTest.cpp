@@ -403,6 +403,13 @@ TEST_F(RestApiTest, RefusalsTellTheCallersMessagesApart) {
          {{"clientKey", key}, {"quantity", "10"}, {"poolId", "1"}, {"isVIP", "false"}},
          "ERROR_NOT_ENOUGH_ITEM"},
         {"versioncheck", {{"clientVersion", "0.0.0"}}, ""},
+        // A guest's password arrives as its digest; the password itself is refused, whatever its length.
+        {"guestfillinfo",
+         {{"clientKey", key}, {"email", "new@palace.test"}, {"password", "jade-hall-99"}},
+         "ERROR_INVALID_PARAMETER"},
+        {"guestfillinfo",
+         {{"clientKey", key}, {"email", "new@palace.test"}, {"password", "a-plain-password-of-32-letters!!"}},
+         "ERROR_INVALID_PARAMETER"},
         {"wechatloginopenid",
          {{"openId", "nobody"}, {"device", "android"}},
          "NO_SUCH_WECHAT_USER_WITH_OPENID"},
