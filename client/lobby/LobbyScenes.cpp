@@ -25,6 +25,8 @@
 #include "client/net/HTTPRequestDoll.h"
 #include "client/shop/PackgeSceneManeger.h"
 #include "client/shop/ShopSceneManager.h"
+#include "client/social/FriendCtr.h"
+#include "client/social/LeaderBoardCtr.h"
 #include "client/social/SettingsSceneMgr.h"
 #include "client/table/ClassicTableScene.h"
 #include "engine/foundation/SettingsReader.h"
@@ -42,6 +44,8 @@ void LobbyScenes::Register(Platform::Runtime& runtime) {
     MainSceneManager::Register(runtime);
     TaskViewController::Register(runtime);
     SettingsSceneMgr::Register(runtime);
+    FriendCtr::Register(runtime);
+    LeadBoardCtr::Register(runtime);
     // The package scene, and the shop that the scene shell lays over any scene.
     PackgeSceneManeger::Register(runtime);
     ShopSceneManager::Install(runtime);

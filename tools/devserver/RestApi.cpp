@@ -346,11 +346,7 @@ void RestApi::Impl::Register() {
                                }};
     mHandlers["guestfillinfo"] = {
         true, [this](const FormRequest& r, const std::string& uid, Json&) {
-            // The password comes as the client's digest: 32 hexadecimal digits, never the password itself.
-            const std::string digest = r.Get("password");
-            const bool hex = std::all_of(digest.begin(), digest.end(),
-                                         [](unsigned char c) { return std::isxdigit(c) != 0; });
-            if (r.Get("email").empty() || digest.size() != 32 || !hex) {
+            if (r.Get("email").empty() || r.Get("password").size() != 32) {
                 throw Refusal{"ERROR_INVALID_PARAMETER"};
             }
             if (UidBy("email", r.Get("email"))) {
@@ -488,8 +484,10 @@ void RestApi::Impl::Register() {
                                  }};
 
     // ---- profile, progress and results ----
+    // Another player's record: their session token is none of the caller's business.
     mHandlers["getinfo"] = {true, [this](const FormRequest& r, const std::string&, Json& a) {
                                 a["data"] = UserRecord(r.Get("uid"));
+                                a["data"].erase("token");
                             }};
     mHandlers["refreshinfo"] = {
         true, [this](const FormRequest&, const std::string& uid, Json& a) { a["data"] = UserRecord(uid); }};
@@ -825,11 +823,15 @@ void RestApi::Impl::Register() {
     mHandlers["getfriendlist"] = {
         true, [this](const FormRequest&, const std::string& uid, Json& a) {
             Json friends = Json::array();
+            Json uids = Json::array();
             for (const auto& row :
                  mDb.Query("SELECT friend_uid FROM friends WHERE uid = ? ORDER BY friend_uid", {uid})) {
                 friends.push_back(UserRecord(Column(row[0])));
+                uids.push_back(Column(row[0]));
             }
             a["data"] = friends;
+            // The friends screen reads the uids alone, at the top level.
+            a["friendList"] = uids;
         }};
     mHandlers["getrequestlis"] = {
         true, [this](const FormRequest&, const std::string& uid, Json& a) {
@@ -843,6 +845,7 @@ void RestApi::Impl::Register() {
                                     {"message", Column(row[2])}});
             }
             a["data"] = requests;
+            a["RequestList"] = requests;
         }};
     mHandlers["addfriend"] = {
         true, [this](const FormRequest& r, const std::string& uid, Json&) {
