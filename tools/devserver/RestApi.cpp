@@ -346,7 +346,11 @@ void RestApi::Impl::Register() {
                                }};
     mHandlers["guestfillinfo"] = {
         true, [this](const FormRequest& r, const std::string& uid, Json&) {
-            if (r.Get("email").empty() || r.Get("password").size() != 32) {
+            // The password comes as the client's digest: 32 hexadecimal digits, never the password itself.
+            const std::string digest = r.Get("password");
+            const bool hex = std::all_of(digest.begin(), digest.end(),
+                                         [](unsigned char c) { return std::isxdigit(c) != 0; });
+            if (r.Get("email").empty() || digest.size() != 32 || !hex) {
                 throw Refusal{"ERROR_INVALID_PARAMETER"};
             }
             if (UidBy("email", r.Get("email"))) {
