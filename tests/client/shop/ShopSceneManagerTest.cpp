@@ -5,6 +5,7 @@
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/WordParser.h"
 #include "client/lobby/MainSceneManager.h"
+#include "client/shop/PackgeSceneManeger.h"
 #include "client/shop/PurchaseCtr.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIButton.h"
@@ -69,6 +70,30 @@ TEST(ShopItemGrid, SortsWhateverTheTableOrderAndKeepsDragFromEleven) {
     EXPECT_EQ(views.back()->Name(), "ShopItem11");
     EXPECT_EQ(views.back()->LocalPosition().y, 145.0f - 2 * 290.0f);
     EXPECT_TRUE(drag->Enabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShopTest, TheNotEnoughItemNoticeOpensTheShopOverAnotherScene) {
+    Click("Canvas/BottomMenuFirstPage/Turn");
+    Click("Canvas/BottomMenuSecondPage/Package");
+    ASSERT_TRUE(StepUntil([this] { return Scene() == "packageScene"; }));
+    SceneObject* host = mRuntime->Find(PackgeSceneManeger::OBJECT_NAME);
+    ASSERT_NE(host, nullptr);
+    auto* package = host->GetComponent<PackgeSceneManeger>();
+    ASSERT_TRUE(StepUntil([package] { return package->isItemGenerated; }));
+    package->OnDisplayingNotEnoughItemNotice(std::nullopt);
+    mServer.Control().ClearRequests();
+    Click("Canvas/Notice/Window/Right");
+    SceneObject* shop = package->ShopObject();
+    ASSERT_NE(shop, nullptr);
+    EXPECT_TRUE(shop->ActiveInHierarchy());
+    auto* manager = shop->Child(0)->GetComponent<ShopSceneManager>();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->Scroll_Window->FindChild("Grid")->Children().size(), 10u);
+    ASSERT_TRUE(StepUntil([manager] { return ShopLabel(manager->UserGoldText) == "1000"; }));
 }
 
 } // namespace
