@@ -29,6 +29,7 @@
 #include "apps/palace/StoryWiring.h"
 #include "apps/palace/TableLaunch.h"
 #include "apps/palace/WalkRunner.h"
+#include "client/collection/AIChatSceneManager.h"
 #include "client/collection/CardDrawingViewController.h"
 #include "client/collection/CardGroupSceneManager.h"
 #include "client/lobby/ClientStartUp.h"
@@ -258,6 +259,7 @@ int main(int argc, char** argv) {
         // Built screens register before the lobby, whose placeholders fill only the indices left.
         PalaceClient::CardGroupSceneManager::Register(runtime);
         PalaceClient::CardDrawingViewController::Register(runtime);
+        PalaceClient::AIChatSceneManager::Register(runtime);
         PalaceApp::InstallStory(runtime);
         PalaceClient::LobbyScenes::Register(runtime);
     }
