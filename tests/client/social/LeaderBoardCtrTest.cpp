@@ -174,4 +174,19 @@ TEST_F(LeaderBoardSceneTest, AFailedBoardLeavesAnEmptyListAndBackGoesToTheMenu) 
     EXPECT_TRUE(StepUntil([this] { return Scene() == "mainScene"; }));
 }
 
+// The menu opens the board; its friends button stays "not available" (the friends screen is reached only
+// from the older menu screens).
+TEST_F(LeaderBoardSceneTest, TheMenuOpensTheBoardButNotTheFriends) {
+    AliceToBoard("");
+    Click("Canvas/TopLeft/Back");
+    ASSERT_TRUE(StepUntil([this] { return Scene() == "mainScene"; }));
+    StepFrames(5);
+    Click("Canvas/BottomMenuFirstPage/Turn");
+    Click("Canvas/BottomMenuSecondPage/Friends");
+    StepFrames(30);
+    EXPECT_EQ(Scene(), "mainScene");
+    Click("Canvas/BottomMenuSecondPage/LeaderBoard");
+    EXPECT_TRUE(StepUntil([this] { return Scene() == LeadBoardCtr::SCENE_NAME; }));
+}
+
 } // namespace
