@@ -236,7 +236,7 @@ void VSTablePointerPlayer::Update() {
         return;
     // A story lesson over the table is followed by the person (or a walk) tapping its tap areas; the
     // pointer waits until the lesson hides its overlay.
-    if (SceneObject* instructor = GetRuntime().FindByName("UIInstructor", true)) {
+    if (SceneObject* instructor = GetRuntime().FindByName("vs_plot_ui", true)) {
         if (SceneObject* lesson = instructor->FindChild("PlotUI");
             lesson != nullptr && lesson->ActiveInHierarchy())
             return;
