@@ -17,6 +17,7 @@
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
+#include "engine/foundation/QVMath.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/UIInstructor.h"
 #include "engine/match/GameplayInfoProvider.h"
@@ -51,10 +52,7 @@ thread_local int tComputerDecisionDepth = 0;
 UICommands::UICommands(IGameplayInstance* instance) : GameBaseObject(instance) {}
 
 bool UICommands::AreOwnerMovesFromRecording() const {
-    if (mOwnerMovesFromRecording.load()) {
-        return true;
-    }
-    return !mBaseGame->IsAIInstance() && EngineActionQueueManager::IsClientReplayMode();
+    return mOwnerMovesFromRecording.load() && !mBaseGame->IsAIInstance();
 }
 
 bool UICommands::IsComputerDecision() {
@@ -194,9 +192,15 @@ void UICommands::WriteCommandLog(const std::string& commandName, const std::stri
     if (!IsRecordingFromUICommand()) {
         return;
     }
+    nlohmann::ordered_json record = BuildCommandRecord(commandName, targetID, args, computerSupport);
+    if (computerSupport) {
+        QVMath* generator = mBaseGame->GetMath();
+        if (generator != nullptr && generator->HasRand()) {
+            record[RAND_STATE_KEY] = generator->GetRandSeedsJson();
+        }
+    }
     ITimeRegulator* clock = mBaseGame->GetTimeRegulator();
-    QVLogger::ReplayerLog(BuildCommandRecord(commandName, targetID, args, computerSupport), "Call",
-                          clock != nullptr ? clock->GetTick() : 0);
+    QVLogger::ReplayerLog(record, "Call", clock != nullptr ? clock->GetTick() : 0);
 }
 
 void UICommands::OnServerQueueFlush(const std::string& targetID) {

@@ -98,9 +98,10 @@ public:
     void OnSeizePowerDisableDirectEndTurn(const std::string& targetID, bool bOnlyDuringConnectedState,
                                           const QVArgList* args = nullptr);
 
-    // Whether the owner seat's moves come from a recording: set for a replay (the test bed's replay road)
-    // and always true for a human instance while the client replays. Such an instance starts no computer
-    // support for its owner; the recorded support decisions play its moves.
+    // Whether the owner seat's moves come from a recording: set for a replay (the test bed's replay road
+    // sets it). Such an instance starts no computer support for its owner; the recorded support decisions
+    // play its moves. A replay that leaves it off runs support of its own and passes over the recorded
+    // decisions, so each move is played once.
     void SetOwnerMovesFromRecording(bool fromRecording) { mOwnerMovesFromRecording.store(fromRecording); }
     bool AreOwnerMovesFromRecording() const;
 
@@ -118,6 +119,10 @@ public:
 
     // The key that marks a recorded computer-support decision in a "Call" record's content.
     static constexpr const char* COMPUTER_SUPPORT_KEY = "ComputerSupport";
+    // A support decision also records the match generator's state [x, y, z, w] at the moment it was made:
+    // support draws from the match generator (a random target, say) and a replay, which runs no support,
+    // would otherwise fall behind by those draws and deal every later draw differently.
+    static constexpr const char* RAND_STATE_KEY = "RandState";
 
     // A batch of outgoing actions ended: a record for the replay (subject to the recording choice, not to
     // the connection gate). The action queues call it with "All".
@@ -126,7 +131,7 @@ public:
     void InvokeCommand(const CallCommandFn& body, const std::string& commandName, const std::string& targetID,
                        const QVArgList* args, bool bOnlyDuringConnectedState);
     // {"Call", "TargetID", "Args"} as a "Call" record of the replay log, stamped with the current tick;
-    // a computer-support decision also carries "ComputerSupport": true.
+    // a computer-support decision also carries "ComputerSupport": true and the generator's "RandState".
     void WriteCommandLog(const std::string& commandName, const std::string& targetID, const QVArgList* args,
                          bool computerSupport = false);
 

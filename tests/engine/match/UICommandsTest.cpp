@@ -14,6 +14,7 @@
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
+#include "engine/foundation/QVMath.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/match/TBCommand.h"
 #include "engine/turns/AISupportThread.h"
@@ -128,8 +129,43 @@ TEST_F(UICommandsTest, TheOwnersComputerSupportDecisionsAreRecordedAndMarked) {
     mCommands->OnPlayerConnectionChange("1003", false, &status);
     const std::vector<ordered_json> records = Records();
     ASSERT_EQ(records.size(), 1u);
+    ASSERT_TRUE(Instance()->GetMath()->HasRand());
+    const ordered_json state = Instance()->GetMath()->GetRandSeedsJson();
     EXPECT_EQ(records[0].dump(),
-              R"({"Call":"OnPlayerConnectionChange","TargetID":"1002","Args":[2],"ComputerSupport":true})");
+              R"({"Call":"OnPlayerConnectionChange","TargetID":"1002","Args":[2],"ComputerSupport":true,)"
+              R"("RandState":)" +
+                  state.dump() + "}")
+        << "with the generator's state, as support draws from it";
+    EXPECT_EQ(SeatOf("1002")->GetConnectionStatus(), ConnectionStatus::Disconnected);
+}
+
+// A replay runs no support, so the draws its support made from the match generator are not drawn again:
+// the recorded state puts the generator where the recording's was, and later draws agree.
+TEST_F(UICommandsTest, AReplayedSupportDecisionPutsTheGeneratorWhereTheRecordingsWas) {
+    SetUpConnectedMatch();
+    QVMath* generator = Instance()->GetMath();
+    ASSERT_TRUE(generator->HasRand());
+    generator->RandNext(0, 100);
+    const ordered_json recorded = generator->GetRandSeedsJson();
+    const int32_t nextInRecording = generator->RandNext(0, 1000000);
+    generator->RandNext(0, 100);
+    generator->RandNext(0, 100);
+    const QVArgList status{static_cast<int>(ConnectionStatus::Disconnected)};
+    const ordered_json content =
+        UICommands::BuildCommandRecord("OnPlayerConnectionChange", "1002", &status, true);
+    ordered_json withState = content;
+    withState[UICommands::RAND_STATE_KEY] = recorded;
+    CallCommand command(withState, 0);
+    command.SetGameplayInstance(Instance());
+    command.Parse();
+    const ConnectionStatus before = SeatOf("1002")->GetConnectionStatus();
+    command.Digest();
+    EXPECT_EQ(SeatOf("1002")->GetConnectionStatus(), before)
+        << "a replay that runs support of its own passes the recorded decision over";
+
+    mCommands->SetOwnerMovesFromRecording(true);
+    command.Digest();
+    EXPECT_EQ(generator->RandNext(0, 1000000), nextInRecording);
     EXPECT_EQ(SeatOf("1002")->GetConnectionStatus(), ConnectionStatus::Disconnected);
 }
 
@@ -177,6 +213,7 @@ TEST_F(UICommandsTest, TheButtonThrottlesClicksTheStreamDoesNot) {
 // click is throttled as it was when played.
 TEST_F(UICommandsTest, AReplayedSupportDecisionPassesTheClickThrottleAPersonsClickDoesNot) {
     SetUpConnectedMatch();
+    mCommands->SetOwnerMovesFromRecording(true);
     auto* speed = KeyDictHandler::Create<GameSpeedButton>("GameSpeedButton_Test", Instance());
     speed->SetShow(true);
     mHeadless->StepFrame();
