@@ -217,16 +217,16 @@ void MatchHistoryMgr::BuildScene(Platform::Runtime& runtime) {
 
     // The list: rows scroll inside the window.
     SceneObject* view = Window(canvas, "MatchHistoryView", 0, -40, 1160, 820, "Recorded matches", 1);
-    Text(view, "HeadType", -350, 330, "Mode", 28, 4, Palette::Muted);
-    Text(view, "HeadTime", 0, 330, "Time", 28, 4, Palette::Muted);
-    Text(view, "HeadResult", 360, 330, "Result", 28, 4, Palette::Muted);
-    SceneObject* scroll = Node(view, "ScrollView", 0, -30);
+    Text(view, "HeadType", -350, 280, "Mode", 28, 4, Palette::Muted);
+    Text(view, "HeadTime", 0, 280, "Time", 28, 4, Palette::Muted);
+    Text(view, "HeadResult", 360, 280, "Result", 28, 4, Palette::Muted);
+    SceneObject* scroll = Node(view, "ScrollView", 0, -60);
     auto* clip = scroll->AddComponent<Platform::UI::UIPanel>();
     clip->mDepth = 3;
-    clip->SetClipRegion(0, 0, 1100, 660);
+    clip->SetClipRegion(0, 0, 1100, 600);
     auto* scrollView = scroll->AddComponent<Platform::UI::UIScrollView>();
     scrollView->mMovement = Platform::UI::UIScrollView::Movement::Vertical;
-    SceneObject* grid = Node(scroll, "Grid", 0, 270);
+    SceneObject* grid = Node(scroll, "Grid", 0, 240);
     auto* layout = grid->AddComponent<Platform::UI::UIGrid>();
     layout->mArrangement = Platform::UI::UIGrid::Arrangement::Vertical;
     layout->mCellWidth = 1100;

@@ -691,7 +691,8 @@ InGameSceneManager* ClassicTableScene::Build(Platform::Runtime& runtime, bool al
         quitOnError->SetActive(false);
         scene->QuitOnOtherErrorDialog = quitOnError;
     }
-    scene->ReplayShadow = ReplayTable::BuildShade(camera, ReplayTable::CLASSIC_SHADE_DEPTH);
+    scene->ReplayShadow =
+        ReplayTable::BuildShade(camera, ReplayTable::CLASSIC_SHADE_DEPTH, ReplayTable::CLASSIC_CAPTION_Y);
     (void)UIDictionary::Instance();
     return scene;
 }

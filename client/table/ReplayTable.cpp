@@ -90,7 +90,7 @@ void ReplayTable::InstallOnTables() {
     });
 }
 
-SceneObject* ReplayTable::BuildShade(SceneObject* camera, int depth) {
+SceneObject* ReplayTable::BuildShade(SceneObject* camera, int depth, float captionY) {
     SceneObject* shade = camera->CreateChild("ReplayShadow");
     shade->AddComponent<Platform::UI::UIPanel>()->mDepth = depth;
     auto* dim = shade->AddComponent<Platform::UI::UISprite>();
@@ -100,7 +100,7 @@ SceneObject* ReplayTable::BuildShade(SceneObject* camera, int depth) {
     // The shade takes every touch, so nothing of the table under it can be pressed during a replay.
     Platform::UI::EnsureCollider(*shade);
     SceneObject* caption = shade->CreateChild("Caption");
-    caption->SetLocalPosition({0, 470, 0});
+    caption->SetLocalPosition({0, captionY, 0});
     auto* band = caption->AddComponent<Platform::UI::UISprite>();
     band->SetSize(520, 64);
     band->mColor = Platform::Gfx::Color::Bytes(20, 20, 30, 200);

@@ -44,8 +44,12 @@ public:
     static void InstallOnTables();
 
     // Builds the hidden shade of a table under its camera: a screen-covering tap catcher with the
-    // replay caption, at panel depth `depth`, and an empty "ReplayControls" layer at depth + 1.
-    static Platform::SceneObject* BuildShade(Platform::SceneObject* camera, int depth);
+    // replay caption at height `captionY` (where the table leaves room for it), at panel depth `depth`,
+    // and an empty "ReplayControls" layer at depth + 1.
+    static Platform::SceneObject* BuildShade(Platform::SceneObject* camera, int depth, float captionY);
+    static constexpr float CLASSIC_CAPTION_Y = 470;
+    // The VS table's tip strip runs along the top; the caption sits at the foot of the board.
+    static constexpr float VS_CAPTION_Y = -500;
     // Replay mode begins on a table: the controls named (children of the camera) move into the layer
     // above the shade, and the quit confirmation's "UILabel" under `ensureDialogue` (when given) reads
     // the replay's text. The scene shows its shade and speed button itself.

@@ -454,7 +454,8 @@ VSSceneManager* VSSceneManager::Build(Platform::Runtime& runtime, bool allowLaun
     SceneObject* holdObject = Node(camera, "VSHoldSkillEffectComp");
     holdObject->AddComponent<VSHoldSkillEffectComponent>()->EffectCamera = effects;
     holder->Set("VSHoldSkillEffectComp", holdObject);
-    scene->ReplayShadow = ReplayTable::BuildShade(camera, ReplayTable::VS_SHADE_DEPTH);
+    scene->ReplayShadow =
+        ReplayTable::BuildShade(camera, ReplayTable::VS_SHADE_DEPTH, ReplayTable::VS_CAPTION_Y);
     ReplayTable::InstallOnTables();
     return scene;
 }
