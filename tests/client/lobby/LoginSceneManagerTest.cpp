@@ -79,6 +79,9 @@ TEST_F(LoginSceneTest, FirstStartShowsTheAgreementAndAcceptingIsRemembered) {
 TEST_F(LoginSceneTest, TheStartUpRunsItsStepsInOrderAndALanguageChangeRunsItAgain) {
     // Every step of a first start leaves its mark in the log; the platform sign-in is marked by the
     // services it calls. Pending notices from other scenes come last, once the start button is offered.
+    // A fresh main log at the scene's own level with console output, whatever an earlier test left.
+    GameplayEngine::QVLogger::Destroy();
+    GameplayEngine::QVLogger::Init((mPersistent.Path() / "start-up-order.txt").string(), 3, true, false);
     PalaceClientTests::ConsoleLines console;
     LoginServices& services = LoginServices::Current();
     services.mPlatformSignIn = [](std::function<void()> ok, std::function<void()>) {
