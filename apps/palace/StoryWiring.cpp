@@ -14,6 +14,7 @@
 #include "client/foundation/SceneControllerBase.h"
 #include "client/story/GalUICtr.h"
 #include "client/story/InGamePlotMgr.h"
+#include "client/story/StoryBattleHost.h"
 #include "client/story/StoryScenes.h"
 #include "client/table/InGameSceneManager.h"
 #include "client/table/TablePointerPlayer.h"
@@ -98,8 +99,9 @@ void InstallStory(Platform::Runtime& runtime) {
     PalaceClient::GalUICtr::CardDrawPreparerHook() = PrepareFirstDraw;
     PalaceClient::VS::VSSceneManager::Register(runtime);
     PalaceClient::TableServices& table = PalaceClient::TableServices::Current();
+    // Story battles load their seats' triggers: the lessons and the scripted computer turns.
     if (!table.mOfflineHost)
-        table.mOfflineHost = MakeOfflineBattleHost();
+        table.mOfflineHost = std::make_shared<PalaceClient::StoryBattleHost>();
     Platform::Runtime* rt = &runtime;
     PalaceClient::SceneServices::Current().mGameModeOf = [rt](const std::string& folder) {
         return GameModeOfFolder(*rt, folder);

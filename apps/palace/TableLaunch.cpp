@@ -8,9 +8,16 @@
 
 #include <CLI/CLI.hpp>
 
+#include "apps/palace/PlaceholderScene.h"
 #include "apps/palace/VSTableLaunch.h"
+#include "client/foundation/BuildFlavour.h"
+#include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/SceneControllerBase.h"
+#include "client/foundation/WordParser.h"
+#include "client/lobby/LoginServices.h"
+#include "client/net/HTTPRequestValidator.h"
+#include "client/net/RemoteManagers.h"
 #include "client/table/ClassicTableScene.h"
 #include "client/table/InGameSceneManager.h"
 #include "client/table/TablePointerPlayer.h"
@@ -32,6 +39,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UISystem.h"
+#include "tools/devserver/StandInData.h"
 
 namespace PalaceApp {
 
@@ -91,6 +99,79 @@ private:
     std::unique_ptr<GameplayEngine::OfflineMatchHost> mMatch;
 };
 
+// The battle folders name the human seat by the story's name for it; the developer launch has signed an
+// account in, so the seat shows that account's name and icon instead.
+void ShowAccountAtHumanSeat() {
+    PalaceClient::ClientEnvironment& environment = PalaceClient::ClientEnvironment::Current();
+    auto configured = environment.mSetting;
+    environment.mSetting = [configured](const std::string& key) -> std::optional<std::string> {
+        if (key == "USE_REAL_PLAYER_INFO")
+            return std::string("1");
+        return configured ? configured(key) : std::nullopt;
+    };
+}
+
+// Signs the developer account in once the frame loop runs (the answer comes on a later frame), then
+// opens the table.
+class TableSignIn final : public Platform::Component {
+public:
+    std::function<void()> mOpen;
+
+protected:
+    void Start() override {
+        const PalaceClient::ClientEnvironment& environment = PalaceClient::ClientEnvironment::Current();
+        std::string email = environment.Setting("DEV_TEST_ACCOUNT_EMAIL", "");
+        std::string password = environment.Setting("DEV_TEST_ACCOUNT_PASSWORD", "");
+        if (email.empty() || password.empty()) {
+            const auto& seeded = Palace::DevServer::StandInData::Accounts().front();
+            email = seeded.mEmail;
+            password = seeded.mPassword;
+        }
+        // The texts and request addresses the login scene's start-up would have loaded, then the app's own
+        // stand-ins as the only server there is (as the login scene does it).
+        PalaceClient::WordParser::Instance().loadString();
+        const std::string& address = PalaceClient::LoginServices::Current().mServerAddressOverride;
+        if (!address.empty())
+            PalaceClient::WordParser::Instance().SetServerAddressParams(address);
+        PalaceClient::GameManager* managers = PalaceClient::GameManager::Instance();
+        if (managers == nullptr || managers->authenticationManager == nullptr) {
+            Fail("no REST managers");
+            return;
+        }
+        std::weak_ptr<Platform::Component> alive = weak_from_this();
+        managers->authenticationManager->MakeLoginRequest(
+            email, password,
+            [this, alive](const nlohmann::ordered_json& answer) {
+                if (alive.lock() == nullptr)
+                    return;
+                PalaceClient::DataCtr& data = PalaceClient::DataCtr::Instance();
+                if (!data.RecordUserInformation(answer)) {
+                    Fail("the sign-in answer could not be stored");
+                    return;
+                }
+                std::printf("table: signed in as %s (%s)\n", data.UserData.UserName.c_str(),
+                            data.UserData.RealUID.c_str());
+                std::fflush(stdout);
+                ShowAccountAtHumanSeat();
+                std::function<void()> open = std::move(mOpen);
+                Object().Destroy();
+                if (open)
+                    open();
+            },
+            [this, alive](const PalaceClient::HTTPValidateResult& verdict) {
+                if (alive.lock() != nullptr)
+                    Fail(verdict.HTTPMessage());
+            });
+    }
+
+private:
+    void Fail(const std::string& why) {
+        std::fprintf(stderr, "palace: the table launch could not sign in: %s\n", why.c_str());
+        std::fflush(stderr);
+        GetRuntime().Quit();
+    }
+};
+
 void WritePicture(const std::filesystem::path& file, const Platform::Gfx::PixelImage& image) {
     std::filesystem::create_directories(file.parent_path());
     const std::vector<uint8_t> png = image.EncodePng();
@@ -111,8 +192,12 @@ void AddTableOptions(CLI::App& cli, TableLaunchOptions& options) {
 }
 
 void LoadEngineTables(const std::string& dataFolder) {
-    GameplayEngine::ClientServices::Install(std::make_shared<GameplayEngine::LoaderClientServices>(
-        std::make_shared<GameplayEngine::DataFolderLoadCtr>(dataFolder)));
+    // The client's own services (the app installs them with the client foundation) answer the guide flag,
+    // the players' names and the signed-in player's collection; only without them does the data folder
+    // serve the tables alone.
+    if (!GameplayEngine::ClientServices::IsInstalled())
+        GameplayEngine::ClientServices::Install(std::make_shared<GameplayEngine::LoaderClientServices>(
+            std::make_shared<GameplayEngine::DataFolderLoadCtr>(dataFolder)));
     GameplayEngine::QVSettings::InitFromSettings();
     GameplayEngine::Cards::SkillFactory::InstallSkillTableHooks();
     GameplayEngine::Cards::CardRegistration::InstallCardClassExistsHook();
@@ -129,9 +214,28 @@ std::shared_ptr<PalaceClient::IOfflineMatchHost> MakeOfflineBattleHost() {
     return std::make_shared<OfflineBattleHost>();
 }
 
+void SignInThenOpen(Platform::Runtime& runtime, std::function<void()> open) {
+    // The sign-in waits in the frame-loop placeholder, not in the login scene, whose start-up would run.
+    runtime.Scenes().LoadScene(PLACEHOLDER_SCENE_INDEX);
+    Platform::SceneObject* object = runtime.CreateObject("TableLaunchSignIn");
+    object->DontDestroyOnLoad();
+    object->AddComponent<TableSignIn>()->mOpen = std::move(open);
+}
+
+namespace {
+
+// Opens the Classic table once signed in, with the scripted pointer when asked for.
+void OpenClassicTable(Platform::Runtime& runtime, const TableLaunchOptions& options);
+
+} // namespace
+
 bool StartTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& options, std::string* error) {
     if (options.mTable.empty())
         return true;
+    if (PalaceClient::BuildFlavour::IsProduction()) {
+        *error = "the developer table launch is left out of production builds";
+        return false;
+    }
     if (options.mTable == "vs")
         return StartVSTableLaunch(runtime, options, error);
     const std::string battle = options.mBattle.empty() ? "play/table/classic-4" : options.mBattle;
@@ -165,7 +269,6 @@ bool StartTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& opti
     // The developer table has no menu to go back to: leaving it plays the battle again, and the menu
     // (or a quit) ends the run.
     Platform::Runtime* rt = &runtime;
-    const bool quitAtResult = options.mQuitAtResult;
     services.mLeaveTo = [rt, battle](int buildIndex) {
         PalaceClient::DataCtr::Instance().isGuideMode = true;
         PalaceClient::DataCtr::Instance().GuideBattleScriptFolder = battle;
@@ -174,11 +277,19 @@ bool StartTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& opti
         else
             rt->Scenes().LoadScene(PalaceClient::ClassicTableScene::BUILD_INDEX);
     };
-    runtime.Templates();
     PalaceClient::ClassicTableScene::RegisterTemplates(runtime);
     runtime.Scenes().RegisterScene(
         PalaceClient::ClassicTableScene::BUILD_INDEX, PalaceClient::ClassicTableScene::SCENE_NAME,
         [](Platform::Runtime& rt2) { PalaceClient::ClassicTableScene::Build(rt2, true); });
+    SignInThenOpen(runtime, [rt, options] { OpenClassicTable(*rt, options); });
+    return true;
+}
+
+namespace {
+
+void OpenClassicTable(Platform::Runtime& runtime, const TableLaunchOptions& options) {
+    Platform::Runtime* rt = &runtime;
+    const bool quitAtResult = options.mQuitAtResult;
     runtime.Scenes().LoadScene(PalaceClient::ClassicTableScene::BUILD_INDEX);
 
     if (options.mAutoplay || !options.mScreenshots.empty() || quitAtResult) {
@@ -195,6 +306,7 @@ bool StartTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& opti
                                               const std::string& shot) {
             const std::string name = "table-" + shot;
             std::printf("table: %s\n", name.c_str());
+            std::fflush(stdout);
             if (!folder.empty()) {
                 if (auto* ui = Platform::UI::UISystem::Of(*rt)) {
                     const std::filesystem::path file = folder / (name + ".png");
@@ -206,7 +318,8 @@ bool StartTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& opti
                 rt->PostAfterFrames(120, [rt] { rt->Quit(); });
         };
     }
-    return true;
 }
+
+} // namespace
 
 } // namespace PalaceApp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,15 +34,22 @@ struct TableLaunchOptions {
 
 void AddTableOptions(CLI::App& cli, TableLaunchOptions& options);
 
-// The engine's tables read from the data folder (settings, cards, skills, in-match texts, scenes).
+// The engine's tables read from the data folder (settings, cards, skills, in-match texts, scenes),
+// through the client's engine services when the app has installed them.
 void LoadEngineTables(const std::string& dataFolder);
 
 // Guide battles through the engine's offline match: the human's instance, the computer seats named by
 // the folder's extra settings (AI_COUNT, AI_ID_<i>) and the local game server.
 std::shared_ptr<PalaceClient::IOfflineMatchHost> MakeOfflineBattleHost();
 
-// Registers the table, sets the guide battle up and opens the table scene. False (with a message) when
-// the options are wrong.
+// Registers the table, sets the guide battle up, signs in and then opens the table scene. False (with a
+// message) when the options are wrong.
 bool StartTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& options, std::string* error);
+
+// The developer launch's sign-in: the developer test account of the settings (DEV_TEST_ACCOUNT_EMAIL and
+// DEV_TEST_ACCOUNT_PASSWORD), else the stand-in's first seeded account, against the REST server the app
+// brought up (its stand-ins on loopback). Once the answer is stored it prints "table: signed in as ..."
+// and calls `open` on a later frame; a refused or unreadable answer prints the reason and ends the run.
+void SignInThenOpen(Platform::Runtime& runtime, std::function<void()> open);
 
 } // namespace PalaceApp

@@ -29,6 +29,9 @@ void WritePicture(const std::filesystem::path& file, const Platform::Gfx::PixelI
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 }
 
+// Opens the VS table once signed in, with the scripted pointer when asked for.
+void OpenVSTable(Platform::Runtime& runtime, const TableLaunchOptions& options);
+
 } // namespace
 
 bool StartVSTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& options, std::string* error) {
@@ -75,6 +78,14 @@ bool StartVSTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& op
     runtime.Scenes().RegisterScene(
         PalaceClient::VS::VSSceneManager::BUILD_INDEX, PalaceClient::VS::VSSceneManager::SCENE_NAME,
         [](Platform::Runtime& rt2) { PalaceClient::VS::VSSceneManager::Build(rt2, true); });
+    SignInThenOpen(runtime, [rt, options] { OpenVSTable(*rt, options); });
+    return true;
+}
+
+namespace {
+
+void OpenVSTable(Platform::Runtime& runtime, const TableLaunchOptions& options) {
+    Platform::Runtime* rt = &runtime;
     runtime.Scenes().LoadScene(PalaceClient::VS::VSSceneManager::BUILD_INDEX);
 
     const bool quitAtResult = options.mQuitAtResult;
@@ -91,6 +102,7 @@ bool StartVSTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& op
                                : milestone == Milestone::DragOverLocation ? "vs-drag"
                                : milestone == Milestone::Effect           ? "vs-effect"
                                : milestone == Milestone::Stalled          ? "vs-stalled"
+                               : milestone == Milestone::Rob              ? "vs-rob"
                                                                           : "vs-result";
             std::printf("table: %s\n", name);
             std::fflush(stdout);
@@ -114,7 +126,8 @@ bool StartVSTableLaunch(Platform::Runtime& runtime, const TableLaunchOptions& op
                 rt->PostAfterFrames(330, [rt] { rt->Quit(); });
         };
     }
-    return true;
 }
+
+} // namespace
 
 } // namespace PalaceApp

@@ -56,9 +56,9 @@ struct Shape {
     int mMinWords;
 };
 
-const Shape SHAPES[] = {{"setting", 2}, {"budget", 1}, {"wait", 2},   {"click", 1},      {"hold", 2},
-                        {"drag", 3},    {"type", 2},   {"frames", 1}, {"screenshot", 1}, {"expect", 2},
-                        {"print", 0},   {"dump", 0},   {"restart", 0}};
+const Shape SHAPES[] = {{"setting", 2}, {"budget", 1}, {"wait", 2},    {"click", 1},      {"hold", 2},
+                        {"drag", 3},    {"type", 2},   {"frames", 1},  {"screenshot", 1}, {"expect", 2},
+                        {"print", 0},   {"dump", 0},   {"restart", 0}, {"tap", 2}};
 
 } // namespace
 
@@ -251,6 +251,10 @@ bool WalkRunner::RunStep(const Step& step) {
     const std::string& path = step.mWords[0];
     if (verb == "click")
         return driver.Click(step.mTail);
+    if (verb == "tap") {
+        driver.ClickAt({std::stof(step.mWords[0]), std::stof(step.mWords[1]), 0});
+        return true;
+    }
     if (verb == "hold")
         return driver.Hold(path, std::stod(step.mWords[1]));
     if (verb == "drag")

@@ -25,6 +25,7 @@ namespace PalaceApp {
 //   click PATH | hold PATH SECONDS | drag PATH DX DY | type PATH TEXT
 //                            (the PATH of click, wait object/gone and expect object/hidden is the
 //                            rest of the line, so it may hold spaces)
+//   tap X Y                  a tap at a point of the UI plane (1080 units high, origin at the centre)
 //   frames N                 steps N frames
 //   screenshot NAME          writes NAME.png into the screenshot folder
 //   expect scene NAME | expect object PATH | expect hidden PATH | expect text TEXT

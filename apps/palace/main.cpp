@@ -29,6 +29,7 @@
 #include "apps/palace/StoryWiring.h"
 #include "apps/palace/TableLaunch.h"
 #include "apps/palace/WalkRunner.h"
+#include "client/collection/AIChatSceneManager.h"
 #include "client/collection/CardDrawingViewController.h"
 #include "client/collection/CardGroupSceneManager.h"
 #include "client/lobby/ClientStartUp.h"
@@ -236,6 +237,12 @@ int main(int argc, char** argv) {
             Platform::PlatformLog(Platform::LogLevel::Error, error);
     });
 
+    // A headless run with nothing else to show has no player to answer the login scene, so it runs the
+    // client's start-up on its own and prints it: the hot-patch plan (every download accepted), the
+    // progress, the full table load and a few texts in the stored language, then quits.
+    const bool printedStartUp = options.mHeadless && !options.mNoClient && options.mScene.empty() &&
+                                walk.empty() && options.mScreenshot.empty() && tableLaunch.mTable.empty();
+
     std::unique_ptr<FrontEnd> frontEnd = MakeFrontEnd(options);
     if (frontEnd && !frontEnd->Open(runtime, options)) {
         std::fprintf(stderr, "palace: the window could not be opened\n");
@@ -252,12 +259,15 @@ int main(int argc, char** argv) {
         // Built screens register before the lobby, whose placeholders fill only the indices left.
         PalaceClient::CardGroupSceneManager::Register(runtime);
         PalaceClient::CardDrawingViewController::Register(runtime);
+        PalaceClient::AIChatSceneManager::Register(runtime);
         PalaceApp::InstallStory(runtime);
         PalaceClient::LobbyScenes::Register(runtime);
     }
     if (options.mScene.empty()) {
-        // The game starts in its login scene; without the client, in the frame-loop placeholder.
-        runtime.Scenes().LoadScene(options.mNoClient ? PalaceApp::PLACEHOLDER_SCENE_INDEX : 0);
+        // The game starts in its login scene; without the client or for the printed start-up, in the
+        // frame-loop placeholder.
+        runtime.Scenes().LoadScene(options.mNoClient || printedStartUp ? PalaceApp::PLACEHOLDER_SCENE_INDEX
+                                                                       : 0);
     } else if (!runtime.Scenes().LoadScene(options.mScene)) {
         std::fprintf(stderr, "palace: no scene named %s\n", options.mScene.c_str());
         return 1;
@@ -288,6 +298,23 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "palace: the local stand-in servers did not start: %s\n",
                              failure.what());
             }
+        }
+        if (printedStartUp) {
+            startUp.mPrint = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+            std::unique_ptr<PalaceClient::ClientFoundation> foundation;
+            startUp.mBeforeCheck = [&] { foundation = PalaceClient::InstallClientFoundation(runtime); };
+            if (!PalaceClient::ClientStartUp::Begin(runtime, device, settings, startUp))
+                return 1;
+            const std::int64_t ran = runtime.Run(options.mFrames);
+            std::string error;
+            if (!settings.Save(&error))
+                std::fprintf(stderr, "palace: stored settings not saved: %s\n", error.c_str());
+            if (!PalaceClient::ClientStartUp::Finished()) {
+                std::fprintf(stderr, "palace: the start-up had not ended after %lld frames\n",
+                             static_cast<long long>(ran));
+                return 1;
+            }
+            return 0;
         }
         PalaceClient::LobbyScenes::StartUp lobby;
         lobby.mServerAddresses = startUp.mServerAddresses;

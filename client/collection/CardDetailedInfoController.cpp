@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "client/collection/CollectionUi.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/QVEventDispatcher.h"
@@ -13,6 +15,7 @@
 #include "client/net/HTTPRequestValidator.h"
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
+#include "engine/foundation/ClassicSkillInfoReader.h"
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVString.h"
@@ -35,6 +38,11 @@ namespace {
 
 std::string InMatch(const std::string& key) {
     return GameplayEngine::MessageReader::GetMessageEntity(key).mText;
+}
+
+// The skill table names its texts by key or, where no key exists, in plain words.
+std::string InMatchOrSelf(const std::string& keyOrText) {
+    return GameplayEngine::MessageReader::HasKey(keyOrText) ? InMatch(keyOrText) : keyOrText;
 }
 
 void Enable(SceneObject* button, bool enabled) {
@@ -189,6 +197,11 @@ void CardDetailedInfoController::UpdateDialogInfo(const CardDataContent& card) {
                                      {needs.empty() ? InMatch("UI_CARD_INFO_NONE") : needs}) +
                     "\n";
         }
+        for (const GameplayEngine::ClassicSkillInfo* skill : record->mSkillList)
+            if (skill != nullptr)
+                text += QVString::Format(InMatch("UI_CARD_INFO_SKILL"),
+                                         {InMatchOrSelf(skill->mName), InMatchOrSelf(skill->mDescription)}) +
+                        "\n";
         text += "\n" + InMatch("UI_CARD_INFO_" + cardClass);
     }
     if (mButtons.mActions && !groups.empty()) {
@@ -317,8 +330,66 @@ void CardDetailedInfoController::OnClickAIChat() {
         mScene->FeatureNotAvailableNow();
         return;
     }
-    if (DataCtr::Instance().UserData.AIChatRemainingCount > 0)
-        SceneControllerBase::SwitchToChatScene(mCard.typeId);
+    if (DataCtr::Instance().UserData.AIChatRemainingCount > 0) {
+        OnStartAIChat();
+        return;
+    }
+    mScene->OnDisplayingNotice(WordParser::Instance().getMessage("CARD_GROUP_CONFIRM_RECHARGE_CHAT"),
+                               "COMMON_WORD_YES", [this] { OnClickRechargeChatConfirmed(); },
+                               "COMMON_WORD_NO", {});
+}
+
+void CardDetailedInfoController::OnStartAIChat() {
+    SceneControllerBase::SwitchToChatScene(mCard.typeId);
+}
+
+void CardDetailedInfoController::OnClickRechargeChatConfirmed() {
+    if (mScene)
+        mScene->OnLoadingStart(true, false);
+    StartRoutine(RechargeChat());
+}
+
+Platform::Routine CardDetailedInfoController::RechargeChat() {
+    auto request = HTTPRequestGenerator::ChatRechargeRequest(mCard.UUID.value_or(""));
+    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
+    const HTTPValidateResult verdict = HTTPRequestValidator::IsHTTPRequestValidate(*request);
+    QVLogger::InfoFormat("RechargeChatRequest {0}", verdict.IsValid());
+    if (mScene)
+        mScene->OnLoadingFinish();
+    DataCtr& data = DataCtr::Instance();
+    if (verdict.IsValid()) {
+        const nlohmann::ordered_json answer =
+            nlohmann::ordered_json::parse(verdict.ResponseAsString(), nullptr, false);
+        if (answer.is_object() && answer.contains("data") && answer["data"].is_object() &&
+            answer["data"].contains("aiChatRemainingCount") &&
+            answer["data"]["aiChatRemainingCount"].is_number_integer())
+            data.UserData.AIChatRemainingCount = answer["data"]["aiChatRemainingCount"].get<int>();
+        else
+            QVLogger::Error("RechargeChatRequest, the answer has no chat count: " +
+                            verdict.ResponseAsString());
+        data.IsCurrentStandardGroupCached = false;
+        Caption(AIChatButton, mAIChatDefaultText + std::to_string(data.UserData.AIChatRemainingCount));
+        const auto* record = mCard.GetCardBaseInfo();
+        if (mScene)
+            mScene->OnDisplayingNotice(
+                QVString::Format(
+                    WordParser::Instance().getMessage("CARD_GROUP_COMPLETE_CHAT_RECHARGE"),
+                    {record ? GameplayEngine::ClassicCardInfoReader::GetDisplayCardName(record->mTypeID)
+                            : std::string()}),
+                mAIChatDefaultText + std::to_string(data.UserData.AIChatRemainingCount),
+                [typeId = mCard.typeId] { SceneControllerBase::SwitchToChatScene(typeId); }, "", {});
+        co_return;
+    }
+    QVLogger::Error("RechargeChatRequest, " + verdict.HTTPMessage());
+    if (verdict.HTTPMessage() == "ERROR_NOT_ENOUGH_POINT" && mScene)
+        mScene->OnDisplayingNotice(
+            WordParser::Instance().getMessage("COMMON_NOT_ENOUGH_POINT_RECHARGE"), "COMMON_WORD_YES",
+            [weak = weak_from_this()] {
+                // The notice may outlive the detail; a closed detail stays closed.
+                if (auto alive = std::static_pointer_cast<CardDetailedInfoController>(weak.lock()))
+                    alive->OnClickReturn();
+            },
+            "COMMON_WORD_NO", {});
 }
 
 void CardDetailedInfoController::OnClickReturn() {

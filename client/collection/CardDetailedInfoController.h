@@ -68,6 +68,8 @@ public:
     void OnClickFire();
     void OnClickRetireConfirmed();
     void OnClickAIChat();
+    void OnStartAIChat();
+    void OnClickRechargeChatConfirmed();
     void OnClickReturn();
     const CardDataContent& Card() const { return mCard; }
     const CardDetailButtons& Buttons() const { return mButtons; }
@@ -78,6 +80,7 @@ public:
 private:
     Platform::Routine LevelUp();
     Platform::Routine Retire();
+    Platform::Routine RechargeChat();
     CardDataContent mCard;
     CardDetailButtons mButtons;
 };

@@ -1,5 +1,6 @@
 #include "client/collection/CardDrawingViewController.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScrollView.h"
 #include "platform/ui/UISprite.h"
+#include "platform/ui/UITweener.h"
 #include "platform/ui/UIWidget.h"
 
 namespace PalaceClient {
@@ -204,27 +206,125 @@ void CardDrawingResultManager::OnShowNextCard() {
         NextCardButton->SetActive(false);
 }
 
+void CardDrawingResultManager::RegisterEffectTemplates(Platform::Runtime& runtime) {
+    for (const bool rare : {true, false}) {
+        const std::string name = rare ? "CardShowBoomNormal" : "CardShowBoomSpecial";
+        const std::string path = "Prefab/SpecialEffect/" + name;
+        if (runtime.Templates().Exists(path))
+            continue;
+        runtime.Templates().RegisterBuilder(path, [name, rare](Platform::Runtime& rt, SceneObject* parent) {
+            SceneObject* root = parent != nullptr ? parent->CreateChild(name) : rt.CreateObject(name);
+            BuildBurst(*root, rare);
+            return root;
+        });
+    }
+}
+
+void CardDrawingResultManager::BuildBurst(SceneObject& root, bool rare) {
+    using namespace Platform::UI;
+    const Platform::Gfx::Color glow = rare ? Colours::Gold : Platform::Gfx::Color{0.80f, 0.72f, 0.96f, 1};
+    // The first child carries the card's picture: it swells from the card's place and fades.
+    SceneObject* particles = Place(&root, "Particles", 0, 0);
+    Fill(particles, 300, 420, Platform::Gfx::Color{1, 1, 1, 0.9f}, 5);
+    auto* swell = particles->AddComponent<TweenScale>();
+    swell->mFrom = {0.9f, 0.9f, 1};
+    swell->mTo = {1.35f, 1.35f, 1};
+    swell->mDuration = EFFECT_SECONDS;
+    swell->mEase = UIEase::EaseOut;
+    auto* fade = particles->AddComponent<TweenAlpha>();
+    fade->mFrom = 0.7f;
+    fade->mTo = 0;
+    fade->mDuration = EFFECT_SECONDS;
+    // Sparks fly out in a ring; a rare card gets twice as many and a wider ring.
+    const int sparks = rare ? 16 : 8;
+    const float reach = rare ? 520.0f : 360.0f;
+    for (int i = 0; i < sparks; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(sparks);
+        SceneObject* spark = Place(&root, "Spark" + std::to_string(i), 0, 0);
+        Fill(spark, rare ? 34.0f : 26.0f, rare ? 34.0f : 26.0f, glow, 6);
+        auto* fly = spark->AddComponent<TweenPosition>();
+        fly->mFrom = {0, 0, 0};
+        fly->mTo = {reach * std::cos(angle), reach * std::sin(angle), 0};
+        fly->mDuration = EFFECT_SECONDS;
+        fly->mEase = UIEase::EaseOut;
+        auto* dim = spark->AddComponent<TweenAlpha>();
+        dim->mFrom = 1;
+        dim->mTo = 0;
+        dim->mDuration = EFFECT_SECONDS;
+        auto* turn = spark->AddComponent<TweenRotation>();
+        turn->mFrom = 0;
+        turn->mTo = rare ? 270.0f : 180.0f;
+        turn->mDuration = EFFECT_SECONDS;
+    }
+}
+
 void CardDrawingResultManager::ShowCardEffect(const CardInfoContainer* card) {
-    if (card != nullptr && card->mCardDisplayContainer != nullptr)
-        card->mCardDisplayContainer->Object().SetActive(true);
+    SceneObject* shown = card != nullptr && card->mCardDisplayContainer != nullptr
+                             ? &card->mCardDisplayContainer->Object()
+                             : nullptr;
+    if (shown != nullptr) {
+        shown->SetActive(true);
+        // The card turns up from small, as if it came out of the burst.
+        auto* grow = shown->GetComponent<Platform::UI::TweenScale>();
+        if (grow == nullptr)
+            grow = shown->AddComponent<Platform::UI::TweenScale>();
+        grow->mTo = {mCardDisplayScaleX, mCardDisplayScaleY, 1};
+        grow->mFrom = {grow->mTo.x * 0.2f, grow->mTo.y * 0.2f, 1};
+        grow->mDuration = REVEAL_SECONDS;
+        grow->mEase = Platform::UI::UIEase::EaseOut;
+        grow->ResetToBeginning();
+        grow->PlayForward();
+    }
     const bool rare = card != nullptr && card->mCardInfo != nullptr &&
                       card->mCardInfo->mRarity == GameplayEngine::Rarity::SSR;
     mLastEffect = rare ? "CardShowBoomNormal" : "CardShowBoomSpecial";
-    // The effect templates and their camera come with the effect art; without them the card simply
-    // shows.
     const std::string path = "Prefab/SpecialEffect/" + mLastEffect;
-    if (mShowCardEffectCamera != nullptr && LoadCtr::Instance()->HasPrefabAsset(path)) {
-        if (SceneObject* effect = LoadCtr::Instance()->LoadPrefabAsset(path, mShowCardEffectCamera)) {
-            effect->SetName(mLastEffect);
-            effect->SetLocalPosition({0, 0, 1});
-            std::weak_ptr<SceneObject> weak = effect->Weak();
-            StartRoutine([](std::weak_ptr<SceneObject> target) -> Platform::Routine {
-                co_await Platform::WaitSeconds{4.0};
-                if (auto alive = target.lock())
-                    alive->Destroy();
-            }(weak));
-        }
+    if (mShowCardEffectCamera == nullptr || !LoadCtr::Instance()->HasPrefabAsset(path))
+        return; // without the effect art and its camera the card simply shows
+    SceneObject* effect = LoadCtr::Instance()->LoadPrefabAsset(path, mShowCardEffectCamera);
+    if (effect == nullptr)
+        return;
+    effect->SetName(mLastEffect);
+    // A card's burst starts where the card is; the opening one in the middle of the screen.
+    Platform::Vec3 at{0, 0, 1};
+    if (shown != nullptr) {
+        const Platform::Vec3 world = shown->WorldPosition();
+        const Platform::Vec3 origin = mShowCardEffectCamera->WorldPosition();
+        at = {world.x - origin.x, world.y - origin.y, 1};
     }
+    effect->SetLocalPosition(at);
+    // A card's burst is the card's size; the opening one is a wider ring of sparks without a picture.
+    if (shown != nullptr)
+        effect->SetLocalScale({mCardDisplayScaleX, mCardDisplayScaleY, 1});
+    else
+        effect->SetLocalScale({1.4f, 1.4f, 1});
+    if (card == nullptr && !effect->Children().empty())
+        effect->Children().front()->SetActive(false);
+    if (card != nullptr && !effect->Children().empty()) {
+        const auto* record = card->mCardInfo;
+        const std::string picture = record ? WordParser::GetCardExternalResourceBaseImagePath(
+                                                 record->GetCardClassName(),
+                                                 std::string(GameplayEngine::ToString(record->mCategoryName)))
+                                           : std::string();
+        LoadCtr::ApplySprite(*effect->Children().front(),
+                             LoadCtr::Instance()->CreateSpriteFromExternalResources(
+                                 picture, CardDrawingSetInfoContainer::MISSING_IMAGE, false));
+    }
+    mEffects.push_back(effect->Weak());
+    std::weak_ptr<SceneObject> weak = effect->Weak();
+    StartRoutine([](std::weak_ptr<SceneObject> target) -> Platform::Routine {
+        co_await Platform::WaitSeconds{EFFECT_LIFETIME_SECONDS};
+        if (auto alive = target.lock())
+            alive->Destroy();
+    }(weak));
+}
+
+int CardDrawingResultManager::LiveEffects() const {
+    int live = 0;
+    for (const auto& weak : mEffects)
+        if (auto effect = weak.lock(); effect && !effect->DestroyPending())
+            ++live;
+    return live;
 }
 
 bool CardDrawingResultManager::DragEnabled() const {
@@ -439,7 +539,11 @@ void CardDrawingViewController::BuildScene(Platform::Runtime& runtime) {
     box->mHeight = 880;
     self->DrawingSetDragView = drag;
     self->DrawingSetScrollView = Place(drag, "DrawingSetScrollView", 0, 0);
-    runtime.CreateObject("CardEffectCamera");
+    // The bursts of the drawn cards play over the result dialog.
+    SceneObject* effects = runtime.CreateObject("CardEffectCamera");
+    effects->AddTag("UI");
+    effects->AddComponent<Platform::UI::UIPanel>()->mDepth = 70;
+    CardDrawingResultManager::RegisterEffectTemplates(runtime);
 }
 
 void CardDrawingViewController::StartInternal() {

@@ -74,11 +74,22 @@ public:
     void Dismiss();
     void ShowCardEffect(const CardInfoContainer* card);
     bool DragEnabled() const;
+    // The bursts still playing (each is destroyed after its lifetime).
+    int LiveEffects() const;
+
+    // How long a revealed card takes to grow to its size, a burst plays and a burst lives, in seconds.
+    static constexpr float REVEAL_SECONDS = 0.35f;
+    static constexpr float EFFECT_SECONDS = 0.9f;
+    static constexpr double EFFECT_LIFETIME_SECONDS = 4.0;
+    // The two burst templates, built in code: sparks in a ring and the card's picture swelling.
+    static void RegisterEffectTemplates(Platform::Runtime& runtime);
+    static void BuildBurst(Platform::SceneObject& root, bool rare);
 
     static CardDrawingResultManager* Build(Platform::SceneObject& root);
 
 private:
     bool mParamsKnown = false;
+    std::vector<std::weak_ptr<Platform::SceneObject>> mEffects;
 };
 
 // One pool's panel: its picture, title, description and the two draw buttons.

@@ -5,8 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "client/collection/CardChangeSubscription.h"
 #include "client/collection/CardGroupUtil.h"
 #include "client/collection/CardGroupViewController.h"
+#include "client/collection/CardSortingController.h"
 #include "client/collection/CollectionUi.h"
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/WordParser.h"
@@ -98,29 +100,13 @@ SceneObject* ScrollArea(SceneObject* parent, const std::string& name, float x, f
 
 // ---- card lists -----------------------------------------------------------------------------------
 
-class CardGroupScrollViewController::Listener : public IQVEventListener {
-public:
-    explicit Listener(CardGroupScrollViewController* owner) : mOwner(owner) {}
-    void HandleEvent(const QVEvent& event) override {
-        if (mOwner)
-            mOwner->HandleEvent(event);
-    }
-    CardGroupScrollViewController* mOwner;
-};
-
 void CardGroupScrollViewController::Start() {
-    mListener = std::make_shared<Listener>(this);
-    QVEventDispatcher::Instance().AddListener(QVEventType::OnCardLevelUp, mListener);
-    QVEventDispatcher::Instance().AddListener(QVEventType::OnCardRetired, mListener);
+    mSubscription =
+        std::make_unique<CardChangeSubscription>([this](const QVEvent& event) { HandleEvent(event); });
 }
 
 void CardGroupScrollViewController::OnDestroy() {
-    if (!mListener)
-        return;
-    static_cast<Listener*>(mListener.get())->mOwner = nullptr;
-    QVEventDispatcher::Instance().RemoveListener(QVEventType::OnCardLevelUp, mListener);
-    QVEventDispatcher::Instance().RemoveListener(QVEventType::OnCardRetired, mListener);
-    mListener.reset();
+    mSubscription.reset();
 }
 
 void CardGroupScrollViewController::Initialize(CardGroupSceneManager* scene, AcceptedCardType type) {
@@ -178,11 +164,15 @@ Platform::Routine CardGroupScrollViewController::LoadCardList() {
                 QVLogger::Error("Error happens in ReloadingCardDetails");
         }
     }
-    // The list shows what it has, newest first, whether or not the server answered.
-    if (data.CurrentCardListInformation)
-        data.CurrentCardListInformation->SortByCriteria(static_cast<int>(CardGroupOrderingCriteria::By_HP),
-                                                        CardGroupDisplayOrdering::Decreasing);
-    PostLoadingCardList(true);
+    // The list shows what it has in decreasing order, whether or not the server answered.
+    if (AssignedCardSortingController) {
+        AssignedCardSortingController->DisplayCardsInDecreasingOrder();
+    } else {
+        if (data.CurrentCardListInformation)
+            data.CurrentCardListInformation->SortByCriteria(
+                static_cast<int>(CardGroupOrderingCriteria::By_HP), CardGroupDisplayOrdering::Decreasing);
+        PostLoadingCardList(true);
+    }
     ++mLoaded;
 }
 
@@ -421,6 +411,9 @@ void BuildAllCards(CardGroupSceneManager* self, SceneObject* view) {
     list->UIGrid = Place(area, "UIGrid", 0, 0);
     list->ScrollViewDisplayMode = CardGroupScrollViewController::DisplayMode::AllCardsView;
     self->AllCardsList = list;
+    list->AssignedCardSortingController =
+        CardSortingController::Build(*Place(view, "CardSortingController", 250, 380), list,
+                                     CardSortingController::SortingTarget::ALL_CARDS_IN_CARD_VIEW);
 }
 
 void BuildCollection(CardGroupSceneManager* self, SceneObject* view) {

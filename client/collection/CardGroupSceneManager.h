@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/collection/CardChangeSubscription.h"
 #include "client/foundation/CardRecords.h"
 #include "client/foundation/QVEventDispatcher.h"
 #include "client/foundation/SceneControllerBase.h"
@@ -22,6 +23,7 @@ namespace PalaceClient {
 
 class CardGroupSceneManager;
 class CardGroupViewController;
+class CardSortingController;
 
 // A scrolling grid of cards: the owned cards, or in the replace view the cards that may take a place.
 class CardGroupScrollViewController : public Platform::Component {
@@ -33,6 +35,8 @@ public:
     DisplayMode ScrollViewDisplayMode = DisplayMode::AllCardsView;
     CardGroupSceneManager* mSceneController = nullptr;
     AcceptedCardType mAcceptedCardType = AcceptedCardType::All;
+    // The list's sort control; without one the list shows the strongest cards first.
+    CardSortingController* AssignedCardSortingController = nullptr;
 
     // Loads the owned cards (again only when the server's list changed) and lays them out.
     void Initialize(CardGroupSceneManager* scene, AcceptedCardType type);
@@ -50,10 +54,9 @@ protected:
     void OnDestroy() override;
 
 private:
-    class Listener;
     Platform::Routine LoadCardList();
     std::vector<CardDataContent> mShown;
-    std::shared_ptr<IQVEventListener> mListener;
+    std::unique_ptr<CardChangeSubscription> mSubscription;
     int mLoads = 0;
     int mLoaded = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "client/collection/CardChangeSubscription.h"
 #include "client/collection/CardGroupSceneManager.h"
 #include "client/collection/CollectionUi.h"
 #include "client/foundation/DataCtr.h"
@@ -157,29 +158,13 @@ std::vector<CardGroupOtherCardsSelector*> CardGroupOtherCardController::Slots() 
 
 // ---- the editor -----------------------------------------------------------------------------------
 
-class CardGroupViewController::Listener : public IQVEventListener {
-public:
-    explicit Listener(CardGroupViewController* owner) : mOwner(owner) {}
-    void HandleEvent(const QVEvent& event) override {
-        if (mOwner)
-            mOwner->HandleEvent(event);
-    }
-    CardGroupViewController* mOwner;
-};
-
 void CardGroupViewController::Start() {
-    mListener = std::make_shared<Listener>(this);
-    QVEventDispatcher::Instance().AddListener(QVEventType::OnCardLevelUp, mListener);
-    QVEventDispatcher::Instance().AddListener(QVEventType::OnCardRetired, mListener);
+    mSubscription =
+        std::make_unique<CardChangeSubscription>([this](const QVEvent& event) { HandleEvent(event); });
 }
 
 void CardGroupViewController::OnDestroy() {
-    if (!mListener)
-        return;
-    static_cast<Listener*>(mListener.get())->mOwner = nullptr;
-    QVEventDispatcher::Instance().RemoveListener(QVEventType::OnCardLevelUp, mListener);
-    QVEventDispatcher::Instance().RemoveListener(QVEventType::OnCardRetired, mListener);
-    mListener.reset();
+    mSubscription.reset();
 }
 
 void CardGroupViewController::CheckCardGroupStatus(CardGroupSceneManager* scene) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "client/collection/CardChangeSubscription.h"
 #include "client/collection/CardGroupUtil.h"
 #include "client/foundation/CardRecords.h"
 #include "client/foundation/QVEventDispatcher.h"
@@ -117,7 +118,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    class Listener;
     void ReloadAndRender();
     // Sets the toggle without reporting it as the player's change.
     void SetToggleQuietly(bool on);
@@ -125,7 +125,7 @@ private:
     bool mSettingToggle = false;
     CardGroupCheck mLastCheck;
     std::vector<std::weak_ptr<Platform::SceneObject>> mTabs;
-    std::shared_ptr<IQVEventListener> mListener;
+    std::unique_ptr<CardChangeSubscription> mSubscription;
 };
 
 } // namespace PalaceClient

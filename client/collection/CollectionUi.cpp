@@ -2,6 +2,7 @@
 
 #include "client/collection/CardDetailedInfoController.h"
 #include "client/foundation/LoadCtr.h"
+#include "client/foundation/UiBuilders.h"
 #include "client/foundation/widgets/CardGroupCardContainerController.h"
 #include "platform/core/Runtime.h"
 #include "platform/scene/SceneObject.h"
@@ -16,60 +17,31 @@ using Platform::SceneObject;
 using namespace Platform::UI;
 
 SceneObject* Place(SceneObject* parent, const std::string& name, float x, float y) {
-    SceneObject* object = parent->CreateChild(name);
-    object->SetLocalPosition({x, y, 0});
-    return object;
+    return UiBuilders::Node(parent, name, x, y);
 }
 
 UISprite* Fill(SceneObject* object, float width, float height, Platform::Gfx::Color colour, int depth) {
-    auto* sprite = object->AddComponent<UISprite>();
-    sprite->SetSize(width, height);
-    sprite->mColor = colour;
-    sprite->mDepth = depth;
-    return sprite;
+    return UiBuilders::Rect(object, width, height, colour, depth);
 }
 
 UILabel* Label(SceneObject* parent, const std::string& name, float x, float y, const std::string& text,
                int size, int depth, Platform::Gfx::Color colour, int wrapWidth) {
-    auto* label = Place(parent, name, x, y)->AddComponent<UILabel>();
-    label->SetFontSize(size);
-    if (wrapWidth > 0)
-        label->SetWrapWidth(wrapWidth);
-    label->mColor = colour;
-    label->mDepth = depth;
-    label->SetText(text);
-    return label;
+    return UiBuilders::Text(parent, name, x, y, text, size, depth, colour, wrapWidth);
 }
 
 UIButton* Press(SceneObject* parent, const std::string& name, float x, float y, float width, float height,
                 const std::string& text, std::function<void()> onClick, int depth,
                 Platform::Gfx::Color face) {
-    SceneObject* object = Place(parent, name, x, y);
-    Fill(object, width, height, face, depth);
-    auto* area = object->AddComponent<UICollider>();
-    area->mWidth = width;
-    area->mHeight = height;
-    auto* button = object->AddComponent<UIButton>();
-    if (onClick)
-        button->mOnClick.Add(std::move(onClick));
-    Label(object, "Label", 0, 0, text, height >= 80 ? 34 : 28, depth + 1);
-    return button;
+    return UiBuilders::Button(parent, name, x, y, width, height, text, std::move(onClick), depth, face,
+                              height >= 80 ? 34 : 28, Colours::Text);
 }
 
 void Remove(SceneObject* object) {
-    if (object == nullptr)
-        return;
-    object->SetActive(false);
-    object->SetName(object->Name() + "~removed");
-    object->Destroy();
+    UiBuilders::Remove(object);
 }
 
 void Caption(SceneObject* button, const std::string& text) {
-    if (button == nullptr)
-        return;
-    if (SceneObject* object = button->FindChild("Label"))
-        if (auto* label = object->GetComponent<UILabel>())
-            label->SetText(text);
+    UiBuilders::SetButtonLabel(button, text);
 }
 
 SceneObject* CardView(SceneObject* parent, const std::string& name, float x, float y, float scale) {

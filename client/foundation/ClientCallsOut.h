@@ -8,10 +8,21 @@
 
 namespace PalaceClient {
 
-// A shop item as the client reads it: its id and its prices by currency ("point" is the point price).
+// One way of buying an item with other items: the input items (each with "item_id" and "quantity"; the
+// shop prices and balances read only the first) and how many of the item they make.
+struct ItemConversion {
+    int32_t conversionID = 0;
+    std::vector<std::map<std::string, int32_t>> inputItems;
+    int32_t outputQuantity = 0;
+};
+
+// A shop item as the client reads it: its id, its prices by currency ("point" is the point price),
+// whether the shop lists it, and its conversions in table order.
 struct Item {
     int32_t itemID = 0;
     std::map<std::string, int64_t> price;
+    bool active = false;
+    std::vector<ItemConversion> conversions{};
 };
 
 // The calls this layer makes into parts of the client that are built elsewhere (the login scene, the

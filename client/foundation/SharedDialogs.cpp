@@ -426,7 +426,12 @@ void SharedDialogTemplates::Register(Platform::Runtime& runtime) {
     templates.RegisterBuilder(USER_INFO_DETAIL, BuildUserInfoDetail);
     templates.RegisterBuilder(FONT_SAMPLE, BuildFontSample);
     templates.RegisterBuilder(ADS_MANAGER, BuildAdsManager);
-    templates.RegisterBuilder(SHOP, BuildShop);
+    templates.RegisterBuilder(SHOP, ShopBuilder() ? ShopBuilder() : Builder(BuildShop));
+}
+
+SharedDialogTemplates::Builder& SharedDialogTemplates::ShopBuilder() {
+    static Builder builder;
+    return builder;
 }
 
 // ---- item cell ----

@@ -37,6 +37,9 @@ struct SharedDialogTemplates {
     static constexpr const char* SHOP = "Prefab/UIPrefab/Shop";
 
     static void Register(Platform::Runtime& runtime);
+    // The shop screen's builder, once the shop installs it; until then the shop is a bare frame.
+    using Builder = std::function<Platform::SceneObject*(Platform::Runtime&, Platform::SceneObject* parent)>;
+    static Builder& ShopBuilder();
 };
 
 // One item cell: the item's picture and a label under it.

@@ -7,12 +7,16 @@
 #include "client/foundation/ClientEnvironment.h"
 #include "client/foundation/SharedDialogs.h"
 #include "client/net/HTTPRequestDoll.h"
+#include "client/story/GalUICtr.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVString.h"
 #include "platform/core/Runtime.h"
+#include "platform/gfx/PixelImage.h"
 #include "platform/net/HttpClient.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/script/LuaSandbox.h"
+#include "platform/ui/UISprite.h"
+#include "platform/ui/UISystem.h"
 
 namespace PalaceClient {
 
@@ -251,6 +255,53 @@ void DiaDemoCtr::ShowDia() {
         if (shown)
             shown->SetActive(true);
     }
+}
+
+// ---- story and camera demos ----------------------------------------------------------------------------
+
+void DemoGalSceneCtr::Start() {
+    if (BuildFlavour::IsProduction())
+        return;
+    UICtr = GalUI != nullptr ? GalUI->GetComponentInChildren<GalUICtr>(true) : nullptr;
+    if (UICtr == nullptr) {
+        QVLogger::Error("DemoGalSceneCtr: the story view has no player");
+        return;
+    }
+    UICtr->ContinuePlay(SCRIPT, 0);
+}
+
+void NewDemoCtr::Start() {
+    if (BuildFlavour::IsProduction())
+        return;
+    if (VN != nullptr)
+        VN->SetActive(false);
+    if (VNCamera != nullptr)
+        VNCamera->SetActive(false);
+}
+
+void NewDemoCtr::CaptureAndShow() {
+    if (BuildFlavour::IsProduction())
+        return;
+    Platform::UI::UISystem* ui = Platform::UI::UISystem::Of(GetRuntime());
+    const Platform::Gfx::PixelImage shot = ui != nullptr ? ui->Capture() : Platform::Gfx::PixelImage();
+    const int width = shot.Width();
+    const int height = shot.Height();
+    QVLogger::Info(std::to_string(width) + " " + std::to_string(height));
+    if (UIRoot != nullptr)
+        UIRoot->SetActive(false);
+    if (VN != nullptr)
+        VN->SetActive(true);
+    if (VNCamera != nullptr)
+        VNCamera->SetActive(true);
+    mOrthographicSize = VN_ORTHOGRAPHIC_SIZE;
+    QVLogger::Info(std::to_string(width) + " " + std::to_string(height));
+    ++mCaptures;
+    if (BackGround == nullptr || width <= 0)
+        return;
+    // Integer division, as the first client scaled it.
+    BackGround->SetLocalScale({1024.0f, static_cast<float>(height * 1024 / width), 1.0f});
+    if (auto* picture = BackGround->GetComponent<Platform::UI::UITexture>())
+        picture->SetImage(shot);
 }
 
 } // namespace PalaceClient

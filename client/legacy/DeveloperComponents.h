@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "client/foundation/SharedDialogs.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Routine.h"
 
@@ -91,5 +92,40 @@ public:
 protected:
     void Start() override;
 };
+
+class GalUICtr;
+
+// The story player demo: plays the fifth chapter's fifth part from its first step when its scene starts.
+class DemoGalSceneCtr : public Platform::Component {
+public:
+    static constexpr const char* SCRIPT = "ch5/part_5";
+    Platform::SceneObject* GalUI = nullptr;
+    GalUICtr* UICtr = nullptr;
+
+protected:
+    void Start() override;
+};
+
+// The visual-novel camera demo: the UI is captured and hidden, and the visual-novel view shown over the
+// captured picture, scaled to the screen's proportions. The first client held the N key for it; this
+// platform reads no keyboard, so a developer tool calls CaptureAndShow.
+class NewDemoCtr : public Platform::Component {
+public:
+    Platform::SceneObject* BackGround = nullptr;
+    Platform::SceneObject* VN = nullptr;
+    Platform::SceneObject* VNCamera = nullptr;
+    Platform::SceneObject* UIRoot = nullptr;
+    static constexpr float VN_ORTHOGRAPHIC_SIZE = 1.1990632f;
+    float mOrthographicSize = 1.0f;
+    int mCaptures = 0;
+
+    void CaptureAndShow();
+
+protected:
+    void Start() override;
+};
+
+// A popup with no behaviour of its own.
+class Selector : public BasePopup {};
 
 } // namespace PalaceClient

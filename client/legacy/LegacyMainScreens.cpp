@@ -9,6 +9,7 @@
 #include "client/foundation/SharedDialogs.h"
 #include "client/foundation/WordParser.h"
 #include "client/lobby/LobbyUi.h"
+#include "client/lobby/RoomText.h"
 #include "client/net/HTTPRequestDoll.h"
 #include "client/net/HTTPRequestGenerator.h"
 #include "client/net/HTTPRequestValidator.h"
@@ -27,27 +28,9 @@ using Json = nlohmann::ordered_json;
 using Platform::SceneObject;
 using namespace LobbyUi;
 
+using namespace PalaceClient::RoomText;
+
 namespace {
-
-void SetLabel(SceneObject* object, const std::string& text) {
-    if (!object)
-        return;
-    if (auto* label = object->GetComponent<Platform::UI::UILabel>())
-        label->SetText(text);
-}
-
-void SetActive(SceneObject* object, bool active) {
-    if (object && object->ActiveSelf() != active)
-        object->SetActive(active);
-}
-
-std::string IdText(const Json& value) {
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_number_integer())
-        return std::to_string(value.get<long long>());
-    return value.dump();
-}
 
 void ShowError(const std::string& key) {
     if (ErrorNotice* notice = ErrorNotice::Instance())

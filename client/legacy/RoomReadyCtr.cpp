@@ -13,6 +13,7 @@
 #include "client/foundation/SharedDialogs.h"
 #include "client/foundation/WordParser.h"
 #include "client/lobby/LobbyUi.h"
+#include "client/lobby/RoomText.h"
 #include "client/net/QVSocketCtr.h"
 #include "client/net/QVSocketMessages.h"
 #include "client/net/legacy/RESTfulCtr.h"
@@ -32,32 +33,9 @@ using Json = nlohmann::json;
 using Platform::SceneObject;
 using namespace LobbyUi;
 
+using namespace PalaceClient::RoomText;
+
 namespace {
-
-void SetLabel(SceneObject* object, const std::string& text) {
-    if (!object)
-        return;
-    if (auto* label = object->GetComponent<Platform::UI::UILabel>())
-        label->SetText(text);
-}
-
-std::string LabelOf(SceneObject* object) {
-    auto* label = object ? object->GetComponent<Platform::UI::UILabel>() : nullptr;
-    return label ? label->Text() : std::string();
-}
-
-void SetActive(SceneObject* object, bool active) {
-    if (object && object->ActiveSelf() != active)
-        object->SetActive(active);
-}
-
-std::string IdText(const Json& value) {
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_number_integer())
-        return std::to_string(value.get<long long>());
-    return value.dump();
-}
 
 // A seat read from the wire: 0..3 or a refusal, so that it never indexes past the seats.
 int Seat(const Json& value) {

@@ -193,6 +193,8 @@ bool ClientStartUp::Begin(Platform::Runtime& runtime, Platform::DeviceInfo& devi
     Platform::SceneObject* object = runtime.CreateObject("HotPatchManager");
     object->DontDestroyOnLoad();
     callsOut.mManager = object->AddComponent<HotPatchManager>();
+    if (options.mBeforeCheck)
+        options.mBeforeCheck();
     print("hot patch check: " + HotPatchManager::HotPatchResourcesUrl());
     callsOut.mManager->CheckExternalResources();
     return true;

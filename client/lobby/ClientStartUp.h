@@ -25,6 +25,9 @@ public:
         // Quit the runtime when the start-up has ended.
         bool mQuitWhenDone = true;
         std::function<void(const std::string&)> mPrint;
+        // Called once the environment and the start-up's calls out are installed, right before the
+        // hot-patch check sends its first request: where the app connects the transport the check uses.
+        std::function<void()> mBeforeCheck;
     };
 
     // Installs the environment and starts the start-up in the runtime's frames. The objects given must

@@ -23,6 +23,10 @@
 #include "client/lobby/RoomSceneManager.h"
 #include "client/lobby/TaskViewController.h"
 #include "client/net/HTTPRequestDoll.h"
+#include "client/shop/PackgeSceneManeger.h"
+#include "client/shop/ShopSceneManager.h"
+#include "client/social/FriendCtr.h"
+#include "client/social/LeaderBoardCtr.h"
 #include "client/social/SettingsSceneMgr.h"
 #include "client/table/ClassicTableScene.h"
 #include "engine/foundation/SettingsReader.h"
@@ -40,6 +44,11 @@ void LobbyScenes::Register(Platform::Runtime& runtime) {
     MainSceneManager::Register(runtime);
     TaskViewController::Register(runtime);
     SettingsSceneMgr::Register(runtime);
+    FriendCtr::Register(runtime);
+    LeadBoardCtr::Register(runtime);
+    // The package scene, and the shop that the scene shell lays over any scene.
+    PackgeSceneManeger::Register(runtime);
+    ShopSceneManager::Install(runtime);
     RoomListSceneManager::Register(runtime);
     RoomSceneManager::Register(runtime);
     // The room hands over to the Classic table and gets it back after the result.

@@ -1,5 +1,6 @@
 #include "client/lobby/LobbyUi.h"
 
+#include "client/foundation/UiBuilders.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIInput.h"
@@ -14,33 +15,17 @@ using Platform::SceneObject;
 using namespace Platform::UI;
 
 SceneObject* Node(SceneObject* parent, const std::string& name, float x, float y) {
-    SceneObject* object = parent->CreateChild(name);
-    object->SetLocalPosition({x, y, 0});
-    return object;
+    return UiBuilders::Node(parent, name, x, y);
 }
 
 UISprite* Rect(SceneObject* object, float width, float height, Platform::Gfx::Color colour, int depth,
                const std::string& picture) {
-    auto* sprite = object->AddComponent<UISprite>();
-    sprite->SetSize(width, height);
-    sprite->mColor = colour;
-    sprite->mDepth = depth;
-    if (!picture.empty())
-        sprite->SetPicture(picture);
-    return sprite;
+    return UiBuilders::Rect(object, width, height, colour, depth, picture);
 }
 
 UILabel* Text(SceneObject* parent, const std::string& name, float x, float y, const std::string& text,
               int size, int depth, Platform::Gfx::Color colour, int wrapWidth) {
-    SceneObject* object = Node(parent, name, x, y);
-    auto* label = object->AddComponent<UILabel>();
-    label->SetFontSize(size);
-    if (wrapWidth > 0)
-        label->SetWrapWidth(wrapWidth);
-    label->mColor = colour;
-    label->mDepth = depth;
-    label->SetText(text);
-    return label;
+    return UiBuilders::Text(parent, name, x, y, text, size, depth, colour, wrapWidth);
 }
 
 SceneObject* Window(SceneObject* parent, const std::string& name, float x, float y, float width, float height,
@@ -61,38 +46,14 @@ SceneObject* Window(SceneObject* parent, const std::string& name, float x, float
 UIButton* Button(SceneObject* parent, const std::string& name, float x, float y, float width, float height,
                  const std::string& label, std::function<void()> onClick, int depth,
                  Platform::Gfx::Color face, int labelSize) {
-    SceneObject* object = Node(parent, name, x, y);
-    Rect(object, width, height, face, depth);
-    auto* collider = object->AddComponent<UICollider>();
-    collider->mWidth = width;
-    collider->mHeight = height;
-    auto* button = object->AddComponent<UIButton>();
-    if (onClick)
-        button->mOnClick.Add(std::move(onClick));
-    Text(object, "Label", 0, 0, label, labelSize > 0 ? labelSize : (height >= 90 ? 38 : 32), depth + 1,
-         Palette::Ivory);
-    return button;
+    return UiBuilders::Button(parent, name, x, y, width, height, label, std::move(onClick), depth, face,
+                              labelSize > 0 ? labelSize : (height >= 90 ? 38 : 32), Palette::Ivory);
 }
 
 UIInput* Field(SceneObject* parent, const std::string& name, float x, float y, float width,
                const std::string& hint, bool password, int depth) {
-    SceneObject* object = Node(parent, name, x, y);
-    Rect(object, width, 76, Palette::Field, depth);
-    auto* collider = object->AddComponent<UICollider>();
-    collider->mWidth = width;
-    collider->mHeight = 76;
-    SceneObject* labelObject = Node(object, "Text", -width / 2 + 20, 0);
-    auto* label = labelObject->AddComponent<UILabel>();
-    label->SetFontSize(34);
-    label->mPivotX = 0.0f;
-    label->SetAlignment(Platform::Gfx::TextAlign::Left);
-    label->mDepth = depth + 1;
-    auto* input = object->AddComponent<UIInput>();
-    input->mLabelObject = labelObject->Weak();
-    input->mDefaultText = hint;
-    input->mActiveColor = Palette::Ivory;
-    input->mInputType = password ? UIInput::InputType::Password : UIInput::InputType::Standard;
-    return input;
+    return UiBuilders::Field(parent, name, x, y, width, hint, password, depth, Palette::Field,
+                             Palette::Ivory);
 }
 
 UIPopupList* Popup(SceneObject* parent, const std::string& name, float x, float y, float width, int depth) {
@@ -126,12 +87,7 @@ SceneObject* Blocker(SceneObject* parent, const std::string& name, int depth) {
 }
 
 void SetButtonLabel(SceneObject* button, const std::string& text) {
-    if (button == nullptr)
-        return;
-    if (SceneObject* labelObject = button->FindChild("Label")) {
-        if (auto* label = labelObject->GetComponent<UILabel>())
-            label->SetText(text);
-    }
+    UiBuilders::SetButtonLabel(button, text);
 }
 
 } // namespace PalaceClient::LobbyUi

@@ -7,6 +7,7 @@
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/WordParser.h"
 #include "client/lobby/LobbyUi.h"
+#include "client/lobby/RoomText.h"
 #include "client/net/HTTPRequestDoll.h"
 #include "client/net/HTTPRequestGenerator.h"
 #include "client/net/HTTPRequestValidator.h"
@@ -31,30 +32,11 @@ using Json = nlohmann::ordered_json;
 using Platform::SceneObject;
 using namespace LobbyUi;
 
+using namespace PalaceClient::RoomText;
+
 namespace {
 
 enum RoomRequestKind { QUICK = 0, CREATE = 1, JOIN = 2 };
-
-void SetLabel(SceneObject* object, const std::string& text) {
-    if (!object)
-        return;
-    if (auto* label = object->GetComponent<Platform::UI::UILabel>())
-        label->SetText(text);
-}
-
-std::string LabelOf(SceneObject* object) {
-    auto* label = object ? object->GetComponent<Platform::UI::UILabel>() : nullptr;
-    return label ? label->Text() : std::string();
-}
-
-// A room id arrives as text or as a number; both are shown as text.
-std::string IdText(const Json& value) {
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_number_integer())
-        return std::to_string(value.get<long long>());
-    return value.is_null() ? std::string() : value.dump();
-}
 
 int IntOf(const Json& room, const char* key, int fallback) {
     if (!room.is_object() || !room.contains(key))

@@ -12,6 +12,7 @@
 #include "client/foundation/LoadCtr.h"
 #include "client/foundation/WordParser.h"
 #include "client/lobby/LobbyUi.h"
+#include "client/lobby/RoomText.h"
 #include "client/net/HTTPRequestDoll.h"
 #include "client/net/HTTPRequestGenerator.h"
 #include "client/net/HTTPRequestValidator.h"
@@ -39,35 +40,11 @@ using Json = nlohmann::json;
 using Platform::SceneObject;
 using namespace LobbyUi;
 
+using namespace PalaceClient::RoomText;
+
 namespace {
 
 constexpr double BUBBLE_SECONDS = 2.5;
-
-void SetActive(SceneObject* object, bool active) {
-    if (object && object->ActiveSelf() != active)
-        object->SetActive(active);
-}
-
-void SetLabel(SceneObject* object, const std::string& text) {
-    if (!object)
-        return;
-    if (auto* label = object->GetComponent<Platform::UI::UILabel>())
-        label->SetText(text);
-}
-
-std::string LabelOf(SceneObject* object) {
-    auto* label = object ? object->GetComponent<Platform::UI::UILabel>() : nullptr;
-    return label ? label->Text() : std::string();
-}
-
-// A player or room id arrives as text or as a number.
-std::string IdText(const Json& value) {
-    if (value.is_string())
-        return value.get<std::string>();
-    if (value.is_number_integer())
-        return std::to_string(value.get<long long>());
-    return value.dump();
-}
 
 const Json& Member(const Json& object, const char* key) {
     if (!object.is_object() || !object.contains(key))

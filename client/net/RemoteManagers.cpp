@@ -55,6 +55,10 @@ PalaceClient::Item Item::ToClientItem() const {
     item.itemID = itemID;
     for (const auto& [currency, amount] : price)
         item.price[currency] = amount;
+    item.active = active;
+    for (const ItemConversion& conversion : conversions)
+        item.conversions.push_back(
+            {conversion.conversionID, conversion.inputItems, conversion.outputQuantity});
     return item;
 }
 

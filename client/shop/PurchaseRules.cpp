@@ -5,7 +5,7 @@
 
 namespace PalaceClient::PurchaseRules {
 
-int64_t ConversionUnitPrice(const Remote::ItemConversion& conversion) {
+int64_t ConversionUnitPrice(const ItemConversion& conversion) {
     if (conversion.outputQuantity == 0 || conversion.inputItems.empty())
         return 0;
     const auto& first = conversion.inputItems.front();
@@ -15,7 +15,7 @@ int64_t ConversionUnitPrice(const Remote::ItemConversion& conversion) {
     return static_cast<int64_t>(quantity->second) / conversion.outputQuantity;
 }
 
-std::vector<PurchaseButton> ButtonsFor(const Remote::Item& item) {
+std::vector<PurchaseButton> ButtonsFor(const Item& item) {
     std::vector<PurchaseButton> buttons;
     float y = 0;
     auto currencyButton = [&](PurchaseButtonType type, int64_t price, int currency) {
@@ -35,7 +35,7 @@ std::vector<PurchaseButton> ButtonsFor(const Remote::Item& item) {
         currencyButton(PurchaseButtonType::Point, point->second, POINT_CURRENCY_ID);
     if (auto gold = item.price.find("gold"); gold != item.price.end())
         currencyButton(PurchaseButtonType::Gold, gold->second, GOLD_CURRENCY_ID);
-    for (const Remote::ItemConversion& conversion : item.conversions) {
+    for (const ItemConversion& conversion : item.conversions) {
         PurchaseButton button;
         button.mType = PurchaseButtonType::Conversion;
         button.mY = y;
@@ -79,9 +79,9 @@ int TypedUnits(const std::string& text, int units) {
     return static_cast<int>(std::clamp<long long>(typed, 0, MAX_UNITS));
 }
 
-std::vector<int32_t> ListedItems(const std::vector<Remote::Item>& items) {
+std::vector<int32_t> ListedItems(const std::vector<Item>& items) {
     std::vector<int32_t> ids;
-    for (const Remote::Item& item : items) {
+    for (const Item& item : items) {
         if (item.active)
             ids.push_back(item.itemID);
     }

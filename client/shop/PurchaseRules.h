@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/net/RemoteManagers.h"
+#include "client/foundation/ClientCallsOut.h"
 
 namespace PalaceClient {
 
@@ -46,10 +46,10 @@ struct PurchaseButton {
 
 // The buttons of an item, stacked upward 110 apart: its point price, its gold price, then each
 // conversion in table order.
-std::vector<PurchaseButton> ButtonsFor(const Remote::Item& item);
+std::vector<PurchaseButton> ButtonsFor(const Item& item);
 // A conversion's unit price: the first input's quantity over the output quantity, truncated; 0 when
 // the output is 0 or the conversion has no input.
-int64_t ConversionUnitPrice(const Remote::ItemConversion& conversion);
+int64_t ConversionUnitPrice(const ItemConversion& conversion);
 
 // The amount: + and - stay within 0..200; a typed text that is a whole number is clamped into it, any
 // other text leaves the amount as it was.
@@ -58,7 +58,7 @@ int SubUnits(int units);
 int TypedUnits(const std::string& text, int units);
 
 // The active items' ids, sorted ascending, whatever the table's order.
-std::vector<int32_t> ListedItems(const std::vector<Remote::Item>& items);
+std::vector<int32_t> ListedItems(const std::vector<Item>& items);
 // Where the i-th listed item (from 1) sits in the grid: five a row from x -600, rows 290 down from 145.
 std::pair<float, float> GridPosition(std::size_t index);
 bool DragEnabled(std::size_t listedItems);

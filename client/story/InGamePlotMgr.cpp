@@ -120,6 +120,8 @@ Platform::Routine InGamePlotMgr::ShowHighlightsLater(std::vector<std::string> ar
         SceneObject* frame = HighlightFrame(area);
         try {
             const TutorialTapArea box = ClassicTutorialTargets::TapAreaFor(GetRuntime(), area);
+            // The frame sits where that target's tap area would: both are in the overlay's own space.
+            frame->SetLocalPosition({box.mX, box.mY, 0});
             StoryViews::FitHighlightFrame(frame, box.mWidth, box.mHeight);
             frame->SetActive(true);
         } catch (const std::exception& failure) {

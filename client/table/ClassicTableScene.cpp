@@ -19,6 +19,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UIScreenFit.h"
 #include "platform/ui/UISprite.h"
+#include "platform/ui/UITweener.h"
 #include "platform/ui/UIWidget.h"
 
 namespace PalaceClient {
@@ -132,6 +133,18 @@ SceneObject* BuildCardContainer(Platform::Runtime&, SceneObject* parent) {
     view->Lift = lift;
     button->mOnClick.Add([view] { view->OnSelected(); });
     return container;
+}
+
+// The flying copy of a played card: the pile's size, over the hands, moved, turned and scaled by its
+// controller.
+SceneObject* BuildDiscardAnimation(Platform::Runtime&, SceneObject* parent) {
+    SceneObject* flying = Node(parent, "DiscardAnimation");
+    Sprite(flying, CARD_W * 0.8f, CARD_H * 0.8f, "", Color::White(), 8);
+    flying->AddComponent<DiscardComponent>();
+    flying->AddComponent<Platform::UI::TweenPosition>()->SetEnabled(false);
+    flying->AddComponent<Platform::UI::TweenRotation>()->SetEnabled(false);
+    flying->AddComponent<Platform::UI::TweenScale>()->SetEnabled(false);
+    return flying;
 }
 
 SceneObject* BuildRemainDialog(Platform::Runtime&, SceneObject* parent) {
@@ -317,6 +330,7 @@ SelectCardShow* CardRow(SceneObject* window) {
 
 void ClassicTableScene::RegisterTemplates(Platform::Runtime& runtime) {
     runtime.Templates().RegisterBuilder("Prefab/AwesomeUIPrefab/card_container", BuildCardContainer);
+    runtime.Templates().RegisterBuilder("Prefab/UIPrefab/DiscardAnimation", BuildDiscardAnimation);
     runtime.Templates().RegisterBuilder("Prefab/TestPrefab/remain_card_dialog", BuildRemainDialog);
     runtime.Templates().RegisterBuilder("Prefab/UIPrefab/CardCountItemNew", BuildCountItem);
     runtime.Templates().RegisterBuilder("Prefab/UIPrefab/Mask", BuildInstructorMask);
@@ -354,12 +368,17 @@ InGameSceneManager* ClassicTableScene::Build(Platform::Runtime& runtime, bool al
     holder->Set("Player_3", BuildSeat(camera, "player_3", -770, 280, false));
     holder->Set("Player_4", BuildSeat(camera, "player_4", 770, 280, false));
 
-    // The last played card and the deck.
-    SceneObject* discard = Node(camera, "CardDiscardShow", -120, 110);
-    discard->AddTag("MyCardPanel");
+    // The last played card (a played card flies there from its seat) and the deck.
+    SceneObject* played = Node(camera, "PlayedCards");
+    played->AddTag("MyCardPanel");
+    auto* flight = played->AddComponent<CardDiscardCtr>();
+    SceneObject* discard = Node(played, "CardDiscardShow", -120, 110);
     Sprite(discard, CARD_W * 0.8f, CARD_H * 0.8f, "", Color::White(), 3);
     Label(camera, "LastPlayedCaption", -120, 235, "Last played", 22, 4, TEXT_DIM);
     discard->SetActive(false);
+    flight->CardDiscardShow = discard;
+    flight->Position1 = Node(played, "Position1", 0, -300);
+    flight->Position2 = Node(played, "Position2", -120, 110);
     SceneObject* deck = Node(camera, "CardDeck", 120, 110);
     Sprite(deck, CARD_W * 0.8f, CARD_H * 0.8f, "Texture/card/card_m_Default", Color::White(), 3);
     auto* deckButton = deck->AddComponent<UIButton>();

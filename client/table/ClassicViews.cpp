@@ -43,6 +43,7 @@
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UISprite.h"
+#include "platform/ui/UITweener.h"
 #include "platform/ui/UIWidget.h"
 
 namespace PalaceClient {
@@ -66,15 +67,13 @@ void SetButtonEnabled(Platform::SceneObject* object, bool enabled) {
         button->SetIsEnabled(enabled);
 }
 
-// The played-card area (the object tagged "MyCardPanel") shows the card last played at the table.
-void ShowPlayedCard(const std::string& cardType) {
-    Platform::Runtime* runtime = Platform::Runtime::Current();
-    Platform::SceneObject* show = runtime != nullptr ? runtime->FindWithTag("MyCardPanel") : nullptr;
-    if (show == nullptr)
+// The pile shows the card last played at the table.
+void ShowOnPile(Platform::SceneObject* pile, const std::string& cardType) {
+    if (pile == nullptr)
         return;
-    if (auto* sprite = show->GetComponent<Platform::UI::UISprite>())
+    if (auto* sprite = pile->GetComponent<Platform::UI::UISprite>())
         sprite->SetPicture(CardPicturePath(cardType));
-    show->SetActive(true);
+    SetActive(pile, true);
 }
 
 double RealNow(const Platform::Component& component) {
@@ -125,20 +124,21 @@ void ButtonComponent::Start() {
             QVLogger::Debug("Hide Button " + button->Name());
             SetActive(button, false);
         }
-    } else {
-        Redraw();
+    } else if (UIDictionary* binding = UIDictionary::Instance()) {
+        auto lock = binding->LockEngineState();
+        Redraw(binding->UIGetComponentByPropertyId(propertyID));
     }
 }
 
-void ButtonComponent::ApplyChanges(const std::string& id) {
-    propertyID = id;
-    QVLogger::Debug("Update button with property ID: " + id);
-    Redraw();
+void ButtonComponent::ApplyChanges(const Engine::ComponentBase& component) {
+    propertyID = component.GetPropertyID();
+    QVLogger::Debug("Update button with property ID: " + propertyID);
+    Redraw(&component);
 }
 
-void ButtonComponent::Redraw() {
+void ButtonComponent::Redraw(const Engine::ComponentBase* component) {
     try {
-        auto* button = dynamic_cast<Engine::UIBase*>(UISceneGetComponentByPropertyId(propertyID));
+        auto* button = dynamic_cast<const Engine::UIBase*>(component);
         if (button == nullptr)
             return;
         const bool shown = button->GetShow();
@@ -148,7 +148,7 @@ void ButtonComponent::Redraw() {
                 SetActive(object, false);
             return;
         }
-        if (auto* speed = dynamic_cast<Engine::GameSpeedButton*>(button);
+        if (auto* speed = dynamic_cast<const Engine::GameSpeedButton*>(button);
             speed != nullptr && Buttons.size() == 3) {
             const int level = speed->GetGameSpeed();
             for (size_t i = 0; i < Buttons.size(); ++i)
@@ -157,7 +157,7 @@ void ButtonComponent::Redraw() {
             for (Platform::SceneObject* object : Buttons)
                 SetActive(object, true);
         }
-        if (auto* pair = dynamic_cast<Engine::YesNoButtonBase*>(button);
+        if (auto* pair = dynamic_cast<const Engine::YesNoButtonBase*>(button);
             pair != nullptr && Buttons.size() >= 2) {
             SetButtonEnabled(Buttons[0], !pair->GetYesDisable());
             SetButtonEnabled(Buttons[1], !pair->GetNoDisable());
@@ -238,15 +238,16 @@ std::string CardSkillText(const std::string& cardClass) {
     return text;
 }
 
-void CardComponent::ApplyChanges(const std::string& id) {
+void CardComponent::ApplyChanges(const Engine::ComponentBase& component) {
+    const std::string& id = component.GetPropertyID();
     propertyID = id;
-    auto* card = dynamic_cast<Engine::Cards::CardBase*>(UISceneGetComponentByPropertyId(id));
+    auto* card = dynamic_cast<const Engine::Cards::CardBase*>(&component);
     if (card == nullptr)
         throw std::runtime_error("Card " + id + " is not a card");
     const std::string realType = card->GetRealType();
     SetCardType(realType.size() > 4 ? realType.substr(0, realType.size() - 4) : realType);
     QVLogger::Debug("Update UI Card " + Object().Name() + " with ID " + id + ", real type " + realType);
-    Engine::PlayerBase* owner = card->GetCardOwner();
+    const Engine::PlayerBase* owner = card->GetCardOwner();
     if (cardOwner.empty() && owner != nullptr)
         cardOwner = owner->GetID();
     if (card->GetSelected() != ifSelected) {
@@ -255,9 +256,11 @@ void CardComponent::ApplyChanges(const std::string& id) {
     }
     Discardable = card->GetIsDiscardable();
     const bool own = owner != nullptr && owner->GetID() == DataCtr::Instance().UserData.UID();
-    if (card->GetDoDiscard() && !ifDiscarding) {
-        ifDiscarding = true;
-        ShowPlayedCard(_cardType);
+    if (!card->GetDoDiscard())
+        mFlightStarted = false;
+    else if (!ifDiscarding && !mFlightStarted) {
+        mFlightStarted = true;
+        OnPlayed(own);
     }
     if (!own) {
         SetTapEnabled(false);
@@ -321,6 +324,139 @@ void CardComponent::OnCardDelete() {
     propertyID.clear();
 }
 
+void CardComponent::OnPlayed(bool ownCard) {
+    if (propertyID.empty()) {
+        QVLogger::Debug("Card is not existed.");
+        return;
+    }
+    if (ownCard)
+        SetActive(CardHighlightShow, false);
+    ifDiscarding = true;
+    CardDiscardCtr* played = CardDiscardCtr::Find(GetRuntime());
+    if (played == nullptr) {
+        ifDiscarding = false;
+        return;
+    }
+    played->CardReadyToDiscard(*this);
+    played->OnCardDiscardFinish();
+}
+
+// ---- the played-card flight
+
+void DiscardComponent::OnDiscardFinish() {
+    QVLogger::Debug("Card discard finish in UI");
+    ShowOnPile(CardDisplay, discardCardType);
+    Object().Destroy();
+}
+
+CardDiscardCtr* CardDiscardCtr::Find(Platform::Runtime& runtime) {
+    Platform::SceneObject* object = runtime.FindWithTag("MyCardPanel", true);
+    return object != nullptr ? object->GetComponent<CardDiscardCtr>() : nullptr;
+}
+
+void CardDiscardCtr::Start() {
+    SetActive(CardDiscardShow, false);
+    if (Position1 != nullptr)
+        localposition1 = Position1->LocalPosition();
+    if (Position2 != nullptr)
+        localposition2 = Position2->LocalPosition();
+}
+
+void CardDiscardCtr::CardReadyToDiscard(CardComponent& view) {
+    mCardToDiscard = view.Object().Weak();
+    discardCardType = view._cardType;
+    // The flight starts where the card lies now, in this controller's space: the lifted face of the
+    // card, turned and scaled as its seat shows it.
+    Platform::SceneObject& face = view.Lift != nullptr ? *view.Lift : view.Object();
+    mStart = Object().WorldToLocal(face.WorldPosition());
+    mStart.z = 0;
+    const Platform::Vec3 worldScale = face.WorldScale();
+    const Platform::Vec3 ownScale = Object().WorldScale();
+    mStartScale = {ownScale.x != 0 ? worldScale.x / ownScale.x : 1,
+                   ownScale.y != 0 ? worldScale.y / ownScale.y : 1, 1};
+    mStartRotation = face.WorldRotation() - Object().WorldRotation();
+    mHasStart = true;
+}
+
+void CardDiscardCtr::DiscardCard() {
+    auto object = mCardToDiscard.lock();
+    CardComponent* view = object != nullptr ? object->GetComponent<CardComponent>() : nullptr;
+    if (view == nullptr)
+        return;
+    QVLogger::Debug("Card " + view->propertyID + " being discarded");
+    view->OnPlayed(true);
+}
+
+Platform::SceneObject* CardDiscardCtr::Flying() const {
+    auto flying = mFlying.lock();
+    return flying != nullptr && !flying->DestroyPending() ? flying.get() : nullptr;
+}
+
+float CardDiscardCtr::FlightProgress() const {
+    Platform::SceneObject* flying = Flying();
+    auto* move = flying != nullptr ? flying->GetComponent<Platform::UI::TweenPosition>() : nullptr;
+    return move != nullptr ? move->Factor() : -1.0f;
+}
+
+void CardDiscardCtr::OnCardDiscardFinish() {
+    QVLogger::Debug("OnCardDiscardFinish Anim " + discardCardType);
+    if (auto object = mCardToDiscard.lock()) {
+        if (auto* view = object->GetComponent<CardComponent>())
+            view->ifDiscarding = false;
+    }
+    // A card still in flight lands at once: the pile must show the newest card, never an older one.
+    if (Platform::SceneObject* earlier = Flying()) {
+        if (auto* landing = earlier->GetComponent<DiscardComponent>())
+            landing->OnDiscardFinish();
+    }
+    const Platform::Vec3 from = mHasStart ? mStart : localposition1;
+    Platform::SceneObject* flying =
+        GetRuntime().Templates().Instantiate("Prefab/UIPrefab/DiscardAnimation", &Object());
+    flying->SetLocalPosition(from);
+    flying->SetLocalScale({1, 1, 1});
+    auto* discard = flying->GetComponent<DiscardComponent>();
+    if (discard == nullptr)
+        discard = flying->AddComponent<DiscardComponent>();
+    discard->discardCardType = discardCardType;
+    discard->CardDisplay = CardDiscardShow;
+    if (auto* sprite = flying->GetComponent<Platform::UI::UISprite>())
+        sprite->SetPicture(CardPicturePath(discardCardType));
+    auto* move = flying->GetComponent<Platform::UI::TweenPosition>();
+    if (move == nullptr)
+        move = flying->AddComponent<Platform::UI::TweenPosition>();
+    move->mFrom = from;
+    move->mTo = localposition2;
+    move->mDuration = FlightSeconds;
+    move->mEase = Platform::UI::UIEase::EaseOut;
+    if (auto* turn = flying->GetComponent<Platform::UI::TweenRotation>()) {
+        turn->mFrom = mHasStart ? mStartRotation : 0;
+        turn->mTo = 0;
+        turn->mDuration = FlightSeconds;
+        turn->ResetToBeginning();
+        turn->PlayForward();
+    }
+    if (auto* grow = flying->GetComponent<Platform::UI::TweenScale>()) {
+        grow->mFrom = mHasStart ? mStartScale : Platform::Vec3{1, 1, 1};
+        grow->mTo = {1, 1, 1};
+        grow->mDuration = FlightSeconds;
+        grow->ResetToBeginning();
+        grow->PlayForward();
+    }
+    std::weak_ptr<Platform::SceneObject> landing = flying->Weak();
+    move->mOnFinished.Set([landing] {
+        auto object = landing.lock();
+        if (object == nullptr || object->DestroyPending())
+            return;
+        if (auto* component = object->GetComponent<DiscardComponent>())
+            component->OnDiscardFinish();
+    });
+    flying->SetActive(true);
+    move->ResetToBeginning();
+    move->PlayForward();
+    mFlying = flying->Weak();
+    mHasStart = false;
+}
+
 void CardComponent::SetTapEnabled(bool enabled) {
     if (auto* button = Object().GetComponent<Platform::UI::UIButton>())
         button->SetIsEnabled(enabled);
@@ -342,12 +478,9 @@ void CardComponent::Update() {
         UIDictionary* binding = UIDictionary::Instance();
         if (binding == nullptr || binding->MainGameplayInstance() == nullptr)
             return;
-        bool held = false;
-        auto lock = binding->TryLockEngineState(held);
-        if (!held)
-            return;
-        auto* card = dynamic_cast<Engine::Cards::CardBase*>(
-            binding->MainGameplayInstance()->GetKeyDictHandler()->GetRegisteredComponent(propertyID, true));
+        auto lock = binding->LockEngineState();
+        auto* card =
+            dynamic_cast<const Engine::Cards::CardBase*>(binding->UIGetComponentByPropertyId(propertyID));
         if (card != nullptr && card->GetSelected() != ifSelected) {
             ifSelected = card->GetSelected();
             PlayLift(ifSelected);
@@ -385,9 +518,9 @@ int SeatPositionOfName(const std::string& name) {
     return -1;
 }
 
-void CardDisplayCtr::ApplyChanges(const std::string& id) {
-    propertyID = id;
-    auto* dictionary = dynamic_cast<Engine::PlayerBase::CardDictionary*>(UISceneGetComponentByPropertyId(id));
+void CardDisplayCtr::ApplyChanges(const Engine::ComponentBase& component) {
+    propertyID = component.GetPropertyID();
+    auto* dictionary = dynamic_cast<const Engine::PlayerBase::CardDictionary*>(&component);
     for (auto& [cardID, container] : mContainers)
         SetActive(container, false);
     if (dictionary == nullptr)
@@ -396,7 +529,7 @@ void CardDisplayCtr::ApplyChanges(const std::string& id) {
     const int position = parent != nullptr ? SeatPositionOfName(parent->Name()) : -1;
     if (position < 0)
         return;
-    std::vector<Engine::Cards::CardBase*> cards;
+    std::vector<const Engine::Cards::CardBase*> cards;
     for (const auto& entry : *dictionary) {
         if (entry.second != nullptr)
             cards.push_back(entry.second);
@@ -421,7 +554,7 @@ void CardDisplayCtr::ApplyChanges(const std::string& id) {
         container->SetLocalRotation(slot.rotation);
         container->SetLocalScale({slot.scale, slot.scale, 1});
         if (auto* view = panel != nullptr ? panel->GetComponent<CardComponent>() : nullptr) {
-            view->ApplyChanges(cardID);
+            view->ApplyChanges(*cards[i]);
             view->SetTapEnabled(position == 0);
         }
     }
@@ -439,11 +572,11 @@ std::string HitPointChangeText(int previousHp, int value) {
     return "";
 }
 
-void LabelComponent::ApplyChanges(const std::string& id) {
-    propertyID = id;
+void LabelComponent::ApplyChanges(const Engine::ComponentBase& engineComponent) {
+    propertyID = engineComponent.GetPropertyID();
     try {
-        Engine::ComponentBase* component = UISceneGetComponentByPropertyId(id);
-        if (auto* hp = dynamic_cast<Engine::HP*>(component)) {
+        const Engine::ComponentBase* component = &engineComponent;
+        if (auto* hp = dynamic_cast<const Engine::HP*>(component)) {
             const int value = hp->GetValue();
             const std::string change = HitPointChangeText(previousHp, value);
             if (!change.empty() && Floating != nullptr) {
@@ -457,14 +590,14 @@ void LabelComponent::ApplyChanges(const std::string& id) {
             previousHp = value;
             if (ValueLabel != nullptr)
                 ValueLabel->SetText(std::to_string(value));
-        } else if (auto* points = dynamic_cast<Engine::IntProperty*>(component)) {
+        } else if (auto* points = dynamic_cast<const Engine::IntProperty*>(component)) {
             if (ValueLabel != nullptr)
                 ValueLabel->SetText(std::to_string(points->GetValue()));
-        } else if (auto* tip = dynamic_cast<Engine::TipMessage*>(component)) {
+        } else if (auto* tip = dynamic_cast<const Engine::TipMessage*>(component)) {
             if (ValueLabel != nullptr)
                 ValueLabel->SetText(tip->mTipMessage);
             ifAlwaysDisplay = false;
-        } else if (auto* deck = dynamic_cast<Engine::CardDeckProperty*>(component)) {
+        } else if (auto* deck = dynamic_cast<const Engine::CardDeckProperty*>(component)) {
             if (ValueLabel != nullptr)
                 ValueLabel->SetText(std::to_string(deck->GetCount()));
         }
@@ -482,9 +615,9 @@ void LabelComponent::Update() {
 
 // ---- countdown
 
-void TimeoutBarComponent::ApplyChanges(const std::string& id) {
-    propertyID = id;
-    auto* timer = dynamic_cast<Engine::CountdownTimer*>(UISceneGetComponentByPropertyId(id));
+void TimeoutBarComponent::ApplyChanges(const Engine::ComponentBase& component) {
+    propertyID = component.GetPropertyID();
+    auto* timer = dynamic_cast<const Engine::CountdownTimer*>(&component);
     if (timer == nullptr)
         return;
     if (timer->IsShown()) {
@@ -534,9 +667,9 @@ void TimeoutBarComponent::Update() {
 
 // ---- seat markers
 
-void HighLightComponent::ApplyChanges(const std::string& id) {
-    propertyID = id;
-    auto* player = dynamic_cast<Engine::PlayerBase*>(UISceneGetComponentByPropertyId(id));
+void HighLightComponent::ApplyChanges(const Engine::ComponentBase& component) {
+    propertyID = component.GetPropertyID();
+    auto* player = dynamic_cast<const Engine::PlayerBase*>(&component);
     if (player == nullptr)
         return;
     SetActive(HighlightUI, player->GetIsHighlighted());
@@ -562,11 +695,11 @@ void HighLightComponent::SetAsTarget() {
 
 // ---- seats
 
-void PlayerComponent::ApplyChanges(const std::string& id) {
+void PlayerComponent::ApplyChanges(const Engine::ComponentBase& component) {
+    const std::string& id = component.GetPropertyID();
     const bool first = propertyID != id;
     propertyID = id;
-    auto* player = dynamic_cast<Engine::PlayerBase*>(UISceneGetComponentByPropertyId(id));
-    if (player == nullptr)
+    if (dynamic_cast<const Engine::PlayerBase*>(&component) == nullptr)
         throw std::runtime_error("Player " + id + " is missing");
     if (first)
         SetUserName();
@@ -576,7 +709,7 @@ void PlayerComponent::ApplyChanges(const std::string& id) {
     binding->OnUIComponentRegisterManually(TP, id + "_TP");
     if (Highlight != nullptr) {
         if (auto* markers = Highlight->GetComponent<HighLightComponent>())
-            markers->ApplyChanges(id);
+            markers->ApplyChanges(component);
     }
     binding->OnUIComponentRegisterManually(TimeoutBar, "Timer_Player_" + id);
     binding->OnUIComponentRegisterManually(CardDisplay, id + "_CardDict");
@@ -660,13 +793,14 @@ void PlayerComponent::Update() {
 
 // ---- deck counter and category icons
 
-void CardDeckPileComponent::ApplyChanges(const std::string& id) {
+void CardDeckPileComponent::ApplyChanges(const Engine::ComponentBase& engineComponent) {
+    const std::string& id = engineComponent.GetPropertyID();
     propertyID = id;
-    Engine::ComponentBase* component = UISceneGetComponentByPropertyId(id);
-    if (auto* pile = dynamic_cast<Engine::CardDeckPile*>(component)) {
+    const Engine::ComponentBase* component = &engineComponent;
+    if (auto* pile = dynamic_cast<const Engine::CardDeckPile*>(component)) {
         if (CardCountLabel != nullptr)
             CardCountLabel->SetText(std::to_string(pile->GetCardDeckCount()));
-    } else if (auto* deck = dynamic_cast<Engine::CardDeckProperty*>(component)) {
+    } else if (auto* deck = dynamic_cast<const Engine::CardDeckProperty*>(component)) {
         if (CardCountLabel != nullptr)
             CardCountLabel->SetText(std::to_string(deck->GetCount()));
     } else {
@@ -674,10 +808,10 @@ void CardDeckPileComponent::ApplyChanges(const std::string& id) {
     }
 }
 
-void CharacterIconComponent::ApplyChanges(const std::string& id) {
-    propertyID = id;
-    QVLogger::Debug("Update UI Icon of " + id);
-    auto* icon = dynamic_cast<Engine::CardInfoIcon*>(UISceneGetComponentByPropertyId(id));
+void CharacterIconComponent::ApplyChanges(const Engine::ComponentBase& component) {
+    propertyID = component.GetPropertyID();
+    QVLogger::Debug("Update UI Icon of " + propertyID);
+    auto* icon = dynamic_cast<const Engine::CardInfoIcon*>(&component);
     if (icon == nullptr)
         return;
     const Engine::CategoryName category = icon->GetCategory();
@@ -707,11 +841,9 @@ void CharacterIconComponent::Update() {
     if (propertyID.empty())
         return;
     UIDictionary* binding = UIDictionary::Instance();
-    bool held = false;
-    auto lock = binding->TryLockEngineState(held);
-    if (!held)
-        return;
-    if (auto* icon = dynamic_cast<Engine::CardInfoIcon*>(binding->UIGetComponentByPropertyId(propertyID)))
+    auto lock = binding->LockEngineState();
+    if (auto* icon =
+            dynamic_cast<const Engine::CardInfoIcon*>(binding->UIGetComponentByPropertyId(propertyID)))
         SetActive(CharacterIconSelected, icon->IsSelected());
 }
 
@@ -720,7 +852,8 @@ void CharacterIconComponent::OnToggle() {
     {
         UIDictionary* binding = UIDictionary::Instance();
         auto lock = binding->LockEngineState();
-        if (auto* icon = dynamic_cast<Engine::CardInfoIcon*>(binding->UIGetComponentByPropertyId(propertyID)))
+        if (auto* icon =
+                dynamic_cast<const Engine::CardInfoIcon*>(binding->UIGetComponentByPropertyId(propertyID)))
             available = icon->IsAvailable();
     }
     if (available) {
@@ -738,11 +871,9 @@ void TipMessageCollectionComponent::Update() {
         return;
     std::vector<std::string> texts;
     try {
-        bool held = false;
-        auto lock = binding->TryLockEngineState(held);
-        if (!held)
-            return;
-        if (Engine::TipMessageCollection* tips = binding->MainGameplayInstance()->GetTipMessageCollection()) {
+        auto lock = binding->LockEngineState();
+        if (const Engine::TipMessageCollection* tips =
+                binding->MainGameplayInstance()->GetTipMessageCollection()) {
             for (Engine::TipMessage* message : tips->GetDisplayMessages(2))
                 texts.push_back(message != nullptr ? message->mTipMessage : "");
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/table/UIBinding.h"
+#include "platform/scene/Vec3.h"
 
 namespace GameplayEngine {
 class ComponentBase;
@@ -15,6 +16,7 @@ class CardBase;
 } // namespace GameplayEngine
 
 namespace Platform {
+class Runtime;
 class SceneObject;
 namespace UI {
 class UILabel;
@@ -35,11 +37,12 @@ class ButtonComponent : public GameObjectComponentBase {
 public:
     std::vector<Platform::SceneObject*> Buttons;
 
-    void ApplyChanges(const std::string& id) override;
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override;
     void ButtonOnClick();
     void ButtonOnYes();
     void ButtonOnNo();
-    void Redraw();
+    // Shows and enables the buttons as the engine button says; nothing without one.
+    void Redraw(const GameplayEngine::ComponentBase* component);
 
 protected:
     void Start() override;
@@ -70,10 +73,12 @@ public:
     bool ifDiscarding = false;
     std::string cardOwner;
 
-    void ApplyChanges(const std::string& id) override;
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override;
     void OnSelected();
     void OnCardDelete();
     void SetTapEnabled(bool enabled);
+    // The card was played: it flies from where it lies to the table's pile (the played-card controller).
+    void OnPlayed(bool ownCard);
 
 protected:
     void Update() override;
@@ -81,6 +86,59 @@ protected:
 private:
     void SetCardType(const std::string& type);
     void PlayLift(bool up);
+
+    // Set when the engine's discard flag started a flight, cleared when the flag drops, so later redraws
+    // of the same played card do not fly it again.
+    bool mFlightStarted = false;
+};
+
+// The flying copy of a played card (made from "Prefab/UIPrefab/DiscardAnimation"). When its flight ends
+// the pile shows the card and the copy goes.
+class DiscardComponent : public Platform::Component {
+public:
+    Platform::SceneObject* CardDisplay = nullptr; // the pile
+    std::string discardCardType;
+
+    void OnDiscardFinish();
+};
+
+// The played-card animation, on the object tagged "MyCardPanel": a played card flies from where it lay
+// (its seat's hand) to the pile in the middle of the table, which then shows it. Position1 is where a
+// flight starts when the card's own place is unknown, Position2 the pile's place.
+class CardDiscardCtr : public Platform::Component {
+public:
+    Platform::SceneObject* CardDiscardShow = nullptr;
+    Platform::SceneObject* Position1 = nullptr;
+    Platform::SceneObject* Position2 = nullptr;
+    Platform::Vec3 localposition1{};
+    Platform::Vec3 localposition2{};
+    std::string discardCardType;
+    // The flight's length in seconds.
+    float FlightSeconds = 0.45f;
+
+    // The controller of the open table (the object tagged "MyCardPanel"), or null.
+    static CardDiscardCtr* Find(Platform::Runtime& runtime);
+    // Remembers the card view and its type, and where it lies now (the flight's start).
+    void CardReadyToDiscard(CardComponent& view);
+    // A control: plays the remembered card as the own card.
+    void DiscardCard();
+    // Starts the flight of the remembered card.
+    void OnCardDiscardFinish();
+    // The copy in flight, or null (tests and screenshots).
+    Platform::SceneObject* Flying() const;
+    // How far the copy in flight has come (0 at the card, 1 at the pile); -1 when none flies.
+    float FlightProgress() const;
+
+protected:
+    void Start() override;
+
+private:
+    std::weak_ptr<Platform::SceneObject> mCardToDiscard; // the card view's object
+    Platform::Vec3 mStart{};
+    Platform::Vec3 mStartScale{1, 1, 1};
+    float mStartRotation = 0;
+    bool mHasStart = false;
+    std::weak_ptr<Platform::SceneObject> mFlying;
 };
 
 // Where card i of a seat position lies, how it is turned and scaled.
@@ -94,7 +152,7 @@ int SeatPositionOfName(const std::string& name);
 // A seat's hand, bound to the seat's card dictionary.
 class CardDisplayCtr : public GameObjectComponentBase {
 public:
-    void ApplyChanges(const std::string& id) override;
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override;
     const std::map<std::string, Platform::SceneObject*>& Containers() const { return mContainers; }
 
 private:
@@ -115,7 +173,7 @@ public:
     bool ifAlwaysDisplay = true;
     int previousHp = -1;
 
-    void ApplyChanges(const std::string& id) override;
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override;
 
 protected:
     void Update() override;
@@ -135,7 +193,7 @@ public:
     bool isStarting = false;
     int timeoutAmount = 15;
 
-    void ApplyChanges(const std::string& id) override;
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override;
     void TimeoutStart(int seconds);
     void TimeoutStop();
     // Advances the bar by real seconds (the frame's unscaled time).
@@ -158,7 +216,7 @@ public:
     Platform::SceneObject* AutoSupUI = nullptr;
     bool _IsTargeted = false;
 
-    void ApplyChanges(const std::string& id) override;
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override;
     void SetAsTarget();
 };
 
@@ -177,7 +235,7 @@ public:
     Platform::UI::UISprite* Emoji = nullptr;
     Platform::UI::UILabel* TextDisplay = nullptr;
 
-    void ApplyChanges(const std::string& id) override;
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override;
     virtual void SetUserName();
     void ShowEmoji(int id);
     void DisplayText(int id);
@@ -193,7 +251,7 @@ private:
 class CardDeckPileComponent : public GameObjectComponentBase {
 public:
     Platform::UI::UILabel* CardCountLabel = nullptr;
-    void ApplyChanges(const std::string& id) override;
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override;
 };
 
 // A category icon of the informer's choice.
@@ -204,7 +262,7 @@ public:
     Platform::SceneObject* CharacterIconMask = nullptr;
     Platform::UI::UILabel* CardDisplayNameLabel = nullptr;
 
-    void ApplyChanges(const std::string& id) override;
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override;
     void OnToggle();
 
 protected:

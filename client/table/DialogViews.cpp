@@ -49,10 +49,10 @@ void DialogueBaseComponent::Initialize() {
     SetActive(DialogueWindow, false);
 }
 
-void DialogueBaseComponent::ApplyChanges(const std::string& id) {
-    propertyID = id;
-    QVLogger::Debug("update dialogue with propertyID: " + id);
-    auto* dialog = dynamic_cast<Engine::UIBase*>(UISceneGetComponentByPropertyId(id));
+void DialogueBaseComponent::ApplyChanges(const Engine::ComponentBase& component) {
+    propertyID = component.GetPropertyID();
+    QVLogger::Debug("update dialogue with propertyID: " + propertyID);
+    auto* dialog = dynamic_cast<const Engine::UIBase*>(&component);
     if (dialog == nullptr)
         return;
     const bool shown = dialog->GetShow();
@@ -70,17 +70,19 @@ Platform::Routine DialogueBaseComponent::FillAfterFrame(bool shown) {
 
 // ---- card slots
 
-void SelectWindowCardComponent::ApplyChanges(const std::string& cardID) {
+void SelectWindowCardComponent::ApplyChanges(const Engine::ComponentBase& component) {
     SetActive(HighLightShow, false);
+    propertyID = component.GetPropertyID();
+    if (auto* card = dynamic_cast<const Engine::Cards::CardBase*>(&component))
+        Show(propertyID, card->GetRealType(), card->GetSelected());
+}
+
+void SelectWindowCardComponent::Show(const std::string& cardID, const std::string& realType, bool selected) {
     propertyID = cardID;
-    auto* card = dynamic_cast<Engine::Cards::CardBase*>(UISceneGetComponentByPropertyId(cardID));
-    if (card == nullptr)
-        return;
-    SetActive(HighLightShow, card->GetSelected());
-    if (CardPicture != nullptr) {
-        const std::string type = card->GetRealType();
-        CardPicture->SetPicture(CardPicturePath(type.size() > 4 ? type.substr(0, type.size() - 4) : type));
-    }
+    SetActive(HighLightShow, selected);
+    if (CardPicture != nullptr)
+        CardPicture->SetPicture(
+            CardPicturePath(realType.size() > 4 ? realType.substr(0, realType.size() - 4) : realType));
 }
 
 void SelectWindowCardComponent::OnSelected() {
@@ -88,7 +90,8 @@ void SelectWindowCardComponent::OnSelected() {
     {
         UIDictionary* binding = UIDictionary::Instance();
         auto lock = binding->LockEngineState();
-        auto* card = dynamic_cast<Engine::Cards::CardBase*>(binding->UIGetComponentByPropertyId(propertyID));
+        auto* card =
+            dynamic_cast<const Engine::Cards::CardBase*>(binding->UIGetComponentByPropertyId(propertyID));
         if (card == nullptr)
             return;
         selected = card->GetSelected();
@@ -116,16 +119,11 @@ void SelectWindowCardComponent::Update() {
         return;
     try {
         UIDictionary* binding = UIDictionary::Instance();
-        bool held = false;
-        auto lock = binding->TryLockEngineState(held);
-        if (!held)
+        if (binding == nullptr || binding->MainGameplayInstance() == nullptr)
             return;
-        Engine::ComponentBase* component =
-            binding->MainGameplayInstance() != nullptr
-                ? binding->MainGameplayInstance()->GetKeyDictHandler()->GetRegisteredComponent(propertyID,
-                                                                                               true)
-                : nullptr;
-        if (auto* card = dynamic_cast<Engine::Cards::CardBase*>(component))
+        auto lock = binding->LockEngineState();
+        if (auto* card =
+                dynamic_cast<const Engine::Cards::CardBase*>(binding->UIGetComponentByPropertyId(propertyID)))
             SetActive(HighLightShow, card->GetSelected());
     } catch (const std::exception&) {
     }
@@ -152,27 +150,27 @@ std::vector<int> SelectCardPositions(int count) {
 void SelectCardShow::ShowSelectCard(const std::string& dialogID) {
     for (Platform::SceneObject* card : SelectCards)
         SetActive(card, false);
-    auto* dialog = dynamic_cast<Engine::PlayerTargetedDialogBase*>(
+    auto* dialog = dynamic_cast<const Engine::PlayerTargetedDialogBase*>(
         GameObjectComponentBase::UISceneGetComponentByPropertyId(dialogID));
     if (dialog == nullptr || dialog->GetTargetPlayer() == nullptr)
         return;
-    Engine::PlayerBase* target = dialog->GetTargetPlayer();
+    const Engine::PlayerBase* target = dialog->GetTargetPlayer();
     QVLogger::Debug("Target player " + target->GetID());
-    std::vector<std::string> cardIDs;
-    if (Engine::PlayerBase::CardDictionary* hand = target->GetCardDict()) {
+    std::vector<const Engine::Cards::CardBase*> cards;
+    if (const Engine::PlayerBase::CardDictionary* hand = target->GetCardDict()) {
         for (const auto& entry : *hand) {
             if (entry.second != nullptr)
-                cardIDs.push_back(entry.second->GetPropertyID());
+                cards.push_back(entry.second);
         }
     }
     // The order of the row must show nothing about the hidden hand.
-    Engine::QVMath::ShuffleStatic(cardIDs);
-    const std::vector<int> positions = SelectCardPositions(static_cast<int>(cardIDs.size()));
-    for (size_t i = 0; i < cardIDs.size() && i < SelectCards.size(); ++i) {
+    Engine::QVMath::ShuffleStatic(cards);
+    const std::vector<int> positions = SelectCardPositions(static_cast<int>(cards.size()));
+    for (size_t i = 0; i < cards.size() && i < SelectCards.size(); ++i) {
         Platform::SceneObject* slot = SelectCards[i];
         SetActive(slot, true);
         if (auto* view = slot->GetComponent<SelectWindowCardComponent>())
-            view->ApplyChanges(cardIDs[i]);
+            view->ApplyChanges(*cards[i]);
         slot->SetLocalPosition({static_cast<float>(positions[i]), 70, 0});
     }
 }
@@ -208,7 +206,8 @@ void InspectDialogComponent::HandleDialogueUpdate(bool bShow) {
 void InspectResultDialogComponent::HandleDialogueUpdate(bool bShow) {
     if (!bShow)
         return;
-    auto* dialog = dynamic_cast<Engine::InspectResultDialog*>(UISceneGetComponentByPropertyId(propertyID));
+    auto* dialog =
+        dynamic_cast<const Engine::InspectResultDialog*>(UISceneGetComponentByPropertyId(propertyID));
     if (dialog == nullptr || dialog->GetTargetCard() == nullptr)
         return;
     const std::string type = dialog->GetTargetCard()->GetRealType();
@@ -228,7 +227,7 @@ void RectifySkillResultDialogComponent::HandleDialogueUpdate(bool bShow) {
     if (!bShow)
         return;
     auto* dialog =
-        dynamic_cast<Engine::RectifySkillResultDialog*>(UISceneGetComponentByPropertyId(propertyID));
+        dynamic_cast<const Engine::RectifySkillResultDialog*>(UISceneGetComponentByPropertyId(propertyID));
     if (dialog == nullptr)
         return;
     std::vector<RectifyRow> rows;
@@ -260,7 +259,8 @@ void RectifySkillResultDialogComponent::RectifyResultShow(const std::vector<Rect
 void RevealSkillDialogComponent::HandleDialogueUpdate(bool bShow) {
     if (!bShow)
         return;
-    auto* dialog = dynamic_cast<Engine::RevealSkillDialog*>(UISceneGetComponentByPropertyId(propertyID));
+    auto* dialog =
+        dynamic_cast<const Engine::RevealSkillDialog*>(UISceneGetComponentByPropertyId(propertyID));
     if (dialog == nullptr || SkillInfos == nullptr)
         return;
     std::string text;

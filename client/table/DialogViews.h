@@ -28,7 +28,7 @@ class DialogueBaseComponent : public GameObjectComponentBase {
 public:
     Platform::SceneObject* DialogueWindow = nullptr;
 
-    void ApplyChanges(const std::string& id) override;
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override;
     virtual void Initialize();
     // Fills (shown) or clears (hidden) the window. Runs with the engine-state lock held.
     virtual void HandleDialogueUpdate(bool bShow) = 0;
@@ -47,7 +47,9 @@ public:
     Platform::SceneObject* HighLightShow = nullptr;
     Platform::UI::UISprite* CardPicture = nullptr;
 
-    void ApplyChanges(const std::string& cardID) override;
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override;
+    // Binds the slot to a card and shows it: its class name ("KingCard") and whether it is selected.
+    void Show(const std::string& cardID, const std::string& realType, bool selected);
     void OnSelected();
     void ResetHighlight();
 

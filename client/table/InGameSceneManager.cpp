@@ -631,10 +631,8 @@ Platform::Routine InGameSceneManager::LoadRoomData() {
             QVLogger::Info("Matching " + record.dump() + " to player seated at: " + std::to_string(seat));
             ctr.RoomData.RefreshUserData(seat, UserDataContent::FromJson(record));
             // The seat view reads its engine player while it redraws its name and icon.
-            if (binding != nullptr) {
-                auto lock = binding->LockEngineState();
+            if (binding != nullptr)
                 binding->ApplyChangesToUIComponent(playerID);
-            }
             break;
         }
     }

@@ -67,11 +67,11 @@ void UIInstructorComponent::Build(Table table) {
         mOverlay = Factory()(*PlotUI, table);
 }
 
-void UIInstructorComponent::ApplyChanges(const std::string& id) {
+void UIInstructorComponent::ApplyChanges(const Engine::ComponentBase& component) {
     if (!DataCtr::Instance().isGuideMode)
         return;
-    propertyID = id;
-    auto* instructor = dynamic_cast<Engine::UIInstructor*>(UISceneGetComponentByPropertyId(id));
+    propertyID = component.GetPropertyID();
+    auto* instructor = dynamic_cast<const Engine::UIInstructor*>(&component);
     if (instructor != nullptr)
         ShowPart(instructor->GetPartID());
 }

@@ -39,7 +39,7 @@ public:
     Platform::SceneObject* PlotUI = nullptr;
     Platform::SceneObject* Mask = nullptr;
 
-    void ApplyChanges(const std::string& id) override;
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override;
     // What a redraw does with the instructor's part ID (ApplyChanges reads it from the engine).
     void ShowPart(const std::string& partID);
     // The player interacts with the table: the overlay hides (the lesson goes on in the engine).

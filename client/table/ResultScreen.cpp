@@ -220,12 +220,12 @@ void ClassicGameResultDialogComponent::HandleDialogueUpdate(bool bShow) {
     DataCtr& data = DataCtr::Instance();
     bool won = false;
     if (auto* dialog =
-            dynamic_cast<Engine::GameResultDialogBase*>(UISceneGetComponentByPropertyId(propertyID)))
+            dynamic_cast<const Engine::GameResultDialogBase*>(UISceneGetComponentByPropertyId(propertyID)))
         won = dialog->GetWinTag();
     {
         std::vector<int> totals;
-        if (auto* dialog =
-                dynamic_cast<Engine::GameResultDialogBase*>(UISceneGetComponentByPropertyId(propertyID))) {
+        if (auto* dialog = dynamic_cast<const Engine::GameResultDialogBase*>(
+                UISceneGetComponentByPropertyId(propertyID))) {
             for (const auto& result : dialog->GetPlayerResults())
                 totals.push_back(result.mTotalHP);
         }
@@ -267,7 +267,8 @@ void ClassicGameResultDialogComponent::ShowGameResult() {
     SetActive(LoseTag, false);
     if (HideCardTexture != nullptr)
         SetActive(&HideCardTexture->Object(), false);
-    auto* dialog = dynamic_cast<Engine::GameResultDialogBase*>(UISceneGetComponentByPropertyId(propertyID));
+    auto* dialog =
+        dynamic_cast<const Engine::GameResultDialogBase*>(UISceneGetComponentByPropertyId(propertyID));
     if (dialog == nullptr)
         return;
     QVLogger::Debug(std::string("GameResultShowCtr: Winning result is ") +

@@ -195,6 +195,22 @@ void TablePointerPlayer::Update() {
     }
     if (!mRegistered)
         return;
+    // A played card on its way to the pile is pictured once it has come a third of the way, twice in a
+    // match (a slow frame may carry a flight past; the next one is taken then).
+    if (mFlightsPictured < 2 && mOnMilestone) {
+        CardDiscardCtr* played = CardDiscardCtr::Find(GetRuntime());
+        Platform::SceneObject* flying = played != nullptr ? played->Flying() : nullptr;
+        const float progress = played != nullptr ? played->FlightProgress() : -1.0f;
+        if (flying != nullptr && flying != mFlightSeen && progress >= 0.3f && progress <= 0.8f) {
+            mFlightSeen = flying;
+            mOnMilestone(Milestone::Progress, "played-card-" + std::to_string(++mFlightsPictured));
+        }
+    }
+    // A story lesson over the table is followed by the person (or a walk) tapping its tap areas; the
+    // pointer waits until the lesson hides its overlay.
+    if (Platform::SceneObject* lesson = GetRuntime().Find(CAMERA + "/UIInstructor/PlotUI");
+        lesson != nullptr && lesson->ActiveInHierarchy())
+        return;
     // Early in the match the pointer says hello once through the emoji panel, as players do.
     if (mSendEmoji && mFrame >= 60 && mFrame <= 90) {
         const std::string panel = CAMERA + "/EmojiPanel";

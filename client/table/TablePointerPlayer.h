@@ -31,7 +31,8 @@ public:
     int mProgressEvery = 0;
     // Called at each milestone with a name for its picture: the first frame the table is bound
     // ("registered"), each kind of dialog window the first time it is open and filled (the window's
-    // name), every mProgressEvery presses ("progress-N"), the result ("result").
+    // name), every mProgressEvery presses ("progress-N"), the first two played cards in flight
+    // ("played-card-1", "played-card-2"), the result ("result").
     std::function<void(Milestone, const std::string&)> mOnMilestone;
 
     int Presses() const { return mPresses; }
@@ -59,6 +60,8 @@ private:
     std::map<std::string, int> mDialogOpenSince; // dialog window -> frame it was first seen open
     std::set<std::string> mDialogsPictured;
     int mProgressShots = 0;
+    int mFlightsPictured = 0;
+    const void* mFlightSeen = nullptr;
     bool mResult = false;
     std::map<std::string, int> mLastPress;
     std::vector<std::string> mPressed;

@@ -26,12 +26,27 @@ UIDictionary::Factory gVSFactory = nullptr;
 
 } // namespace
 
+const std::string& PropertyIDOf(const GameplayEngine::ComponentBase& component) {
+    return component.GetPropertyID();
+}
+
 void GameObjectComponentBase::InitChildComponents(UIDictionary&, const std::string&,
                                                   const std::vector<std::string>&) {}
 
-void GameObjectComponentBase::ApplyChanges(const std::string&) {}
+void GameObjectComponentBase::ApplyChanges(const GameplayEngine::ComponentBase& component) {
+    propertyID = component.GetPropertyID();
+}
 
-GameplayEngine::ComponentBase*
+void GameObjectComponentBase::ApplyChangesById(const std::string& id) {
+    UIDictionary* binding = UIDictionary::Instance();
+    if (binding == nullptr)
+        return;
+    auto lock = binding->LockEngineState();
+    if (const GameplayEngine::ComponentBase* component = binding->UIGetComponentByPropertyId(id))
+        ApplyChanges(*component);
+}
+
+const GameplayEngine::ComponentBase*
 GameObjectComponentBase::UISceneGetComponentByPropertyId(const std::string& id) {
     UIDictionary* binding = UIDictionary::Instance();
     return binding != nullptr ? binding->UIGetComponentByPropertyId(id) : nullptr;
@@ -80,8 +95,8 @@ void UIDictionary::SetMainGameplayInstance(std::shared_ptr<GameplayEngine::Gamep
     mGameplayInstance = std::move(instance);
 }
 
-GameplayEngine::ComponentBase* UIDictionary::UIGetComponentByPropertyId(const std::string& id) const {
-    GameplayEngine::ComponentBase* component = nullptr;
+const GameplayEngine::ComponentBase* UIDictionary::UIGetComponentByPropertyId(const std::string& id) const {
+    const GameplayEngine::ComponentBase* component = nullptr;
     try {
         if (mGameplayInstance != nullptr)
             component = mGameplayInstance->GetKeyDictHandler()->GetRegisteredComponent(id, true);
@@ -103,12 +118,6 @@ GameplayEngine::UICommands* UIDictionary::GetUICommands() const {
 
 GameplayEngine::EngineStateGuard UIDictionary::LockEngineState() const {
     return GameplayEngine::EngineStateGuard(mGameplayInstance.get());
-}
-
-GameplayEngine::EngineStateGuard UIDictionary::TryLockEngineState(bool& held) const {
-    GameplayEngine::EngineStateGuard guard(mGameplayInstance.get(), std::defer_lock);
-    held = guard.TryLock();
-    return guard;
 }
 
 void UIDictionary::OnUIComponentRegisterManually(Platform::SceneObject* view, const std::string& id) {
@@ -143,19 +152,33 @@ void UIDictionary::RemoveGameObjectByPropertyId(const std::string& id) {
     PropertyIDToGameObjectDict.erase(found);
 }
 
-void UIDictionary::ApplyChangesToUIComponent(const std::string& propertyID) {
+GameObjectComponentBase* UIDictionary::BoundView(const std::string& propertyID) const {
     auto found = PropertyIDToGameObjectDict.find(propertyID);
     if (found == PropertyIDToGameObjectDict.end()) {
         QVLogger::Debug("No UIDictionary key: " + propertyID);
-        return;
+        return nullptr;
     }
     std::shared_ptr<Platform::SceneObject> object = found->second.lock();
     if (object == nullptr || object->DestroyPending()) {
         QVLogger::Debug("Obj is null: " + propertyID);
-        return;
+        return nullptr;
     }
-    if (auto* view = object->GetComponent<GameObjectComponentBase>())
-        view->ApplyChanges(propertyID);
+    return object->GetComponent<GameObjectComponentBase>();
+}
+
+void UIDictionary::ApplyChangesToView(const GameplayEngine::ComponentBase& component) {
+    if (GameObjectComponentBase* view = BoundView(component.GetPropertyID()))
+        view->ApplyChanges(component);
+}
+
+void UIDictionary::ApplyChangesToUIComponent(const std::string& propertyID) {
+    GameObjectComponentBase* view = BoundView(propertyID);
+    if (view == nullptr)
+        return;
+    auto lock = LockEngineState();
+    // A key whose component is gone draws nothing; the lookup has logged it.
+    if (const GameplayEngine::ComponentBase* component = UIGetComponentByPropertyId(propertyID))
+        view->ApplyChanges(*component);
 }
 
 void UIDictionary::AddFixed(const std::string& key, const std::weak_ptr<Platform::SceneObject>& object) {

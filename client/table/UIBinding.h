@@ -23,8 +23,13 @@ class SceneObject;
 
 namespace PalaceClient {
 
-// The base of every view bound to an engine component. A view learns which component it shows from the
-// property ID the render pass hands it, and redraws everything from the component's current state.
+// The base of every view bound to an engine component. A view is handed the component it shows and
+// redraws everything from the component's current state.
+//
+// A view only reads the engine: it gets its component, and every other component it looks up through the
+// binding, read-only, and it changes the match only by sending commands through UICommands. It reads
+// while the engine-state lock is held: the render pass holds it for the whole pass, and a view that reads
+// outside the pass (a frame update, a tap) takes it through the binding first.
 class GameObjectComponentBase : public Platform::Component {
 public:
     std::string propertyID;
@@ -32,15 +37,25 @@ public:
     // A composite view registers its own child views under the keys it is given; most views have none.
     virtual void InitChildComponents(class UIDictionary& registry, const std::string& parentKey,
                                      const std::vector<std::string>& childKeyList);
-    // Binds the view to the component and redraws it. The render pass holds the engine-state lock.
-    virtual void ApplyChanges(const std::string& id);
+    // Binds the view to the component (its property ID) and redraws it; called with the engine-state lock
+    // held. The base only binds.
+    virtual void ApplyChanges(const GameplayEngine::ComponentBase& component);
+    // Redraws the view for the component under the ID outside the render pass (a tween's end, a parent
+    // redrawing its children): the binding takes the engine-state lock, looks the component up read-only
+    // and hands it to ApplyChanges; nothing is drawn when there is none. The VS views, which read the
+    // engine through their table reader, redraw from the reader's records instead.
+    virtual void ApplyChangesById(const std::string& id);
 
-    static GameplayEngine::ComponentBase* UISceneGetComponentByPropertyId(const std::string& id);
+    static const GameplayEngine::ComponentBase* UISceneGetComponentByPropertyId(const std::string& id);
     static GameplayEngine::UICommands* UISceneGetUICommands();
 };
 
+// The component's property ID (for headers that only name the engine's component type).
+const std::string& PropertyIDOf(const GameplayEngine::ComponentBase& component);
+
 // The registry of views by property ID for the scene that is open. The render pass (on the main
-// thread) calls ApplyChangesToUIComponent for every engine component that changed.
+// thread, holding the engine-state lock) hands it every engine component that changed
+// (ApplyChangesToView), and it hands the component on to the view bound to its property ID.
 class UIDictionary : public Platform::Component, public GameplayEngine::UIDictionary {
 public:
     ~UIDictionary() override;
@@ -57,21 +72,23 @@ public:
         return mGameplayInstance;
     }
 
-    GameplayEngine::ComponentBase* UIGetComponentByPropertyId(const std::string& id) const;
+    // The main instance's component under the ID, read-only; null (with a logged error) when there is none.
+    const GameplayEngine::ComponentBase* UIGetComponentByPropertyId(const std::string& id) const;
     GameplayEngine::GameplayManagerBase* GetGameplayManager() const;
     GameplayEngine::UICommands* GetUICommands() const;
 
     // Holds the main instance's engine-state lock for a read outside the render pass (a view's frame
-    // update). Empty when there is no instance.
+    // update, a tap). Empty when there is no instance. The engine thread hands the lock over to a waiting
+    // thread at the end of its frame, so the wait is at most about one engine frame.
     GameplayEngine::EngineStateGuard LockEngineState() const;
-    // The same without waiting, for the per-frame refreshes of views: when the engine thread holds the
-    // lock, the refresh waits for the next frame instead of stalling the frame. Check TryLock's answer
-    // through Holds() (true also when there is no lock to take).
-    GameplayEngine::EngineStateGuard TryLockEngineState(bool& held) const;
 
     void OnUIComponentRegisterManually(Platform::SceneObject* view, const std::string& id);
     Platform::SceneObject* GetGameObjectByPropertyId(const std::string& id) const;
     void RemoveGameObjectByPropertyId(const std::string& id);
+    // The render pass's call: hands the component, read-only, to the view bound to its property ID.
+    void ApplyChangesToView(const GameplayEngine::ComponentBase& component) override;
+    // The same by property ID, for redraws outside the render pass (a seat's first drawing, the room's
+    // user data): takes the engine-state lock, looks the component up and hands it on.
     void ApplyChangesToUIComponent(const std::string& propertyID) override;
 
     virtual void OnUIComponentRegister() = 0;
@@ -84,6 +101,9 @@ public:
 
 protected:
     void OnDestroy() override;
+    // The live view registered under the property ID; null (with the binding's debug line) when the key
+    // is unknown or its object is gone.
+    GameObjectComponentBase* BoundView(const std::string& propertyID) const;
     // Adds a fixed key; a key that is there already is refused with an exception.
     void AddFixed(const std::string& key, const std::weak_ptr<Platform::SceneObject>& object);
 

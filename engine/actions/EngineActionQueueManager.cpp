@@ -151,11 +151,18 @@ bool EngineActionQueueManager::DispatchActionsFromMap(std::int32_t threadID, Pen
 
 void EngineActionQueueManager::DispatchThreadActions() {
     const std::int32_t threadID = QVThread::GetManagedThreadID();
-    if (DispatchActionsFromMap(threadID, mPendingClientActionMap, clientActionLock, mClientActions)) {
-        WakeEngine();
-    }
-    if (DispatchActionsFromMap(threadID, mPendingToServerActionMap, toServerActionLock, mToServerActions)) {
+    // The server-bound copies go first: once the client copies are out, the engine thread may digest
+    // them at once and queue what they cause (a click's draw request), which must not overtake the
+    // click itself on its way to the other seats.
+    const bool toServer =
+        DispatchActionsFromMap(threadID, mPendingToServerActionMap, toServerActionLock, mToServerActions);
+    const bool toClient =
+        DispatchActionsFromMap(threadID, mPendingClientActionMap, clientActionLock, mClientActions);
+    if (toServer) {
         WakeServer();
+    }
+    if (toClient) {
+        WakeEngine();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/match/TBCommand.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVDataReader.h"
 #include "engine/foundation/QVException.h"
+#include "engine/foundation/QVMath.h"
 #include "engine/foundation/QVThread.h"
 #include "engine/foundation/UIInstructor.h"
 #include "engine/match/GameplayInstance.h"
@@ -247,6 +249,27 @@ void CallCommand::Parse() {
     } else {
         mArgueArray = QVDataReader::GetValueListFromJson(*args);
     }
+    auto support = content.find(UICommands::COMPUTER_SUPPORT_KEY);
+    mComputerSupport = support != content.end() && support->is_boolean() && support->get<bool>();
+    mRandState.reset();
+    auto state = content.find(UICommands::RAND_STATE_KEY);
+    if (mComputerSupport && state != content.end()) {
+        if (!state->is_array() || state->size() != 4) {
+            throw QVException("Call command " + mMethod + " needs four words in \"" +
+                              UICommands::RAND_STATE_KEY + "\": " + state->dump());
+        }
+        std::array<std::uint32_t, 4> words{};
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const ordered_json& word = (*state)[i];
+            if (!word.is_number_integer() || (!word.is_number_unsigned() && word.get<int64_t>() < 0) ||
+                word.get<uint64_t>() > UINT32_MAX) {
+                throw QVException("Call command " + mMethod + " needs four words in \"" +
+                                  UICommands::RAND_STATE_KEY + "\": " + state->dump());
+            }
+            words[i] = static_cast<std::uint32_t>(word.get<uint64_t>());
+        }
+        mRandState = words;
+    }
 }
 
 void CallCommand::Digest() {
@@ -254,7 +277,32 @@ void CallCommand::Digest() {
     if (!TBCallCommands::Has(mMethod)) {
         throw QVException("Something Wrong with calling " + mMethod + " - no operation has that name");
     }
+    if (mComputerSupport) {
+        const UICommands* commands = instance->GetUICommands();
+        if (commands == nullptr || !commands->AreOwnerMovesFromRecording()) {
+            // This replay runs the owner's support itself, which makes the decision again.
+            if (GPLogger* logger = instance->GetLogger()) {
+                logger->Debug(
+                    "Call command {0} {1}: a recorded support decision, made again by this replay's "
+                    "own computer support",
+                    mMethod, mTarget);
+            }
+            return;
+        }
+    }
     try {
+        std::optional<UICommands::ComputerDecisionScope> decision;
+        if (mComputerSupport) {
+            decision.emplace();
+        }
+        if (mRandState) {
+            QVMath* generator = instance->GetMath();
+            if (generator == nullptr) {
+                throw QVException("Instance " + instance->GetID() + " has no generator to set");
+            }
+            const auto& [x, y, z, w] = *mRandState;
+            generator->RandInit(x, y, z, w);
+        }
         TBCallCommands::Invoke(mMethod, instance, mTarget, mArgueArray ? &*mArgueArray : nullptr);
     } catch (const std::exception& exception) {
         throw QVException("Something Wrong with calling " + mMethod + " - " + ClassNameOf(exception) + ": " +

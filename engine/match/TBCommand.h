@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -119,6 +120,12 @@ public:
     std::string mTarget;
     // Null when the record has no "Args".
     std::optional<QVArgList> mArgueArray;
+    // A recorded decision of the owner's computer support ("ComputerSupport": true): played as the
+    // computer's move it was (a button's click throttle spares it), not as a person's click.
+    bool mComputerSupport = false;
+    // The match generator's state recorded with such a decision; the instance's generator is set to it
+    // before the decision is played, so the replay draws what the recording drew from there on.
+    std::optional<std::array<std::uint32_t, 4>> mRandState;
 };
 
 // An engine action envelope handed to the instance as if the server had sent it.

@@ -18,6 +18,7 @@
 #include "engine/foundation/QVDataReader.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
+#include "engine/match/UICommands.h"
 
 namespace GameplayEngine {
 
@@ -190,6 +191,25 @@ void CheckCall(const ordered_json& content) {
                     "the Call record's \"Args\" hold only texts, numbers and truth values, got " +
                     arg.dump());
             }
+        }
+    }
+    if (auto support = content.find(UICommands::COMPUTER_SUPPORT_KEY);
+        support != content.end() && !support->is_boolean()) {
+        throw QVException("the Call record's \"" + std::string(UICommands::COMPUTER_SUPPORT_KEY) +
+                          "\" must be true or false, got " + support->dump());
+    }
+    if (auto state = content.find(UICommands::RAND_STATE_KEY); state != content.end()) {
+        bool words = state->is_array() && state->size() == 4;
+        for (std::size_t i = 0; words && i < 4; ++i) {
+            const ordered_json& word = (*state)[i];
+            words =
+                word.is_number_integer() &&
+                (word.is_number_unsigned() ? word.get<uint64_t>() <= UINT32_MAX
+                                           : word.get<int64_t>() >= 0 && word.get<int64_t>() <= UINT32_MAX);
+        }
+        if (!words) {
+            throw QVException("the Call record's \"" + std::string(UICommands::RAND_STATE_KEY) +
+                              "\" must be four whole numbers from 0 to 4294967295, got " + state->dump());
         }
     }
 }

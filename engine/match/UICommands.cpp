@@ -17,10 +17,12 @@
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
+#include "engine/foundation/QVMath.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/UIInstructor.h"
 #include "engine/match/GameplayInfoProvider.h"
 #include "engine/match/GameplayInstance.h"
+#include "engine/turns/AISupportThread.h"
 #include "engine/turns/ConnectionStatus.h"
 #include "engine/turns/PlayerBase.h"
 #include "engine/turns/controls/AISupportButton.h"
@@ -42,9 +44,28 @@ namespace {
 // A player's connection status before the match has an owner seat: no command of the player's own passes.
 constexpr const char* NOT_SET_UP = "NotSetUp";
 
+// How many ComputerDecisionScopes the calling thread is inside.
+thread_local int tComputerDecisionDepth = 0;
+
 } // namespace
 
 UICommands::UICommands(IGameplayInstance* instance) : GameBaseObject(instance) {}
+
+bool UICommands::AreOwnerMovesFromRecording() const {
+    return mOwnerMovesFromRecording.load() && !mBaseGame->IsAIInstance();
+}
+
+bool UICommands::IsComputerDecision() {
+    return tComputerDecisionDepth > 0 || AISupportThread::IsSupportThread();
+}
+
+UICommands::ComputerDecisionScope::ComputerDecisionScope() {
+    ++tComputerDecisionDepth;
+}
+
+UICommands::ComputerDecisionScope::~ComputerDecisionScope() {
+    --tComputerDecisionDepth;
+}
 
 bool UICommands::IsRecordingFromUICommand() const {
     // The stream is built inside the instance's constructor, where the instance cannot tell yet whether it
@@ -110,6 +131,10 @@ void UICommands::InvokeCommand(const CallCommandFn& body, const std::string& com
     GELogger()->Debug("UICommand {0} {1}", commandName, targetID);
     if (bOnlyDuringConnectedState) {
         WriteCommandLog(commandName, targetID, args);
+    } else if (AISupportThread::IsSupportThread()) {
+        // The owner seat's computer support: a replay plays this decision from the record (see the class
+        // comment). Computer players' instances record nothing, so only the owner's support lands here.
+        WriteCommandLog(commandName, targetID, args, true);
     }
     try {
         // The handler reads and changes engine components, so it runs under the engine-state lock; it only
@@ -138,7 +163,8 @@ void UICommands::InvokeCommand(const CallCommandFn& body, const std::string& com
 }
 
 nlohmann::ordered_json UICommands::BuildCommandRecord(const std::string& commandName,
-                                                      const std::string& targetID, const QVArgList* args) {
+                                                      const std::string& targetID, const QVArgList* args,
+                                                      bool computerSupport) {
     nlohmann::ordered_json record = nlohmann::ordered_json::object();
     record["Call"] = commandName;
     record["TargetID"] = targetID;
@@ -155,17 +181,26 @@ nlohmann::ordered_json UICommands::BuildCommandRecord(const std::string& command
         }
     }
     record["Args"] = std::move(list);
+    if (computerSupport) {
+        record[COMPUTER_SUPPORT_KEY] = true;
+    }
     return record;
 }
 
 void UICommands::WriteCommandLog(const std::string& commandName, const std::string& targetID,
-                                 const QVArgList* args) {
+                                 const QVArgList* args, bool computerSupport) {
     if (!IsRecordingFromUICommand()) {
         return;
     }
+    nlohmann::ordered_json record = BuildCommandRecord(commandName, targetID, args, computerSupport);
+    if (computerSupport) {
+        QVMath* generator = mBaseGame->GetMath();
+        if (generator != nullptr && generator->HasRand()) {
+            record[RAND_STATE_KEY] = generator->GetRandSeedsJson();
+        }
+    }
     ITimeRegulator* clock = mBaseGame->GetTimeRegulator();
-    QVLogger::ReplayerLog(BuildCommandRecord(commandName, targetID, args), "Call",
-                          clock != nullptr ? clock->GetTick() : 0);
+    QVLogger::ReplayerLog(record, "Call", clock != nullptr ? clock->GetTick() : 0);
 }
 
 void UICommands::OnServerQueueFlush(const std::string& targetID) {

@@ -1,6 +1,10 @@
 #include "engine/server/OfflineMatchHost.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -11,11 +15,17 @@
 #include "engine/foundation/IClientServices.h"
 #include "engine/foundation/JsonLimits.h"
 #include "engine/foundation/QVException.h"
+#include "engine/foundation/QVLogger.h"
+#include "engine/foundation/QVSettings.h"
+#include "engine/foundation/QVThread.h"
 #include "engine/foundation/ResultSetProperty.h"
 #include "engine/match/ClassicGameplayManager.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/match/InstanceManager.h"
+#include "engine/match/MatchFolder.h"
+#include "engine/match/TBCommand.h"
+#include "engine/match/TBCommmandParser.h"
 #include "engine/match/VSGameplayManager.h"
 #include "engine/server/AIServerManager.h"
 #include "engine/server/ASLocalClassicManager.h"
@@ -209,6 +219,204 @@ OfflineMatchHost::OfflineMatchHost() : OfflineMatchHost(Options()) {}
 
 OfflineMatchHost::OfflineMatchHost(Options options) : mOptions(std::move(options)) {}
 
+namespace {
+
+// The gap between two replayed commands in ticks: the script interval for the first one and around a
+// record without a tick stamp, else the stamps' difference (none when it is not positive). The same rule
+// as the test bed's runner, so a log plays at the pace it was recorded at either way.
+int64_t ReplayGapTicks(const TBCommandList& list, std::size_t k) {
+    constexpr int64_t DEFAULT_GAP_TICKS = QVSettings::PARSER_INTERVAL_TIME / 33;
+    if (k == 0 || list[k]->Timestamp() == TBCommand::INVALID_TIMESTAMP_VALUE ||
+        list[k - 1]->Timestamp() == TBCommand::INVALID_TIMESTAMP_VALUE) {
+        return DEFAULT_GAP_TICKS;
+    }
+    int64_t gap = 0;
+    if (__builtin_sub_overflow(list[k]->Timestamp(), list[k - 1]->Timestamp(), &gap)) {
+        return 0;
+    }
+    return gap > 0 ? gap : 0;
+}
+
+// The owner seat's player ID of a set-up record's content, or "".
+std::string OwnerOfSetUp(const Json& content) {
+    if (!content.is_object() || !content.contains("PlayerList") || !content["PlayerList"].is_array()) {
+        return "";
+    }
+    for (const Json& seat : content["PlayerList"]) {
+        if (!seat.is_object() || !seat.contains("isOwner") || !seat.contains("playerID")) {
+            continue;
+        }
+        const Json& owner = seat["isOwner"];
+        const bool isOwner = (owner.is_number_integer() && owner.get<int64_t>() == 1) ||
+                             (owner.is_boolean() && owner.get<bool>());
+        if (!isOwner) {
+            continue;
+        }
+        const Json& id = seat["playerID"];
+        if (id.is_string()) {
+            return id.get<std::string>();
+        }
+        if (id.is_number_integer()) {
+            return std::to_string(id.get<int64_t>());
+        }
+    }
+    return "";
+}
+
+// The owner of the first set-up record (MatchInitAction or ReconnectAction) among the records.
+std::string OwnerOfRecords(const std::vector<Json>& records) {
+    for (const Json& record : records) {
+        if (!record.is_object() || record.value("Type", std::string()) != TBCommmandParser::TYPE_ACTION) {
+            continue;
+        }
+        const Json* envelope = record.contains("Content") ? &record["Content"] : nullptr;
+        if (envelope == nullptr || !envelope->is_object()) {
+            continue;
+        }
+        const std::string action = envelope->value("Action", std::string());
+        if (action != "MatchInitAction" && action != "ReconnectAction") {
+            continue;
+        }
+        const std::string owner =
+            OwnerOfSetUp(envelope->contains("Content") ? (*envelope)["Content"] : Json());
+        if (!owner.empty()) {
+            return owner;
+        }
+    }
+    return "";
+}
+
+} // namespace
+
+std::string OfflineMatchHost::RecordingOwnerID(const std::string& commandListPath) {
+    std::ifstream stream(commandListPath, std::ios::binary);
+    if (!stream) {
+        return "";
+    }
+    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) {
+        text.erase(0, 3);
+    }
+    std::vector<Json> records;
+    if (!text.empty() && text.front() == '[') {
+        if (JsonLimits::LineBeyondDepth(text, JsonLimits::MaxDepth())) {
+            return "";
+        }
+        Json array = Json::parse(text, nullptr, false);
+        if (array.is_discarded() || !array.is_array()) {
+            return "";
+        }
+        for (Json& record : array) {
+            records.push_back(std::move(record));
+        }
+        return OwnerOfRecords(records);
+    }
+    // One record a line: the set-up comes first in a recording, so the search stops at the first one.
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || JsonLimits::LineBeyondDepth(line, JsonLimits::MaxDepth())) {
+            continue;
+        }
+        Json record = Json::parse(line, nullptr, false);
+        if (record.is_discarded()) {
+            continue;
+        }
+        records.clear();
+        records.push_back(std::move(record));
+        std::string owner = OwnerOfRecords(records);
+        if (!owner.empty()) {
+            return owner;
+        }
+    }
+    return "";
+}
+
+void OfflineMatchHost::StartReplay(const std::string& replayFolder) {
+    if (!mInstances.empty() || mServer || mReplayThread.joinable()) {
+        throw QVException("OfflineMatchHost has already been started");
+    }
+    const std::string commandList = MatchFolder::CommandListLocationGenerator(replayFolder);
+    // The whole log is read and checked first: a broken replay fails here, before any instance exists.
+    auto list = std::make_shared<TBCommandList>(TBCommmandParser::ReadCheckedCommandList(commandList, true));
+    if (!ClientServices::Get()->IsReplayMode()) {
+        QVLogger::Info("Warning: OfflineMatchHost replays " + replayFolder +
+                       " while the client's replay flag is off: the replay may be recorded again");
+    }
+    const bool vsRules = MatchFolder::GetGameMode(replayFolder) == MatchFolder::GameMode::VS;
+    std::string owner = RecordingOwnerID(commandList);
+    if (owner.empty()) {
+        owner = "100";
+    }
+    QVLogger::Info("OfflineMatchHost replays " + replayFolder + " as player " + owner);
+    CreateInstances({owner}, vsRules);
+    const std::string matchInit = MatchFolder::MatchInitLocationGenerator(replayFolder);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(matchInit, error)) {
+        MatchFolder::MatchInit(matchInit, mHuman.get());
+    }
+    {
+        std::lock_guard<std::mutex> guard(mReplayLock);
+        mReplayFailure.clear();
+    }
+    mReplayRunning.store(true);
+    std::shared_ptr<HumanGameplayInstance> human = mHuman;
+    mReplayThread = QVThread::ThreadSafeCreate(
+        [this, human, list] {
+            struct Ended {
+                std::atomic<bool>& mRunning;
+                int32_t mThreadID;
+                ~Ended() {
+                    InstanceManager::RemoveThreadInstance(mThreadID, true);
+                    mRunning.store(false);
+                }
+            } ended{mReplayRunning, QVThread::GetManagedThreadID()};
+            InstanceManager::AddThreadInstance(ended.mThreadID, human.get());
+            try {
+                EngineActionQueueManager* queues = human->GetActionManager();
+                for (std::size_t k = 0; k < list->size(); ++k) {
+                    const TBCommandPtr& command = (*list)[k];
+                    command->SetGameplayInstance(human.get());
+                    const int64_t ticks = ReplayGapTicks(*list, k);
+                    if (ticks > 0) {
+                        command->Sleep(ticks);
+                    }
+                    command->Parse();
+                    command->Digest();
+                    if (queues != nullptr) {
+                        queues->DispatchThreadActions();
+                    }
+                }
+                QVLogger::Info("OfflineMatchHost replay played to its end");
+            } catch (const std::exception& failure) {
+                std::lock_guard<std::mutex> guard(mReplayLock);
+                mReplayFailure = failure.what();
+                throw;
+            }
+        },
+        "OfflineReplay");
+}
+
+bool OfflineMatchHost::IsReplayRunning() const {
+    return mReplayRunning.load();
+}
+
+bool OfflineMatchHost::WaitForReplay(std::chrono::milliseconds bound) const {
+    return SpinUntil([this] { return !mReplayRunning.load(); }, bound);
+}
+
+std::string OfflineMatchHost::GetReplayFailure() const {
+    std::lock_guard<std::mutex> guard(mReplayLock);
+    return mReplayFailure;
+}
+
+void OfflineMatchHost::StopReplayThread() {
+    if (mReplayThread.joinable()) {
+        mReplayThread.request_stop();
+        mReplayThread.join();
+    }
+}
+
 OfflineMatchHost::~OfflineMatchHost() {
     try {
         Stop();
@@ -325,6 +533,7 @@ void OfflineMatchHost::Stop() {
         return;
     }
     mStopped = true;
+    StopReplayThread();
     if (mServer) {
         AIServerManagerBase* manager = mServer->GetAIServerManager();
         if (manager != nullptr) {

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -98,9 +102,29 @@ public:
     void StartFromScriptFolder(const std::string& scriptFolder, const std::vector<std::string>& playerIDs,
                                const std::optional<std::string>& playerCardCollectionJson = std::nullopt);
 
+    // A recorded match played back: the folder holds the command log "CommandList.txt" (every envelope
+    // the recording seat received and every click it made, with their ticks) and, optionally, a
+    // "MatchInit.json" set-up. The human's instance of the recording's rule set is made under the
+    // recording owner's player ID (the set-up record's owner seat; "100" without one), and one thread
+    // of the host plays the log into it with the recorded pacing. There is no server and no computer
+    // seat: the log already holds all they sent. The whole log is checked before anything starts (a
+    // replay holds only Call and Action records); a fault raises QVException naming the file and line.
+    // The client's replay flag (IClientServices::IsReplayMode) should be on, so that the replayed
+    // match is not recorded again; with it off the host warns and plays all the same.
+    void StartReplay(const std::string& replayFolder);
+    // Whether the replay's thread is still playing its log.
+    bool IsReplayRunning() const;
+    // Waits until the replay's log is played to its end (true), or the bound passes (false).
+    bool WaitForReplay(std::chrono::milliseconds bound) const;
+    // The failure that ended the replay early ("" when none, or while it runs).
+    std::string GetReplayFailure() const;
+    // The player ID that recorded a command log: the owner seat of its first set-up record, or "" when
+    // the log names none.
+    static std::string RecordingOwnerID(const std::string& commandListPath);
+
     bool IsServerRunning() const;
     // Sends the end of the match (GameArchiveAction) to the server, waits for its thread and deletes the
-    // server and the seats' instances. Safe to call twice.
+    // server and the seats' instances; a replay's thread is stopped and joined first. Safe to call twice.
     void Stop();
 
     const std::shared_ptr<ASInstance>& GetServer() const { return mServer; }
@@ -114,6 +138,7 @@ private:
     void CreateInstances(const std::vector<std::string>& playerIDs, bool vsRules);
     ASInstanceSettings MakeSettings(bool reconnectFromTurnRecord);
     void PutHumanOnAISupport();
+    void StopReplayThread();
 
     Options mOptions;
     std::vector<std::string> mPlayerIDs;
@@ -121,6 +146,11 @@ private:
     std::vector<std::shared_ptr<GameplayInstance>> mInstances;
     std::shared_ptr<ASInstance> mServer;
     bool mStopped = false;
+    // The replay road: its thread, whether it still plays, and what ended it early.
+    std::jthread mReplayThread;
+    std::atomic<bool> mReplayRunning{false};
+    mutable std::mutex mReplayLock;
+    std::string mReplayFailure;
 };
 
 } // namespace GameplayEngine

@@ -12,6 +12,7 @@
 #include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVThread.h"
+#include "engine/match/UICommands.h"
 #include "engine/turns/AISupportThread.h"
 #include "engine/turns/IAISupportPhase.h"
 #include "engine/turns/TurnOwnerAccess.h"
@@ -174,6 +175,16 @@ std::shared_ptr<TurnPhaseBase> TurnPhaseBase::PhaseEndWrap(TurnBindFunctions eve
 // ---- computer support ----
 
 void TurnPhaseBase::PhaseAISupportWrap(PlayerBase* owner, bool isSingleThread) {
+    if (!mBaseGame->IsAIInstance()) {
+        const UICommands* commands = mBaseGame->GetUICommands();
+        if (commands != nullptr && commands->AreOwnerMovesFromRecording()) {
+            // A replay: the recording holds every decision the owner's support made, and plays them.
+            // Support of its own would play other moves beside them.
+            GELogger()->Debug("Phase {0}: the owner's moves come from the recording, no computer support",
+                              GetClassName());
+            return;
+        }
+    }
     // A script's last command may still be handing its actions over when the phase it leads to starts:
     // the request waits for the script instead of being lost, and is made again when it goes idle (on
     // the script's worker, under the engine-state mutex), unless the phase has ended by then.

@@ -68,7 +68,7 @@ protected:
         for (int i = 0; i < frames; ++i) {
             if (condition())
                 return true;
-            mRuntime->Step(1.0 / 60);
+            mRuntime->Step(mFrameTime);
             if (!condition())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -77,11 +77,13 @@ protected:
     // Steps a number of frames, giving other threads a moment between them.
     void StepFrames(int frames) {
         for (int i = 0; i < frames; ++i) {
-            mRuntime->Step(1.0 / 60);
+            mRuntime->Step(mFrameTime);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
 
+    // The stepped clock's frame: 60 frames a second unless a fixture runs at the game's 120.
+    double mFrameTime = 1.0 / 60;
     TempFolder mPersistent;
     TempFolder mData;
     std::unique_ptr<Platform::Runtime> mRuntime;

@@ -13,12 +13,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/crypto/Crypto.h"
+#include "tools/devserver/ChatStandIn.h"
 #include "tools/devserver/CollectionStandIn.h"
 #include "tools/devserver/Database.h"
 #include "tools/devserver/ReplayStorage.h"
 #include "tools/devserver/RequestTable.h"
 #include "tools/devserver/RestControl.h"
 #include "tools/devserver/RoomServer.h"
+#include "tools/devserver/ShopStandIn.h"
 #include "tools/devserver/StandInData.h"
 
 namespace Palace::DevServer {
@@ -344,7 +346,11 @@ void RestApi::Impl::Register() {
                                }};
     mHandlers["guestfillinfo"] = {
         true, [this](const FormRequest& r, const std::string& uid, Json&) {
-            if (r.Get("email").empty() || r.Get("password").size() != 32) {
+            // The password comes as the client's digest: 32 hexadecimal digits, never the password itself.
+            const std::string digest = r.Get("password");
+            const bool hex = std::all_of(digest.begin(), digest.end(),
+                                         [](unsigned char c) { return std::isxdigit(c) != 0; });
+            if (r.Get("email").empty() || digest.size() != 32 || !hex) {
                 throw Refusal{"ERROR_INVALID_PARAMETER"};
             }
             if (UidBy("email", r.Get("email"))) {
@@ -482,8 +488,10 @@ void RestApi::Impl::Register() {
                                  }};
 
     // ---- profile, progress and results ----
+    // Another player's record: their session token is none of the caller's business.
     mHandlers["getinfo"] = {true, [this](const FormRequest& r, const std::string&, Json& a) {
                                 a["data"] = UserRecord(r.Get("uid"));
+                                a["data"].erase("token");
                             }};
     mHandlers["refreshinfo"] = {
         true, [this](const FormRequest&, const std::string& uid, Json& a) { a["data"] = UserRecord(uid); }};
@@ -682,101 +690,50 @@ void RestApi::Impl::Register() {
                               CollectionStandIn::Gacha(mDb, uid, r.Get("quantity"), r.Get("poolId"), a);
                           }};
 
-    // ---- shop and items ----
-    auto itemList = [this](const FormRequest&, const std::string&, Json& a) {
-        Json items = Json::array();
-        for (const auto& row : mDb.Query("SELECT item_id, name, price FROM items ORDER BY item_id")) {
-            items.push_back({{"itemID", ColumnInt(row[0])},
-                             {"name", Column(row[1])},
-                             {"price", {{"point", ColumnInt(row[2])}}}});
-        }
-        a["data"] = items;
-        a["array"] = items;
+    // ---- shop and items (the answers live in ShopStandIn) ----
+    auto itemList = [](const FormRequest&, const std::string&, Json& a) {
+        a["data"] = ShopStandIn::ItemTable();
+        a["array"] = ShopStandIn::ItemTable();
     };
     mHandlers["marketplacegetitemlist"] = {true, itemList};
     mHandlers["marketplaceGetItemList"] = {true, itemList};
     mHandlers["marketplacebuyitem"] = {
         true, [this](const FormRequest& r, const std::string& uid, Json&) {
-            const int amount = ToInt(r.Get("itemQuantity"), 0);
-            auto price = mDb.Scalar("SELECT price FROM items WHERE item_id = ?", {r.Get("itemID")});
-            if (!price || amount < 1 || r.Get("consumedCurrency") != "point") {
-                throw Refusal{"ERROR_MARKET_CONSUME_FAILED"};
+            if (auto refusal =
+                    ShopStandIn::Buy(mDb, uid, r.Get("itemID"), r.Get("itemQuantity"), r.Get("currencyID"))) {
+                throw Refusal{*refusal};
             }
-            std::lock_guard<std::recursive_mutex> unit(mDb.Lock());
-            Spend(uid, ToInt(*price) * amount);
-            mDb.Exec("INSERT INTO packages (uid, item_id, count) VALUES (?, ?, ?) "
-                     "ON CONFLICT (uid, item_id) DO UPDATE SET count = count + excluded.count",
-                     {uid, r.Get("itemID"), std::to_string(amount)});
         }};
-    mHandlers["getuserbalance"] = {
-        true, [this](const FormRequest&, const std::string& uid, Json& a) {
-            a["data"] = {{"point", Balance(uid, "point")}, {"gold", Balance(uid, "gold")}};
-        }};
-    mHandlers["getuserpackage"] = {
-        true, [this](const FormRequest&, const std::string& uid, Json& a) {
-            Json items = Json::array();
-            for (const auto& row :
-                 mDb.Query("SELECT item_id, count FROM packages WHERE uid = ? ORDER BY item_id", {uid})) {
-                items.push_back({{"itemID", ColumnInt(row[0])}, {"count", ColumnInt(row[1])}});
-            }
-            a["data"] = items;
-        }};
-    mHandlers["getitembalance"] = {
-        true, [this](const FormRequest& r, const std::string& uid, Json& a) {
-            a["data"] = ToInt(
-                mDb.Scalar("SELECT count FROM packages WHERE uid = ? AND item_id = ?", {uid, r.Get("itemID")})
-                    .value_or("0"));
-        }};
+    mHandlers["getuserbalance"] = {true, [this](const FormRequest&, const std::string& uid, Json& a) {
+                                       ShopStandIn::Balance(mDb, uid, a);
+                                   }};
+    mHandlers["getuserpackage"] = {true, [this](const FormRequest&, const std::string& uid, Json& a) {
+                                       ShopStandIn::Package(mDb, uid, a);
+                                   }};
+    mHandlers["getitembalance"] = {true, [this](const FormRequest& r, const std::string& uid, Json& a) {
+                                       if (auto refusal =
+                                               ShopStandIn::ItemBalance(mDb, uid, r.Get("itemID"), a)) {
+                                           throw Refusal{*refusal};
+                                       }
+                                   }};
     mHandlers["consumepackgeitem"] = {true, plain};
 
     // ---- character chat ----
-    auto chatRemaining = [this](const std::string& uid) {
-        return ToInt(mDb.Scalar("SELECT ai_chat_remaining FROM users WHERE uid = ?", {uid}).value_or("0"));
-    };
-    auto chatOnce = [this, chatRemaining](const FormRequest& r, const std::string& uid) {
-        std::lock_guard<std::recursive_mutex> unit(mDb.Lock());
-        if (chatRemaining(uid) <= 0) {
-            throw Refusal{"ERROR_NO_CHAT_REMAINING"};
-        }
-        mDb.Exec("UPDATE users SET ai_chat_remaining = ai_chat_remaining - 1 WHERE uid = ?", {uid});
-        const std::string reply = "The court hears you: " + r.Get("message").substr(0, 200);
-        mDb.Exec("INSERT INTO chat_log (uid, type_id, speaker, text) VALUES (?, ?, 'user', ?)",
-                 {uid, r.Get("typeID"), r.Get("message")});
-        mDb.Exec("INSERT INTO chat_log (uid, type_id, speaker, text) VALUES (?, ?, 'card', ?)",
-                 {uid, r.Get("typeID"), reply});
-        return std::make_pair(reply, chatRemaining(uid));
-    };
-    mHandlers["aichatGetLog"] = {
-        true, [this, chatRemaining](const FormRequest& r, const std::string& uid, Json& a) {
-            Json log = Json::array();
-            for (const auto& row :
-                 mDb.Query("SELECT speaker, text FROM chat_log WHERE uid = ? AND type_id = ? ORDER BY rowid",
-                           {uid, r.Get("typeID")})) {
-                log.push_back({{"speaker", Column(row[0])}, {"text", Column(row[1])}});
-            }
-            a["log"] = log;
-            a["aiChatRemaining"] = chatRemaining(uid);
-            a["presetChatRecord"] = Json::object();
-        }};
-    mHandlers["aichat"] = {true, [chatOnce](const FormRequest& r, const std::string& uid, Json& a) {
-                               auto [reply, remaining] = chatOnce(r, uid);
-                               a["reply"] = reply;
-                               a["remaining"] = remaining;
+    mHandlers["aichatGetLog"] = {true, [this](const FormRequest& r, const std::string& uid, Json& a) {
+                                     ChatStandIn::GetLog(mDb, uid, r.Get("typeID"), a);
+                                 }};
+    mHandlers["aichat"] = {true, [this](const FormRequest& r, const std::string& uid, Json& a) {
+                               ChatStandIn::Chat(mDb, uid, r.Get("typeID"), r.Get("message"), a);
                            }};
     for (const char* name : {"aichatPreset", "aichatPresetNoAnswer"}) {
-        mHandlers[name] = {true, [chatOnce](const FormRequest& r, const std::string& uid, Json& a) {
-                               auto [reply, remaining] = chatOnce(r, uid);
-                               a["reply"] = reply;
-                               a["aiChatRemaining"] = remaining;
+        mHandlers[name] = {true, [this](const FormRequest& r, const std::string& uid, Json& a) {
+                               const std::string given = r.Get("answer");
+                               ChatStandIn::Preset(mDb, uid, r.Get("typeID"), r.Get("message"),
+                                                   r.Get("questionID"), r.Has("answer") ? &given : nullptr, a);
                            }};
     }
     mHandlers["chatrecharge"] = {
-        true, [this, chatRemaining](const FormRequest&, const std::string& uid, Json& a) {
-            std::lock_guard<std::recursive_mutex> unit(mDb.Lock());
-            Spend(uid, 50);
-            mDb.Exec("UPDATE users SET ai_chat_remaining = ai_chat_remaining + 5 WHERE uid = ?", {uid});
-            a["data"] = {{"aiChatRemainingCount", chatRemaining(uid)}};
-        }};
+        true, [this](const FormRequest&, const std::string& uid, Json& a) { ChatStandIn::Recharge(mDb, uid, a); }};
 
     // ---- rewards ----
     mHandlers["getUnacknowledgedRewards"] = {
@@ -870,11 +827,15 @@ void RestApi::Impl::Register() {
     mHandlers["getfriendlist"] = {
         true, [this](const FormRequest&, const std::string& uid, Json& a) {
             Json friends = Json::array();
+            Json uids = Json::array();
             for (const auto& row :
                  mDb.Query("SELECT friend_uid FROM friends WHERE uid = ? ORDER BY friend_uid", {uid})) {
                 friends.push_back(UserRecord(Column(row[0])));
+                uids.push_back(Column(row[0]));
             }
             a["data"] = friends;
+            // The friends screen reads the uids alone, at the top level.
+            a["friendList"] = uids;
         }};
     mHandlers["getrequestlis"] = {
         true, [this](const FormRequest&, const std::string& uid, Json& a) {
@@ -888,6 +849,7 @@ void RestApi::Impl::Register() {
                                     {"message", Column(row[2])}});
             }
             a["data"] = requests;
+            a["RequestList"] = requests;
         }};
     mHandlers["addfriend"] = {
         true, [this](const FormRequest& r, const std::string& uid, Json&) {

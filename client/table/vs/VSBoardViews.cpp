@@ -219,7 +219,7 @@ void VSSceneLocationDisplayController::DisplayGridCards(const std::vector<std::s
                 binding->OnUIComponentRegisterManually(&view->Object(), id);
         }
         view->Object().SetParent(grid, false);
-        view->ApplyChanges(id);
+        view->ApplyChangesById(id);
         view->InitCardPosition(mParentView, i, n, 0.32f, true);
         view->Object().SetLocalPosition({0, 0, 0});
     }
@@ -228,7 +228,7 @@ void VSSceneLocationDisplayController::DisplayGridCards(const std::vector<std::s
     RepositionCentred(grid);
 }
 
-void VSSceneLocationComponentController::ApplyChanges(const std::string& id) {
+void VSSceneLocationComponentController::ApplyChangesById(const std::string& id) {
     propertyID = id;
     QVLogger::Info("Update VSScene location with property ID: " + id);
     const auto facts = TableReader().Location(id, TableReader().OwnerID(), TableReader().EnemyID());
@@ -402,7 +402,7 @@ void VSSceneCardComponent::SetDepth(int depth) {
     }
 }
 
-void VSSceneCardComponent::ApplyChanges(const std::string& id) {
+void VSSceneCardComponent::ApplyChangesById(const std::string& id) {
     QVLogger::Info(QVString::Format("Apply changes to VS scene card {0}", {id}));
     propertyID = id;
     if (auto facts = TableReader().Card(id))
@@ -608,7 +608,7 @@ void VSSceneCardComponent::OnDiscardTweenerFinished() {
         mCardDisplayState = CardDisplayState::Discarded;
         QVLogger::Debug("OnDiscardTweenerFinished, update parent " + parent->propertyID + " " +
                         parent->TypeName());
-        parent->ApplyChanges(parent->propertyID);
+        parent->ApplyChangesById(parent->propertyID);
     }
 }
 
@@ -815,7 +815,7 @@ void VSSceneDragDropCard::AdjustUIGridMargin(SceneObject* gridObject) {
 
 // ---- Hands -------------------------------------------------------------------------------------------
 
-void VSScenePlayerCardPanelController::ApplyChanges(const std::string& id) {
+void VSScenePlayerCardPanelController::ApplyChangesById(const std::string& id) {
     propertyID = id;
     QVLogger::Info(QVString::Format("Apply changes to hand pile {0}", {id}));
     if (auto hand = TableReader().Hand(id))
@@ -857,7 +857,7 @@ void VSScenePlayerCardPanelController::RenderPlayerCards(const VSHandFacts& hand
             view->mVSCard = *facts;
         view->InitCardPosition(this, i, n, hand.mOwnersHand ? 0.5f : 0.2f,
                                hand.mOwnersHand ? mIsCardFolded : true);
-        view->ApplyChanges(id);
+        view->ApplyChangesById(id);
         if (!hand.mOwnersHand)
             RepositionCentred(panel);
         if (made)

@@ -119,7 +119,11 @@ public:
     Platform::UI::UIDragDropContainer* OwnerCardDropContainer = nullptr;
     VSSceneLocationDisplayController* Display = nullptr;
 
-    void ApplyChanges(const std::string& id) override;
+    // The render pass's component is only named: the view redraws from the table reader's records.
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override {
+        ApplyChangesById(PropertyIDOf(component));
+    }
+    void ApplyChangesById(const std::string& id) override;
     void ShowLocationDisplay();
     void HideLocationDisplay();
     void OnLocationHighlighted();
@@ -158,7 +162,11 @@ public:
     bool Folded() const { return _folded; }
     void SetFolded(bool folded);
 
-    void ApplyChanges(const std::string& id) override;
+    // The render pass's component is only named: the view redraws from the table reader's records.
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override {
+        ApplyChangesById(PropertyIDOf(component));
+    }
+    void ApplyChangesById(const std::string& id) override;
     void RenderCard();
     void UpdateCardDepth(int pivot);
     void UpdateDragable();
@@ -220,7 +228,11 @@ public:
     Platform::SceneObject* MyCardPanel = nullptr;
     bool mIsCardFolded = true;
 
-    void ApplyChanges(const std::string& id) override;
+    // The render pass's component is only named: the view redraws from the table reader's records.
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override {
+        ApplyChangesById(PropertyIDOf(component));
+    }
+    void ApplyChangesById(const std::string& id) override;
     void RenderPlayerCards(const VSHandFacts& hand);
     void FoldCards(bool folded);
     void ToggleFoldCards();

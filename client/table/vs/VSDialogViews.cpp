@@ -103,7 +103,7 @@ void VSSceneTargetDialogBase::AddCard(const std::string& cardID, int index, bool
     view->Object().SetLocalScale({0.5f, 0.5f, 0});
     view->Object().SetLocalPosition(DialogCardPosition(index, ownersRow));
     view->SetDepth(2000);
-    view->ApplyChanges(cardID);
+    view->ApplyChangesById(cardID);
     view->SetObjectScale(0.5f);
     // A tap selects the card for the dialog; the window's cards are never dragged.
     if (view->VSSceneDragDropCardComponent != nullptr)
@@ -159,7 +159,7 @@ void VSSceneSeizePowerDialog::HandleDialogueUpdate(bool) {
             continue;
         if (SceneObject* object = binding->GetGameObjectByPropertyId(id)) {
             if (auto* view = object->GetComponent<GameObjectComponentBase>())
-                view->ApplyChanges(id);
+                view->ApplyChangesById(id);
         }
     }
 }
@@ -188,8 +188,10 @@ void VSHandCardSelectDialogComponent::HandleDialogueUpdate(bool bShow) {
             continue;
         slot->SetActive(true);
         slot->SetLocalPosition({static_cast<float>(positions[i]), 0, 0});
-        if (auto* view = slot->GetComponent<SelectWindowCardComponent>())
-            view->ApplyChanges(cards[i]);
+        if (auto* view = slot->GetComponent<SelectWindowCardComponent>()) {
+            const auto facts = TableReader().Card(cards[i]);
+            view->Show(cards[i], facts ? facts->mRealType : std::string(), facts && facts->mSelected);
+        }
     }
 }
 

@@ -58,7 +58,7 @@ const std::map<std::string, SkillAnimType>& VSHoldSkillEffectComponent::sHoldSki
     return table;
 }
 
-void VSGameManagerComponent::ApplyChanges(const std::string& id) {
+void VSGameManagerComponent::ApplyChangesById(const std::string& id) {
     propertyID = id;
     QVLogger::Info("Update VSGameManager with property ID: " + id);
     IVSTableReader& reader = TableReader();
@@ -114,7 +114,7 @@ void VSGameManagerComponent::ApplyChanges(const std::string& id) {
     }
 }
 
-void VSHoldSkillEffectComponent::ApplyChanges(const std::string& id) {
+void VSHoldSkillEffectComponent::ApplyChangesById(const std::string& id) {
     propertyID = id;
     QVLogger::Info("Update VSHoldSkillEffectComponent with property ID: " + id);
     const auto skill = TableReader().HoldSkill(id);

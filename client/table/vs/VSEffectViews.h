@@ -19,7 +19,11 @@ public:
     std::map<SkillEffectType, const void*> mLastHandledAction;
 
     static const std::map<std::string, SkillAnimType>& sTypeSkillDictionary();
-    void ApplyChanges(const std::string& id) override;
+    // The render pass's component is only named: the view redraws from the table reader's records.
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override {
+        ApplyChangesById(PropertyIDOf(component));
+    }
+    void ApplyChangesById(const std::string& id) override;
 };
 
 // One view for the three VS hold skills: an effect on the card a hold skill handled last.
@@ -27,7 +31,11 @@ class VSHoldSkillEffectComponent : public GameObjectComponentBase {
 public:
     Platform::SceneObject* EffectCamera = nullptr;
     static const std::map<std::string, SkillAnimType>& sHoldSkillEffectDictionary();
-    void ApplyChanges(const std::string& id) override;
+    // The render pass's component is only named: the view redraws from the table reader's records.
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override {
+        ApplyChangesById(PropertyIDOf(component));
+    }
+    void ApplyChangesById(const std::string& id) override;
 };
 
 // What an effect target stands for, from the reader (installed as the effect queue's resolver).

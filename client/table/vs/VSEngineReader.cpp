@@ -43,7 +43,7 @@ PalaceClient::UIDictionary* Binding() {
     return PalaceClient::UIDictionary::Instance();
 }
 
-ComponentBase* Component(const std::string& id) {
+const ComponentBase* Component(const std::string& id) {
     auto* binding = Binding();
     return binding != nullptr ? binding->UIGetComponentByPropertyId(id) : nullptr;
 }
@@ -73,6 +73,26 @@ std::vector<std::string> IDsOf(const std::vector<Cards::ICard*>& cards) {
     return ids;
 }
 
+// A location's cards in the pile's player order, of one player or (null) of all; read from the pile's
+// card set, which the pile hands out read-only.
+std::vector<std::string> SceneCardIDs(const ScenePileBase& pile, const PlayerBase* player) {
+    std::vector<std::string> ids;
+    for (const auto& [owner, data] : pile.GetCardSet()) {
+        if (player != nullptr && owner != static_cast<const IPlayerBase*>(player))
+            continue;
+        for (const Cards::ICard* card : data.mCardList) {
+            if (card != nullptr)
+                ids.push_back(card->GetPropertyID());
+        }
+    }
+    return ids;
+}
+
+// A hand pile's cards in the hand's order.
+std::vector<std::string> HandCardIDs(const HandCardPile& pile) {
+    return pile.GetCardDict() != nullptr ? IDsOf(pile.GetCardDict()->Values()) : std::vector<std::string>{};
+}
+
 PlayerBase* PlayerOf(const std::string& id) {
     auto* binding = Binding();
     GameplayManagerBase* manager = binding != nullptr ? binding->GetGameplayManager() : nullptr;
@@ -88,14 +108,14 @@ PlayerBase* PlayerOf(const std::string& id) {
 class EngineTableReader : public IVSTableReader {
 public:
     std::optional<VSCardFacts> Card(const std::string& id) override {
-        auto* card = dynamic_cast<Cards::CardBase*>(Component(id));
+        auto* card = dynamic_cast<const Cards::CardBase*>(Component(id));
         if (card == nullptr)
             return std::nullopt;
         VSCardFacts facts;
         facts.mID = id;
         facts.mRealType = card->GetRealType();
         facts.mIsFaceDown =
-            dynamic_cast<Cards::DefaultCard*>(card) != nullptr || facts.mRealType == "DefaultCard";
+            dynamic_cast<const Cards::DefaultCard*>(card) != nullptr || facts.mRealType == "DefaultCard";
         PlayerBase* owner = card->GetCardOwner();
         PlayerBase* local = Owner();
         facts.mHasOwner = owner != nullptr;
@@ -104,20 +124,20 @@ public:
         facts.mDiscardable = card->GetIsDiscardable();
         facts.mHighlighted = card->GetIsHighlighted();
         ICardPileBase* pile = card->GetCardPile(0);
-        if (auto* scene = dynamic_cast<ScenePileBase*>(pile)) {
+        if (auto* scene = dynamic_cast<const ScenePileBase*>(pile)) {
             facts.mPile = VSCardFacts::Pile::Scene;
             facts.mPileID = scene->GetID();
             facts.mPileClass = "ScenePileBase";
-        } else if (auto* hand = dynamic_cast<HandCardPile*>(pile)) {
+        } else if (auto* hand = dynamic_cast<const HandCardPile*>(pile)) {
             facts.mPile = VSCardFacts::Pile::Hand;
             facts.mPileID = hand->GetID();
             facts.mPileClass = "HandCardPile";
             facts.mInOwnersHand = local != nullptr && hand->GetPlayer() == local;
-        } else if (auto* discard = dynamic_cast<DiscardPile*>(pile)) {
+        } else if (auto* discard = dynamic_cast<const DiscardPile*>(pile)) {
             facts.mPile = VSCardFacts::Pile::Discard;
             facts.mPileID = discard->GetID();
             facts.mPileClass = "DiscardPile";
-        } else if (auto* other = dynamic_cast<CardPileBase*>(pile)) {
+        } else if (auto* other = dynamic_cast<const CardPileBase*>(pile)) {
             facts.mPile = VSCardFacts::Pile::Other;
             facts.mPileID = other->GetID();
             facts.mPileClass = "CardPileBase";
@@ -134,7 +154,7 @@ public:
 
     std::optional<VSLocationFacts> Location(const std::string& id, const std::string& ownerID,
                                             const std::string& enemyID) override {
-        auto* pile = dynamic_cast<ScenePileBase*>(Component(id));
+        auto* pile = dynamic_cast<const ScenePileBase*>(Component(id));
         if (pile == nullptr)
             return std::nullopt;
         VSLocationFacts facts;
@@ -147,11 +167,11 @@ public:
         PlayerBase* theirs = PlayerOf(enemyID);
         if (mine != nullptr) {
             facts.mMine = pile->GetTotalHP(mine);
-            facts.mMyCards = IDsOf(pile->GetPlayerCards(mine));
+            facts.mMyCards = SceneCardIDs(*pile, mine);
         }
         if (theirs != nullptr) {
             facts.mTheirs = pile->GetTotalHP(theirs);
-            facts.mEnemyCards = IDsOf(pile->GetPlayerCards(theirs));
+            facts.mEnemyCards = SceneCardIDs(*pile, theirs);
         }
         facts.mTargetable = pile->GetTargetable();
         facts.mTargeted = pile->GetIsTargeted();
@@ -167,14 +187,14 @@ public:
     }
 
     std::optional<VSHandFacts> Hand(const std::string& id) override {
-        auto* pile = dynamic_cast<HandCardPile*>(Component(id));
+        auto* pile = dynamic_cast<const HandCardPile*>(Component(id));
         if (pile == nullptr)
             return std::nullopt;
         VSHandFacts facts;
         facts.mID = id;
         PlayerBase* local = Owner();
         facts.mOwnersHand = local != nullptr && pile->GetPlayer() == local;
-        facts.mCards = IDsOf(pile->GetPlayerCards(nullptr));
+        facts.mCards = HandCardIDs(*pile);
         return facts;
     }
 
@@ -190,57 +210,63 @@ public:
     }
 
     std::optional<int> Value(const std::string& id) override {
-        if (auto* value = dynamic_cast<IntProperty*>(Component(id)))
+        if (auto* value = dynamic_cast<const IntProperty*>(Component(id)))
             return value->GetValue();
         return std::nullopt;
     }
 
     std::optional<VSButtonFacts> Button(const std::string& id) override {
-        auto* button = dynamic_cast<UIBase*>(Component(id));
+        auto* button = dynamic_cast<const UIBase*>(Component(id));
         if (button == nullptr)
             return std::nullopt;
         return VSButtonFacts{button->GetShow(), button->GetDisable()};
     }
 
     std::optional<VSDialogFacts> Dialog(const std::string& id) override {
-        auto* dialog = dynamic_cast<DialogBase*>(Component(id));
+        auto* dialog = dynamic_cast<const DialogBase*>(Component(id));
         if (dialog == nullptr)
             return std::nullopt;
         VSDialogFacts facts;
         facts.mShown = dialog->GetShow();
-        if (auto* inspect = dynamic_cast<InspectResultDialog*>(dialog)) {
+        if (auto* inspect = dynamic_cast<const InspectResultDialog*>(dialog)) {
             if (Cards::CardBase* card = inspect->GetTargetCard())
                 facts.mTargetCard = card->GetPropertyID();
         }
-        if (auto* seize = dynamic_cast<SeizePowerConfirmationDialog*>(dialog))
+        if (auto* seize = dynamic_cast<const SeizePowerConfirmationDialog*>(dialog))
             facts.mHPRewardAmount = seize->GetHPRewardAmount();
-        if (auto* yesNo = dynamic_cast<YesNoDialogBase*>(dialog)) {
+        if (auto* yesNo = dynamic_cast<const YesNoDialogBase*>(dialog)) {
             if (yesNo->GetOKButton() != nullptr)
                 facts.mOKButtonID = yesNo->GetOKButton()->GetPropertyID();
             if (yesNo->GetDismissButton() != nullptr)
                 facts.mDismissButtonID = yesNo->GetDismissButton()->GetPropertyID();
         }
-        if (auto* targeted = dynamic_cast<ScenePileTargetedDialogBase*>(dialog)) {
-            if (ScenePileBase* scene = targeted->GetSelectedScene()) {
+        if (auto* targeted = dynamic_cast<const ScenePileTargetedDialogBase*>(dialog)) {
+            if (const ScenePileBase* scene = targeted->GetSelectedScene()) {
                 facts.mTargetSceneID = scene->GetID();
                 facts.mTargetSceneName = scene->GetDisplayName();
             }
-            if (const ClassicSkillInfo* skill = targeted->GetTargetSkillInfo())
+            // The engine declares these two reads without const (they walk the dialog's card filter); they
+            // change nothing, so the reader makes them on its read-only dialog, in this one place.
+            auto& queries = const_cast<ScenePileTargetedDialogBase&>(*targeted);
+            if (const ClassicSkillInfo* skill = queries.GetTargetSkillInfo())
                 facts.mSkillName = skill->mName;
-            facts.mSelectableCards = IDsOf(targeted->GetSeletableCardsOfSelectedScene());
+            facts.mSelectableCards = IDsOf(queries.GetSeletableCardsOfSelectedScene());
         }
-        // A VS player's hand lives in its hand pile, not in the card dictionary of a Classic seat: the
-        // player's own hand-card list answers for both kinds.
-        if (auto* targetedPlayer = dynamic_cast<PlayerTargetedDialogBase*>(dialog)) {
-            if (PlayerBase* target = targetedPlayer->GetTargetPlayer()) {
+        // A VS player's hand lives in its hand pile, not in the card dictionary of a Classic seat.
+        if (auto* targetedPlayer = dynamic_cast<const PlayerTargetedDialogBase*>(dialog)) {
+            if (const PlayerBase* target = targetedPlayer->GetTargetPlayer()) {
                 facts.mHasTargetPlayer = true;
-                for (Cards::CardBase* card : target->GetHandCardList()) {
-                    if (card != nullptr)
-                        facts.mTargetHandCards.push_back(card->GetPropertyID());
+                if (const HandCardPile* hand = target->GetHandCardPile()) {
+                    facts.mTargetHandCards = HandCardIDs(*hand);
+                } else if (const PlayerBase::CardDictionary* cards = target->GetCardDict()) {
+                    for (const Cards::CardBase* card : cards->Values()) {
+                        if (card != nullptr)
+                            facts.mTargetHandCards.push_back(card->GetPropertyID());
+                    }
                 }
             }
         }
-        if (auto* select = dynamic_cast<VSSceneCardSelectDialogBase*>(dialog)) {
+        if (auto* select = dynamic_cast<const VSSceneCardSelectDialogBase*>(dialog)) {
             PlayerBase* local = Owner();
             for (const auto& [player, cards] : select->GetCardListSet()) {
                 std::vector<std::string> ids;
@@ -282,8 +308,9 @@ public:
         facts.mIdentity = action.get();
         facts.mHPReward = action->mHPReward;
         facts.mSceneID = action->mSceneID;
-        if (auto* pile = dynamic_cast<ScenePileBase*>(Component(action->mSceneID))) {
-            if (Cards::SceneSettlementSkill* skill = pile->GetSettlementSkill())
+        if (auto* pile = dynamic_cast<const ScenePileBase*>(Component(action->mSceneID))) {
+            if (const Cards::SceneSettlementSkill* skill =
+                    pile->GetScenePileCommonData().GetSettlementSkill(pile->GetBaseGame()))
                 facts.mSkill = &skill->GetSkillInfo();
         }
         return facts;
@@ -297,15 +324,16 @@ public:
         const auto& action = manager->GetLastSceneEndGameRewardAction();
         facts.mIdentity = action.get();
         facts.mSceneID = action->mTargetSceneID;
-        if (auto* pile = dynamic_cast<ScenePileBase*>(Component(action->mTargetSceneID))) {
-            if (Cards::ISceneEndGameSkill* skill = pile->GetEndGameSkill())
+        if (auto* pile = dynamic_cast<const ScenePileBase*>(Component(action->mTargetSceneID))) {
+            if (const Cards::ISceneEndGameSkill* skill =
+                    pile->GetScenePileCommonData().GetEndGameSkill(pile->GetBaseGame()))
                 facts.mSkill = &skill->GetSkillInfo();
         }
         return facts;
     }
 
     std::optional<VSHoldSkillFacts> HoldSkill(const std::string& id) override {
-        auto* skill = dynamic_cast<Cards::HoldSkill*>(Component(id));
+        auto* skill = dynamic_cast<const Cards::HoldSkill*>(Component(id));
         if (skill == nullptr)
             return std::nullopt;
         VSHoldSkillFacts facts;
@@ -355,12 +383,12 @@ public:
         PlayerBase* owner = Owner();
         if (owner == nullptr || owner->GetHandCardPile() == nullptr)
             return {};
-        return IDsOf(owner->GetHandCardPile()->GetPlayerCards(nullptr));
+        return HandCardIDs(*owner->GetHandCardPile());
     }
 
     std::vector<std::string> LocationCards(const std::string& sceneID) override {
-        auto* pile = dynamic_cast<ScenePileBase*>(Component(sceneID));
-        return pile != nullptr ? IDsOf(pile->GetPlayerCards(nullptr)) : std::vector<std::string>{};
+        auto* pile = dynamic_cast<const ScenePileBase*>(Component(sceneID));
+        return pile != nullptr ? SceneCardIDs(*pile, nullptr) : std::vector<std::string>{};
     }
 };
 

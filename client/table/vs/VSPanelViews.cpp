@@ -37,7 +37,7 @@ void VSValueChangeEffect::Play(const std::string& text) {
     }
 }
 
-void VSSceneHPLabelComponent::ApplyChanges(const std::string& id) {
+void VSSceneHPLabelComponent::ApplyChangesById(const std::string& id) {
     propertyID = id;
     if (mValueChangeEffect == nullptr) {
         // The change effect: a floating text that rises and fades over the number.
@@ -82,7 +82,7 @@ void VSSceneHPLabelComponent::ApplyChanges(const std::string& id) {
         ValueLabel->SetText(std::to_string(v));
 }
 
-void VSSceneLPLabelComponent::ApplyChanges(const std::string& id) {
+void VSSceneLPLabelComponent::ApplyChangesById(const std::string& id) {
     propertyID = id;
     const auto value = TableReader().Value(id);
     if (!value || ValueLabel == nullptr)
@@ -92,7 +92,7 @@ void VSSceneLPLabelComponent::ApplyChanges(const std::string& id) {
     ValueLabel->SetText(std::to_string(*value));
 }
 
-void VSSceneButtonComponent::ApplyChanges(const std::string& id) {
+void VSSceneButtonComponent::ApplyChangesById(const std::string& id) {
     propertyID = id;
     QVLogger::Info("Update button with property ID: " + id);
     CheckButtonStatus();
@@ -120,7 +120,7 @@ void VSSceneButtonComponent::CheckButtonStatus() {
     }
 }
 
-void VSScenePlayerController::ApplyChanges(const std::string& id) {
+void VSScenePlayerController::ApplyChangesById(const std::string& id) {
     QVLogger::Info(QVString::Format("Apply changes to player {0}", {id}));
     propertyID = id;
     StartRoutine(SetUserName(id));
@@ -136,7 +136,7 @@ void VSScenePlayerController::ApplyChanges(const std::string& id) {
     }
     if (Highlight != nullptr) {
         if (auto* view = Highlight->GetComponent<GameObjectComponentBase>())
-            view->ApplyChanges(id);
+            view->ApplyChangesById(id);
     }
 }
 

@@ -35,20 +35,32 @@ public:
     Platform::Gfx::Color mOrigincolor = Platform::Gfx::Color::White();
     VSValueChangeEffect* mBoomTestScript = nullptr;
 
-    void ApplyChanges(const std::string& id) override;
+    // The render pass's component is only named: the view redraws from the table reader's records.
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override {
+        ApplyChangesById(PropertyIDOf(component));
+    }
+    void ApplyChangesById(const std::string& id) override;
 };
 
 // A loyalty-point value: outlined while negative.
 class VSSceneLPLabelComponent : public VSSceneLabelComponent {
 public:
-    void ApplyChanges(const std::string& id) override;
+    // The render pass's component is only named: the view redraws from the table reader's records.
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override {
+        ApplyChangesById(PropertyIDOf(component));
+    }
+    void ApplyChangesById(const std::string& id) override;
 };
 
 // A button driven by one engine button: shown and enabled as the engine says; clicks go through the
 // Classic button view's command choice.
 class VSSceneButtonComponent : public ButtonComponent {
 public:
-    void ApplyChanges(const std::string& id) override;
+    // The render pass's component is only named: the view redraws from the table reader's records.
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override {
+        ApplyChangesById(PropertyIDOf(component));
+    }
+    void ApplyChangesById(const std::string& id) override;
     void CheckButtonStatus();
 };
 
@@ -66,7 +78,11 @@ public:
     Platform::SceneObject* LPTotalComponent = nullptr;
     Platform::SceneObject* LPDiffComponent = nullptr;
 
-    void ApplyChanges(const std::string& id) override;
+    // The render pass's component is only named: the view redraws from the table reader's records.
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override {
+        ApplyChangesById(PropertyIDOf(component));
+    }
+    void ApplyChangesById(const std::string& id) override;
     Platform::Routine SetUserName(std::string playerID);
 };
 

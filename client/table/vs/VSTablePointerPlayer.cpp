@@ -94,8 +94,13 @@ bool VSTablePointerPlayer::TryDialog() {
                     first = slot;
             }
             // Until a card is picked the answer buttons wait: skipping would only start the rob over.
-            // A tap that does not land (an effect playing over the window) is tried again later.
+            // A tap that does not land (an effect playing over the window) is tried again later. The
+            // window is pictured once before its first pick.
             if (!picked && first != nullptr) {
+                if (!mReached[Milestone::Rob]) {
+                    Milestone_(Milestone::Rob);
+                    return true;
+                }
                 PressFirstUsable({first});
                 return true;
             }
@@ -229,6 +234,13 @@ void VSTablePointerPlayer::Update() {
     }
     if (!mRegistered)
         return;
+    // A story lesson over the table is followed by the person (or a walk) tapping its tap areas; the
+    // pointer waits until the lesson hides its overlay.
+    if (SceneObject* instructor = GetRuntime().FindByName("vs_plot_ui", true)) {
+        if (SceneObject* lesson = instructor->FindChild("PlotUI");
+            lesson != nullptr && lesson->ActiveInHierarchy())
+            return;
+    }
     if (SceneObject* effects = GetRuntime().FindByName("EffectCamera", true)) {
         for (SceneObject* effect : effects->Children()) {
             if (effect->ActiveSelf() && !mEffectSeen) {

@@ -19,7 +19,9 @@ namespace PalaceClient::VS {
 // card it may play onto the first location that takes it, confirms a settlement and ends the turn.
 class VSTablePointerPlayer : public Platform::Component {
 public:
-    enum class Milestone { Registered, DragOverLocation, Effect, Result, Stalled };
+    // Rob: the rob's hand card window is open with the opponent's cards in its slots (pictured before the
+    // pointer picks one).
+    enum class Milestone { Registered, DragOverLocation, Effect, Result, Stalled, Rob };
 
     int mFramesPerAction = 12;
     int mCooldownFrames = 45;

@@ -34,6 +34,7 @@
 #include "engine/match/InstanceManager.h"
 #include "engine/match/StoryJsonParser.h"
 #include "engine/match/TBCommmandParser.h"
+#include "engine/match/UICommands.h"
 #include "engine/match/testbed/ReplayRunner.h"
 #include "engine/server/ASInstance.h"
 #include "engine/server/ASLocalClassicManager.h"
@@ -330,6 +331,10 @@ std::shared_ptr<HumanGameplayInstance> TBFlowManager::Start(const std::string& t
     const GameplayManagerFactory factory = RequireFactory(KindOfMode(mode));
     std::shared_ptr<HumanGameplayInstance> instance = InstanceManager::Create<TestbedHumanInstance>(
         InstanceManager::Registry::GAMEPLAY, HUMAN_INSTANCE_ID, settings, factory);
+    if (replay) {
+        // The recording holds the owner's moves, its computer support's decisions among them.
+        instance->GetUICommands()->SetOwnerMovesFromRecording(true);
+    }
 
     {
         GameplayEngine::EngineStateGuard lock(instance->GetEngineStateLock());

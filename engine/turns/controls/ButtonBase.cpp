@@ -6,7 +6,7 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
 #include "engine/match/GameplayManagerBase.h"
-#include "engine/turns/AISupportThread.h"
+#include "engine/match/UICommands.h"
 
 namespace GameplayEngine {
 
@@ -42,9 +42,9 @@ void SingleButtonBase::OnClick() {
     // The throttle keeps a person's double click from acting twice. A computer seat clicks once per
     // decision, and the second present of a combo may follow the first within a few ticks, how many
     // depending only on how fast the machine is: throttling it would drop the seat's move, and its match
-    // would wait for it for ever. Its clicks always count.
+    // would wait for it for ever. Its clicks always count, and so do they when a replay plays them back.
     if (lastTick != 0 && currentTick - lastTick <= QVSettings::CLICK_THROTTLE_GAPTICK &&
-        !AISupportThread::IsSupportThread()) {
+        !UICommands::IsComputerDecision()) {
         GELogger()->Info("Click Too Fast! Effect Throttled!");
         return;
     }

@@ -17,6 +17,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/scene/SceneObject.h"
 #include "tests/client/ClientTestSupport.h"
+#include "tests/client/collection/CollectionTestSupport.h"
 #include "tools/devserver/CollectionStandIn.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/RestControl.h"
@@ -120,28 +121,11 @@ protected:
 };
 
 // The detail of a drawn card against the REST stand-in.
-class CardDetailDialog : public ClientFixture {
+class CardDetailDialog : public CollectionStandInFixture {
 protected:
     void SetUp() override {
         ClientFixture::SetUp();
-        Palace::DevServer::DevServerOptions options;
-        options.mDataDir = PALACE_DATA_DIR;
-        options.mOutputDir = mServerFolder.Path().string();
-        mWhere = mServer.Start(options);
-        WordParser& words = WordParser::Instance();
-        words.loadInitString();
-        words.loadString();
-        words.SetServerAddressParams(mWhere.mRestHttp);
-        GameManager::ResetInstance();
-        Palace::DevServer::CollectionStandIn::Reseed();
-        ASSERT_TRUE(
-            Send(HTTPRequestGenerator::GenerateRegisterRequest("detail@palace.test", "detail-pass", "")));
-        bool signedIn = false;
-        GameManager::Instance()->authenticationManager->MakeLoginRequest(
-            "detail@palace.test", "detail-pass",
-            [&](const Json& answer) { signedIn = DataCtr::Instance().RecordUserInformation(answer); },
-            [&](const HTTPValidateResult&) {});
-        ASSERT_TRUE(StepUntil([&] { return signedIn; }));
+        ASSERT_NO_FATAL_FAILURE(StartAndSignIn("detail@palace.test", "detail-pass", ""));
         ASSERT_TRUE(Send(CardDrawingSetInfoContainer::GachaRequest(10, "court")));
         bool loaded = false;
         mHost.Start(DataCtr::Instance().ReloadingCardDetails([&] { loaded = true; }));
@@ -158,18 +142,6 @@ protected:
         mDialog = CardDetailedInfoController::Build(*root);
         StepFrames(2);
     }
-    void TearDown() override {
-        GameManager::ResetInstance();
-        HTTPRequestDoll::ResetInstance();
-        QVEventDispatcher::ResetInstance();
-        mServer.Stop();
-        ClientFixture::TearDown();
-    }
-    bool Send(const HTTPRequestGenerator::Request& request) {
-        mHost.Start(HTTPRequestDoll::Instance().CallVioletToExecute(request));
-        return StepUntil([&] { return request->IsDone(); }) &&
-               HTTPRequestValidator::IsHTTPRequestValidate(*request).IsValid();
-    }
     const CardDataContent& Owned(int typeId) {
         for (const CardDataContent& card : DataCtr::Instance().CurrentCardListInformation->data)
             if (card.typeId == typeId)
@@ -177,10 +149,6 @@ protected:
         throw std::runtime_error("not drawn");
     }
 
-    TempFolder mServerFolder;
-    Palace::DevServer::DevServer mServer;
-    Palace::DevServer::DevServerAddresses mWhere;
-    KeptObject mHost{"CardDetailTestHost"};
     std::shared_ptr<RecordingListener> mListener;
     PlainScene* mScene = nullptr;
     CardDetailedInfoController* mDialog = nullptr;

@@ -17,7 +17,9 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIScrollView.h"
+#include "platform/ui/UISprite.h"
 #include "tests/client/ClientTestSupport.h"
+#include "tests/client/collection/CollectionTestSupport.h"
 #include "tools/devserver/CollectionStandIn.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/RestControl.h"
@@ -59,30 +61,11 @@ TEST(CardDrawingPoolFile, ReadsBackWhatItWritesAndRefusesOtherTexts) {
 }
 
 // Scene 2 against the REST stand-in for a new player without cards or groups.
-class CardDrawingScene : public ClientFixture {
+class CardDrawingScene : public CollectionStandInFixture {
 protected:
     void SetUp() override {
         ClientFixture::SetUp();
-        Palace::DevServer::DevServerOptions options;
-        options.mDataDir = PALACE_DATA_DIR;
-        options.mOutputDir = mServerFolder.Path().string();
-        mWhere = mServer.Start(options);
-        WordParser& words = WordParser::Instance();
-        words.loadInitString();
-        words.loadString();
-        words.SetServerAddressParams(mWhere.mRestHttp);
-        GameManager::ResetInstance();
-        Palace::DevServer::CollectionStandIn::Reseed();
-        auto reg =
-            HTTPRequestGenerator::GenerateRegisterRequest("drawer@palace.test", "drawer-pass", "Drawer");
-        mHost.Start(HTTPRequestDoll::Instance().CallVioletToExecute(reg));
-        ASSERT_TRUE(StepUntil([&] { return reg->IsDone(); }));
-        bool signedIn = false;
-        GameManager::Instance()->authenticationManager->MakeLoginRequest(
-            "drawer@palace.test", "drawer-pass",
-            [&](const Json& answer) { signedIn = DataCtr::Instance().RecordUserInformation(answer); },
-            [&](const HTTPValidateResult&) {});
-        ASSERT_TRUE(StepUntil([&] { return signedIn; }));
+        ASSERT_NO_FATAL_FAILURE(StartAndSignIn("drawer@palace.test", "drawer-pass", "Drawer"));
         // The menu loads the groups before a draw; the new player has none.
         bool loaded = false;
         mHost.Start(DataCtr::Instance().ReloadingCardGroups(
@@ -94,12 +77,6 @@ protected:
         StepFrames(3);
         ASSERT_NE(Scene(), nullptr);
         mServer.Control().ClearRequests();
-    }
-    void TearDown() override {
-        GameManager::ResetInstance();
-        HTTPRequestDoll::ResetInstance();
-        mServer.Stop();
-        ClientFixture::TearDown();
     }
     CardDrawingViewController* Scene() const {
         Platform::SceneObject* object = mRuntime->Find("Communication");
@@ -130,11 +107,6 @@ protected:
                 shown.push_back(card);
         return shown;
     }
-
-    TempFolder mServerFolder;
-    Palace::DevServer::DevServer mServer;
-    Palace::DevServer::DevServerAddresses mWhere;
-    KeptObject mHost{"CardDrawingTestHost"};
 };
 
 TEST_F(CardDrawingScene, ThreePoolsSit2340ApartAndDrag) {
@@ -178,6 +150,31 @@ TEST_F(CardDrawingScene, TenCardsFormTwoRowsRevealedOneByOne) {
     EXPECT_FALSE(result->NextCardButton->ActiveSelf());
     result->Dismiss();
     EXPECT_FALSE(result->Dialog->ActiveSelf());
+}
+
+TEST_F(CardDrawingScene, ARevealGrowsTheCardUnderABurstThatGoesAway) {
+    Draw("DrawTenButton");
+    CardDrawingResultManager* result = Panel()->Result();
+    ASSERT_EQ(result->LiveEffects(), 1) << "the opening burst";
+    EXPECT_EQ(result->mLastEffect, "CardShowBoomSpecial");
+    // The first drawn card is the starter king, an SSR: its burst is the other one and carries its picture.
+    result->OnShowNextCard();
+    EXPECT_EQ(result->mLastEffect, "CardShowBoomNormal");
+    Platform::SceneObject* burst = mRuntime->Find("CardEffectCamera/CardShowBoomNormal");
+    ASSERT_NE(burst, nullptr);
+    EXPECT_EQ(burst->Children().front()->GetComponent<Platform::UI::UISprite>()->mPicture,
+              result->mDrawedCards[0].mCardDisplayContainer->BaseImage->mPicture);
+    Platform::SceneObject& card = result->mDrawedCards[0].mCardDisplayContainer->Object();
+    const Platform::Vec3 full{result->mCardDisplayScaleX, result->mCardDisplayScaleY, 1};
+    StepFrames(1);
+    EXPECT_LT(card.LocalScale().x, full.x * 0.6f) << "the card starts small";
+    // On the stepped clock: the card reaches its size, then the bursts are destroyed after their time.
+    StepFrames(static_cast<int>(CardDrawingResultManager::REVEAL_SECONDS * 60) + 2);
+    EXPECT_FLOAT_EQ(card.LocalScale().x, full.x);
+    EXPECT_EQ(result->LiveEffects(), 2);
+    StepFrames(static_cast<int>(CardDrawingResultManager::EFFECT_LIFETIME_SECONDS * 60) + 2);
+    EXPECT_EQ(result->LiveEffects(), 0);
+    EXPECT_EQ(mRuntime->Find("CardEffectCamera/CardShowBoomNormal"), nullptr);
 }
 
 TEST_F(CardDrawingScene, OneCardNeverDrags) {

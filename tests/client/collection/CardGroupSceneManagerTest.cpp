@@ -31,6 +31,7 @@
 #include "platform/ui/UISystem.h"
 #include "platform/ui/UITestDriver.h"
 #include "tests/client/ClientTestSupport.h"
+#include "tests/client/collection/CollectionTestSupport.h"
 #include "tools/devserver/CollectionStandIn.h"
 #include "tools/devserver/DevServer.h"
 #include "tools/devserver/RestControl.h"
@@ -50,29 +51,12 @@ TEST(CardGroupOtherCardRow, StepShrinksOnlyOnceTheRowWouldPassItsEnd) {
 
 // Scene 18 on the stepped frame clock against the REST stand-in, signed in as a new player who drew
 // twenty cards and received the first group (SMALL and default: one leader and six other cards).
-class CardGroupScene : public ClientFixture {
+class CardGroupScene : public CollectionStandInFixture {
 protected:
     void SetUp() override {
         ClientFixture::SetUp();
         GameplayEngine::QVLogger::SetConsoleSink([this](const std::string& line) { mLog += line + "\n"; });
-        Palace::DevServer::DevServerOptions options;
-        options.mDataDir = PALACE_DATA_DIR;
-        options.mOutputDir = mServerFolder.Path().string();
-        mWhere = mServer.Start(options);
-        WordParser& words = WordParser::Instance();
-        words.loadInitString();
-        words.loadString();
-        words.SetServerAddressParams(mWhere.mRestHttp);
-        GameManager::ResetInstance();
-        Palace::DevServer::CollectionStandIn::Reseed();
-        ASSERT_TRUE(Send(HTTPRequestGenerator::GenerateRegisterRequest("collector@palace.test",
-                                                                       "collector-pass", "Collector")));
-        bool signedIn = false;
-        GameManager::Instance()->authenticationManager->MakeLoginRequest(
-            "collector@palace.test", "collector-pass",
-            [&](const Json& answer) { signedIn = DataCtr::Instance().RecordUserInformation(answer); },
-            [&](const HTTPValidateResult&) {});
-        ASSERT_TRUE(StepUntil([&] { return signedIn; }));
+        ASSERT_NO_FATAL_FAILURE(StartAndSignIn("collector@palace.test", "collector-pass", "Collector"));
         // Twenty cards from the drawing stand-in and the first group built from them, as after a draw.
         for (int draw = 0; draw < 2; ++draw)
             ASSERT_TRUE(Send(Gacha(10)));
@@ -102,12 +86,8 @@ protected:
         mServer.Control().ClearRequests();
     }
     void TearDown() override {
-        GameManager::ResetInstance();
-        HTTPRequestDoll::ResetInstance();
-        QVEventDispatcher::ResetInstance();
-        mServer.Stop();
+        CollectionStandInFixture::TearDown();
         GameplayEngine::QVLogger::SetConsoleSink(nullptr);
-        ClientFixture::TearDown();
     }
 
     // The first group is built from a seeded source, so every run shows the same group.
@@ -122,12 +102,6 @@ protected:
         request->AddField("isVIP", "false");
         return request;
     }
-    // Sends through the sender and waits for a valid answer.
-    bool Send(const HTTPRequestGenerator::Request& request) {
-        mHost.Start(HTTPRequestDoll::Instance().CallVioletToExecute(request));
-        return StepUntil([&] { return request->IsDone(); }) &&
-               HTTPRequestValidator::IsHTTPRequestValidate(*request).IsValid();
-    }
     // Opens the scene on its editor (the owned cards and groups are cached, as after the menu).
     void Open() {
         mServer.Control().ClearRequests();
@@ -141,9 +115,6 @@ protected:
     }
     CardGroupViewController* Editor() const { return Scene() ? Scene()->Editor : nullptr; }
     std::vector<StandardCardGroup>& Groups() { return *DataCtr::Instance().CurrentStandardGroupList; }
-    std::vector<Palace::DevServer::RecordedRequest> Sent(const std::string& name) {
-        return mServer.Control().RequestsNamed(name);
-    }
     // Waits for the stand-in to have received `count` requests of the name.
     bool Received(const std::string& name, std::size_t count = 1) {
         return StepUntil([&] { return Sent(name).size() >= count; });
@@ -182,10 +153,6 @@ protected:
         }));
     }
 
-    TempFolder mServerFolder;
-    Palace::DevServer::DevServer mServer;
-    Palace::DevServer::DevServerAddresses mWhere;
-    KeptObject mHost{"CardGroupSceneTestHost"};
     std::mt19937 mGenerator{35};
     std::string mLog;
 };
@@ -422,6 +389,39 @@ TEST_F(CardGroupScene, ReplaceListOffersOnlyFittingCardsOutsideTheGroup) {
     ASSERT_TRUE(StepUntil([&] { return !Scene()->LoadingShown(); }));
     EXPECT_EQ(Editor()->OtherCardsDisplay->Slots().size(), 6u); // five cards and one empty place
     EXPECT_EQ(Editor()->LastCheck().tipKey, "UI_CARD_GROUP_TIP_MORE_CARDS");
+}
+
+TEST_F(CardGroupScene, TheSortControlOrdersTheOwnedCardsByItsCriterionBothWays) {
+    Open();
+    Click("Canvas/AllCards");
+    ASSERT_TRUE(StepUntil([&] { return Scene()->AllCardsList->Loaded() > 0 && !Scene()->LoadingShown(); }));
+    const auto attacks = [&] {
+        std::vector<int> values;
+        for (const CardDataContent& card : Scene()->AllCardsList->ShownCards())
+            values.push_back(card.GetCardBaseInfo()->mAttack);
+        return values;
+    };
+    const std::string sort = "Canvas/CardGroupAllCardsView/CardSortingController/";
+    Click(sort + "OrderCriteria");
+    ASSERT_TRUE(mRuntime->Find(sort + "OrderingCriteriasDialog")->ActiveSelf());
+    Click(sort + "OrderingCriteriasDialog/SelectByAttack");
+    EXPECT_FALSE(mRuntime->Find(sort + "OrderingCriteriasDialog")->ActiveSelf());
+    EXPECT_EQ(Text(sort + "OrderCriteria/Label"), WordParser::Instance().getMessage("CARD_SORT_ATTACK"));
+    std::vector<int> shown = attacks();
+    ASSERT_GT(shown.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend())) << "decreasing at first";
+    EXPECT_NE(shown.front(), shown.back());
+    // The button on show turns the order around and gives way to the other one.
+    Click(sort + "IncreasingOrderIcon");
+    shown = attacks();
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_FALSE(mRuntime->Find(sort + "IncreasingOrderIcon")->ActiveSelf());
+    EXPECT_TRUE(mRuntime->Find(sort + "DecreasingOrderIcon")->ActiveSelf());
+    // The data model's list is sorted in place, so a reload of the list keeps the criterion, decreasing.
+    Scene()->AllCardsList->Initialize(Scene(), AcceptedCardType::All);
+    ASSERT_TRUE(StepUntil([&] { return Scene()->AllCardsList->Loaded() > 1 && !Scene()->LoadingShown(); }));
+    shown = attacks();
+    EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend()));
 }
 
 TEST_F(CardGroupScene, CollectionDrawsUnownedClassesHidden) {

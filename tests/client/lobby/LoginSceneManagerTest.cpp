@@ -15,6 +15,7 @@
 #include "client/lobby/LoginServices.h"
 #include "client/lobby/LoginViews.h"
 #include "client/net/PoolingCtr.h"
+#include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVString.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/services/GameServices.h"
@@ -40,6 +41,11 @@ bool Has(const std::vector<std::string>& names, const std::string& name) {
 
 class LoginSceneTest : public LobbySceneFixture {
 protected:
+    // The login scene sets the game's frame rate; its scenarios step at that rate.
+    void SetUp() override {
+        LobbySceneFixture::SetUp();
+        mFrameTime = 1.0 / 120;
+    }
     void TearDown() override {
         mUi.reset();
         LobbySceneFixture::TearDown();
@@ -68,6 +74,75 @@ TEST_F(LoginSceneTest, FirstStartShowsTheAgreementAndAcceptingIsRemembered) {
     StepFrames(3);
     EXPECT_FALSE(Shown("Canvas/UserAgreement"));
     EXPECT_EQ(mQuits, 0);
+}
+
+TEST_F(LoginSceneTest, TheStartUpRunsItsStepsInOrderAndALanguageChangeRunsItAgain) {
+    // Every step of a first start leaves its mark in the log; the platform sign-in is marked by the
+    // services it calls. Pending notices from other scenes come last, once the start button is offered.
+    PalaceClientTests::ConsoleLines console;
+    LoginServices& services = LoginServices::Current();
+    services.mPlatformSignIn = [](std::function<void()> ok, std::function<void()>) {
+        GameplayEngine::QVLogger::Info("platform sign-in asked");
+        ok();
+    };
+    // A kicked-out notice waits from another scene; the version check's answer reports maintenance.
+    DataCtr::Instance().ifKickedOut = true;
+    Fault("versioncheck", Kind::MAINTENANCE);
+    LoadLogin();
+    ASSERT_TRUE(StepUntil([this] { return Shown("Canvas/UserAgreement"); }));
+    Click("Canvas/UserAgreement/UserAgreementDisplay/button_yes/button");
+    ASSERT_TRUE(StepUntil([this] { return Shown("Canvas/StartGameButton"); }));
+
+    const std::vector<std::string> lines = console.Matching("");
+    const auto inOrder = [&lines](const std::vector<std::string>& marks, std::size_t from) {
+        std::size_t at = from;
+        for (const std::string& mark : marks) {
+            while (at < lines.size() && lines[at].find(mark) == std::string::npos)
+                ++at;
+            if (at == lines.size()) {
+                ADD_FAILURE() << "missing in order: " << mark;
+                return at;
+            }
+            ++at;
+        }
+        return at;
+    };
+    const std::size_t firstEnd = inOrder(
+        {"LoginSceneManager Starts", "agreeUserAgreement", "Successfully loaded url",
+         "MakeClientVersionCheckRequest", "Finish verifying resources", "Task table version", "Reg Id is",
+         "Loading csv files", "platform sign-in asked", "Display error message: ERROR_KICKED_OUT",
+         "Display error message: ERROR_SERVER_IN_MAINTENANCE"},
+        0);
+    EXPECT_EQ(Requests().front(), "versioncheck");
+    EXPECT_EQ(Login()->ErrorText(), WordParser::Instance().getErrorMessage("ERROR_SERVER_IN_MAINTENANCE"));
+
+    // Another language: the scene loads again and the whole chain runs once more, without the agreement.
+    Login()->CloseErrorMessageDialog();
+    auto* popup =
+        mRuntime->Find("Canvas/LanguageSelectionPopupList")->GetComponent<Platform::UI::UIPopupList>();
+    ASSERT_NE(popup, nullptr);
+    std::size_t other = 0;
+    while (other < popup->mItems.size() && popup->mItems[other] == popup->Value())
+        ++other;
+    ASSERT_LT(other, popup->mItems.size());
+    ASSERT_TRUE(Touch("Canvas/LanguageSelectionPopupList"));
+    ASSERT_TRUE(Touch("Canvas/LanguageSelectionPopupList/PopupList/Item " + std::to_string(other)));
+    ASSERT_TRUE(StepUntil([this] { return Login() && Shown("Canvas/StartGameButton"); }));
+    const std::vector<std::string> after = console.Matching("");
+    std::size_t reload = firstEnd;
+    while (reload < after.size() && after[reload].find("UpdateLanguagePreference curr:") == std::string::npos)
+        ++reload;
+    ASSERT_LT(reload, after.size());
+    const std::vector<std::string> again(after.begin() + static_cast<std::ptrdiff_t>(reload), after.end());
+    std::size_t at = 0;
+    for (const char* mark : {"LoginSceneManager Starts", "MakeClientVersionCheckRequest",
+                             "Finish verifying resources", "Loading csv files", "platform sign-in asked"}) {
+        while (at < again.size() && again[at].find(mark) == std::string::npos)
+            ++at;
+        ASSERT_LT(at, again.size()) << "missing after the reload: " << mark;
+    }
+    for (const std::string& line : again)
+        EXPECT_EQ(line.find("agreeUserAgreement"), std::string::npos);
 }
 
 TEST_F(LoginSceneTest, RefusingTheAgreementQuits) {

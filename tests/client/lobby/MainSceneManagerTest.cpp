@@ -25,6 +25,11 @@ using PalaceClientTests::LobbySceneFixture;
 
 class MainSceneTest : public LobbySceneFixture {
 protected:
+    // The menu runs at the frame rate the login scene set: 120 frames a second.
+    void SetUp() override {
+        LobbySceneFixture::SetUp();
+        mFrameTime = 1.0 / 120;
+    }
     // Signs alice in through the account window and lands in the menu.
     void SignInToMenu() {
         mSettings["DEBUG_PLATFORM_LOGIN_TEST"] = "-1";

@@ -6,13 +6,18 @@
 #include "client/foundation/DataCtr.h"
 #include "client/lobby/LoginServices.h"
 #include "client/net/HTTPRequestDoll.h"
+#include "client/net/QVSocketMessages.h"
 #include "client/net/bots/AIPlayerController.h"
 #include "client/net/bots/Automata.h"
 #include "client/table/InGameSceneManager.h"
+#include "client/table/TablePointerPlayer.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/match/InstanceManager.h"
+#include "platform/gfx/RenderDevice.h"
 #include "platform/net/HttpClient.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UISystem.h"
 #include "tests/client/lobby/RoomSceneFixture.h"
 #include "tests/support/ProcessThreads.h"
 
@@ -46,60 +51,138 @@ protected:
         mSettings["RELAX_GUIDE_PROGRESS"] = "1";
         mSettings["ROOM_TABLE_AUTOPLAY"] = "1";
         Reinstall();
+        // The scripted pointer plays the own seat through the real hit test, which needs the window and
+        // the UI system (without them its presses would go nowhere).
+        Platform::Gfx::RenderDevice::Options window;
+        window.mWidth = 1280;
+        window.mHeight = 720;
+        std::string error;
+        ASSERT_TRUE(mDevice.Open(window, &error)) << error;
+        mUI = std::make_unique<Platform::UI::UISystem>(*mRuntime, &mDevice);
         Platform::Net::HttpClientOptions http;
         http.ExtraCaCertificateFile = mWhere.mCaFile;
         HTTPRequestDoll::Instance().Configure(http);
         LoginServices::Current().mServerAddressOverride = mWhere.mRestHttp;
     }
     void TearDown() override {
+        // The UI system goes before the runtime it serves.
+        mUI.reset();
         RoomSceneFixture::TearDown();
+        mDevice.Close();
         TableServices::Current().mSocket.reset();
         GameplayEngine::SettingsReader::CleanExtraSettings();
         AIPlayerController::InstanceDelaySeconds() = 2.0;
     }
     RoomSceneManager* Room() const { return Controller<RoomSceneManager>(); }
+
+    // From the menu's Classic button through the quick match and the room filling with three bots to
+    // the dealt table; what runs with the player in the menu is counted first.
+    void MenuToDealtTable() {
+        SignInToMenu();
+        mThreadsBefore = PalaceTest::ProcessThreadCount();
+        mInstancesBefore = GameplayEngine::InstanceManager::InstanceCount(Registry::GAMEPLAY);
+        Click("Canvas/BottomMenuFirstPage/RelaxMode");
+        ASSERT_TRUE(
+            StepUntil([this] { return Scene() == "roomScene" && Room() && Room()->Players[0]->Player; }));
+        EXPECT_TRUE(DataCtr::Instance().QuickMatch);
+        ASSERT_TRUE(StepUntil([] { return RoomDataContent::GetInRoomPlayerCount() == 4; }, 80 * 60));
+        ASSERT_TRUE(StepUntil([this] { return Shown("Canvas/Buttons/StartGameButton"); }, 30 * 60));
+        Click("Canvas/Buttons/StartGameButton");
+        ASSERT_TRUE(StepUntil([this] { return Scene() == "GameScene"; }, 600));
+        // The host's table asked the room to deal; the dealt match reaches every seat and the own table.
+        ASSERT_TRUE(StepUntil([this] { return mServer.Rooms().HasRunningSeat(ALICE); }, 600));
+        ASSERT_NE(mRuntime->FindComponent<InGameSceneManager>(), nullptr);
+    }
+    // Everything the room, the bots and the match added has gone.
+    void EverythingWent() {
+        if (Automata* bots = Automata::Instance())
+            bots->CleanUpAIPlayers();
+        ASSERT_TRUE(StepUntil(
+            [this] {
+                return mRuntime->FindByName("AIPlayer_0") == nullptr &&
+                       mRuntime->FindByName("AIPlayer_2") == nullptr;
+            },
+            600));
+        EXPECT_TRUE(StepUntil(
+            [&] {
+                return GameplayEngine::InstanceManager::InstanceCount(Registry::GAMEPLAY) == mInstancesBefore;
+            },
+            600));
+        std::size_t threadsAfter = 0;
+        EXPECT_TRUE(StepUntil(
+            [&] {
+                threadsAfter = PalaceTest::ProcessThreadCount();
+                return threadsAfter <= mThreadsBefore;
+            },
+            600))
+            << threadsAfter << " threads, " << mThreadsBefore << " before";
+    }
+
+    std::size_t mThreadsBefore = 0;
+    std::size_t mInstancesBefore = 0;
+    Platform::Gfx::RenderDevice mDevice;
+    std::unique_ptr<Platform::UI::UISystem> mUI;
 };
 
+// The player leaves the dealt match: the table, the bots and the engines go, back to the menu.
 TEST_F(RoomRoadConcurrency, FromTheMenuToATableWithThreeBotsAndBack) {
-    SignInToMenu();
-    // What runs with the player in the menu stays; everything the room, the bots and the match add goes.
-    const std::size_t threadsBefore = PalaceTest::ProcessThreadCount();
-    const std::size_t instancesBefore = GameplayEngine::InstanceManager::InstanceCount(Registry::GAMEPLAY);
-
-    Click("Canvas/BottomMenuFirstPage/RelaxMode");
-    ASSERT_TRUE(StepUntil([this] { return Scene() == "roomScene" && Room() && Room()->Players[0]->Player; }));
-    EXPECT_TRUE(DataCtr::Instance().QuickMatch);
-    ASSERT_TRUE(StepUntil([] { return RoomDataContent::GetInRoomPlayerCount() == 4; }, 80 * 60));
-    ASSERT_TRUE(StepUntil([this] { return Shown("Canvas/Buttons/StartGameButton"); }, 30 * 60));
-    Click("Canvas/Buttons/StartGameButton");
-    ASSERT_TRUE(StepUntil([this] { return Scene() == "GameScene"; }, 600));
-    // The host's table asked the room to deal; the dealt match reaches every seat and the own table.
-    ASSERT_TRUE(StepUntil([this] { return mServer.Rooms().HasRunningSeat(ALICE); }, 600));
+    MenuToDealtTable();
+    StepFrames(120);
     auto* table = mRuntime->FindComponent<InGameSceneManager>();
     ASSERT_NE(table, nullptr);
-    StepFrames(120);
-    // The player leaves the match: the table, the bots and the engines go, back to the menu.
     table->OnPlayerChoosesToQuit();
     ASSERT_TRUE(StepUntil([this] { return Scene() == "mainScene"; }, 1200)) << Scene();
-    if (Automata* bots = Automata::Instance())
-        bots->CleanUpAIPlayers();
-    ASSERT_TRUE(StepUntil(
-        [this] {
-            return mRuntime->FindByName("AIPlayer_0") == nullptr &&
-                   mRuntime->FindByName("AIPlayer_2") == nullptr;
-        },
-        600));
-    EXPECT_TRUE(StepUntil(
-        [&] { return GameplayEngine::InstanceManager::InstanceCount(Registry::GAMEPLAY) == instancesBefore; },
-        600));
-    std::size_t threadsAfter = 0;
-    EXPECT_TRUE(StepUntil(
-        [&] {
-            threadsAfter = PalaceTest::ProcessThreadCount();
-            return threadsAfter <= threadsBefore;
-        },
-        600))
-        << threadsAfter << " threads, " << threadsBefore << " before";
+    EverythingWent();
+}
+
+// The whole road: the match played to its result, back to the room and out to the menu. Disabled until
+// the engine sends a click ahead of what its digest causes: today a bot's copy of the player's turn can
+// receive the dealt card before the player's choice to draw, drop it, and wait for it for ever.
+TEST_F(RoomRoadConcurrency, DISABLED_AWholeMatchToTheResultBackToTheRoomAndOut) {
+    MenuToDealtTable();
+    // The scripted pointer plays the own seat to the result through the real hit test.
+    ASSERT_TRUE(StepUntil([this] { return mRuntime->FindComponent<TablePointerPlayer>() != nullptr; }, 600));
+    auto* pointer = mRuntime->FindComponent<TablePointerPlayer>();
+    const bool finished = StepUntil([pointer] { return pointer->ResultShown(); }, 60 * 60 * 8);
+    if (!finished) {
+        std::string last;
+        const auto& pressed = pointer->PressedPaths();
+        for (std::size_t i = pressed.size() > 12 ? pressed.size() - 12 : 0; i < pressed.size(); ++i)
+            last += "\n  " + pressed[i];
+        std::string open;
+        for (const std::string& name : pointer->OpenDialogs())
+            open += " " + name;
+        std::string controls;
+        for (const char* path : {"UI Root (2D)/Camera/Buttons/ChooseDrawOrTradeButton/No",
+                                 "UI Root (2D)/Camera/Buttons/PresentCardButton/PresentCardButton_btn",
+                                 "UI Root (2D)/Camera/Buttons/TurnEndButton/TurnEndButton_btn"}) {
+            Platform::SceneObject* object = mRuntime->Find(path);
+            auto* button = object ? object->GetComponent<Platform::UI::UIButton>() : nullptr;
+            controls += std::string("\n  ") + path +
+                        (object == nullptr             ? " missing"
+                         : object->ActiveInHierarchy() ? " shown"
+                                                       : " hidden") +
+                        (button && button->IsEnabled() ? " enabled" : " disabled");
+        }
+        FAIL() << controls << "\nno result after " << pointer->Presses() << " presses; open:" << open
+               << "; last presses:" << last;
+    }
+    StepFrames(30);
+    Click("UI Root (2D)/Camera/ClassicGameResultDialog/ResultWindow/BackToRoom");
+    // Back in the room: it asks for the room again (a resync), and the room keeps its four seats with
+    // the player as its host.
+    ASSERT_TRUE(
+        StepUntil([this] { return Scene() == "roomScene" && Room() && Room()->Players[0]->Player; }, 1200))
+        << Scene();
+    EXPECT_TRUE(
+        StepUntil([this] { return Sent(ALICE, static_cast<int>(SocketAction::regaininfo)) >= 1; }, 600));
+    EXPECT_TRUE(StepUntil([] { return RoomDataContent::GetInRoomPlayerCount() == 4; }, 600));
+    const auto& room = DataCtr::Instance().RoomData;
+    EXPECT_EQ(room.PlayerState.at(room.GetMyPosition()), RoomDataContent::HOST);
+    // The player leaves the room: the bots and the engines go, back to the menu.
+    Click("Canvas/LeaveButton");
+    ASSERT_TRUE(StepUntil([this] { return Scene() == "mainScene"; }, 1200)) << Scene();
+    EverythingWent();
 }
 
 } // namespace

@@ -44,7 +44,7 @@ int64_t Now() {
         .count();
 }
 
-struct BuilderCase {
+struct SocketBuilderCase {
     const char* name;
     std::function<std::string()> build;
     int clientActionID;
@@ -56,7 +56,7 @@ struct BuilderCase {
 };
 
 TEST_F(SocketProtocolTest, EachBuilderWritesItsEnvelope) {
-    const std::vector<BuilderCase> cases{
+    const std::vector<SocketBuilderCase> cases{
         {"room message as the signed-in user",
          [] {
              return QVSocketMessageGenerator::GenerateActionMessage(

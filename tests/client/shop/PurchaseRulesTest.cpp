@@ -7,9 +7,8 @@ namespace {
 using namespace PalaceClient;
 using namespace PalaceClient::PurchaseRules;
 
-Remote::ItemConversion Conversion(int32_t id, std::vector<std::pair<int32_t, int32_t>> inputs,
-                                  int32_t output) {
-    Remote::ItemConversion conversion;
+ItemConversion Conversion(int32_t id, std::vector<std::pair<int32_t, int32_t>> inputs, int32_t output) {
+    ItemConversion conversion;
     conversion.conversionID = id;
     for (const auto& [item, quantity] : inputs)
         conversion.inputItems.push_back({{"item_id", item}, {"quantity", quantity}});
@@ -18,7 +17,7 @@ Remote::ItemConversion Conversion(int32_t id, std::vector<std::pair<int32_t, int
 }
 
 TEST(PurchaseButtons, PointsGoldThenConversionsStackUpward) {
-    Remote::Item plain;
+    Item plain;
     plain.price = {{"point", 50}};
     const auto one = ButtonsFor(plain);
     ASSERT_EQ(one.size(), 1u);
@@ -27,7 +26,7 @@ TEST(PurchaseButtons, PointsGoldThenConversionsStackUpward) {
     EXPECT_EQ(one[0].mPrice, std::optional<int64_t>(50));
     EXPECT_EQ(one[0].mDescriptionKey, "BUY_WITH_GOLD");
 
-    Remote::Item full;
+    Item full;
     full.price = {{"gold", 5}, {"point", 50}};
     full.conversions = {Conversion(31, {{7, 10}}, 3), Conversion(32, {{7, 10}, {8, 2}}, 1)};
     const auto four = ButtonsFor(full);
@@ -76,9 +75,9 @@ TEST(PurchaseAmount, StaysWithinItsBounds) {
 }
 
 TEST(ShopGrid, ActiveItemsSortedFiveARowAndNoDragUpToTen) {
-    std::vector<Remote::Item> items;
+    std::vector<Item> items;
     for (int32_t id : {14, 3, 9, 21}) {
-        Remote::Item item;
+        Item item;
         item.itemID = id;
         item.active = id != 9;
         items.push_back(item);

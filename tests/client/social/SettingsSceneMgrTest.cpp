@@ -254,3 +254,32 @@ TEST_F(SettingsSceneTest, TheIconPickerLaysOutEighteenIconsAndPostsTheChoice) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsSceneTest, RestoringTheChatIconReadsTheIconAgainAndAFailureSaysWhy) {
+    AliceToSettings();
+    mStored->SetInt("LastLogin", 2);
+    DataCtr::Instance().UserData.UserIcon = "3";
+    EnterSettings();
+    ASSERT_TRUE(Shown("Canvas/UserInputDialog/RestoreIconButton"));
+
+    mServer.Control().ClearRequests();
+    Click("Canvas/UserInputDialog/RestoreIconButton");
+    ASSERT_TRUE(StepUntil([this] { return !mServer.Control().RequestsNamed("getuserstaticinfo").empty(); }));
+    ASSERT_TRUE(StepUntil([this] { return !Settings()->LoadingVisible(); }));
+    EXPECT_EQ(Settings()->MessageText(), WordParser::Instance().getErrorMessage("HAS_RESTORED_ICON"));
+    EXPECT_EQ(mServer.Control().RequestsNamed("restorewechaticon").size(), 1u);
+
+    // A refusal shows the server's word and reads nothing.
+    Settings()->CloseErrorMessageDialog();
+    Fault("restorewechaticon", Palace::DevServer::RestFault::Kind::FAIL, "ERROR_INVALID_PARAMETER");
+    mServer.Control().ClearRequests();
+    Click("Canvas/UserInputDialog/RestoreIconButton");
+    ASSERT_TRUE(StepUntil([this] { return Settings()->MessageShown() && !Settings()->LoadingVisible(); }));
+    EXPECT_EQ(Settings()->MessageText(), WordParser::Instance().getErrorMessage("ERROR_INVALID_PARAMETER"));
+    StepFrames(10);
+    EXPECT_TRUE(mServer.Control().RequestsNamed("getuserstaticinfo").empty());
+}
+
+} // namespace

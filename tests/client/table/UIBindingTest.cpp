@@ -1,9 +1,18 @@
 #include "client/table/UIBinding.h"
 
+#include <thread>
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 #include "client/foundation/DataCtr.h"
 #include "client/table/ClassicTableScene.h"
+#include "engine/foundation/EngineStateLock.h"
+#include "engine/foundation/IntProperty.h"
+#include "engine/match/GameplayInstance.h"
+#include "engine/match/InstanceManager.h"
+#include "engine/match/MatchFolder.h"
+#include "engine/match/StreamUpdate.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UISystem.h"
 #include "tests/client/ClientTestSupport.h"
@@ -33,13 +42,44 @@ TEST(SeatViewsTest, MapsTwoThreeAndFourPlayersToTheSeatViews) {
               (Map{{"100", "Player_1"}, {"200", "Player_3"}, {"300", "Player_2"}, {"400", "Player_4"}}));
 }
 
-// A view that counts its redraws.
+namespace Engine = GameplayEngine;
+
+// A view only reads the engine: what the binding hands it, and what it looks up, is read-only, so a view
+// that tried to change a component would not compile.
+static_assert(std::is_same_v<decltype(&PalaceClient::GameObjectComponentBase::ApplyChanges),
+                             void (PalaceClient::GameObjectComponentBase::*)(const Engine::ComponentBase&)>);
+static_assert(
+    std::is_same_v<decltype(std::declval<PalaceClient::UIDictionary&>().UIGetComponentByPropertyId("")),
+                   const Engine::ComponentBase*>);
+static_assert(
+    std::is_same_v<decltype(PalaceClient::GameObjectComponentBase::UISceneGetComponentByPropertyId("")),
+                   const Engine::ComponentBase*>);
+
+// A view that counts its redraws and notes what it was handed and whether another thread (the engine's)
+// could have taken the engine-state lock while it read.
 class CountingView : public PalaceClient::GameObjectComponentBase {
 public:
     int mRedraws = 0;
-    void ApplyChanges(const std::string& id) override {
-        propertyID = id;
+    const Engine::ComponentBase* mReceived = nullptr;
+    int mValueSeen = -1;
+    bool mLockedWhileReading = false;
+    Engine::IGameplayInstance* mInstance = nullptr;
+
+    void ApplyChanges(const Engine::ComponentBase& component) override {
+        GameObjectComponentBase::ApplyChanges(component);
         ++mRedraws;
+        mReceived = &component;
+        if (auto* value = dynamic_cast<const Engine::IntProperty*>(&component))
+            mValueSeen = value->GetValue();
+        if (mInstance != nullptr) {
+            bool other = false;
+            std::thread engine([&] {
+                Engine::EngineStateGuard guard(mInstance, std::defer_lock);
+                other = guard.TryLock();
+            });
+            engine.join();
+            mLockedWhileReading = !other;
+        }
     }
 };
 
@@ -60,20 +100,15 @@ TEST_F(BindingTest, ManualRegistrationAddsReplacesAndIgnoresTheSameView) {
     PalaceClient::UIDictionary* binding = PalaceClient::UIDictionary::Instance();
     ASSERT_NE(binding, nullptr);
     Platform::SceneObject* first = mRuntime->CreateObject("First");
-    auto* firstView = first->AddComponent<CountingView>();
+    first->AddComponent<CountingView>();
     Platform::SceneObject* second = mRuntime->CreateObject("Second");
-    auto* secondView = second->AddComponent<CountingView>();
+    second->AddComponent<CountingView>();
 
     binding->OnUIComponentRegisterManually(first, "100_HP");
     binding->OnUIComponentRegisterManually(first, "100_HP");
     EXPECT_EQ(binding->GetGameObjectByPropertyId("100_HP"), first);
     binding->OnUIComponentRegisterManually(second, "100_HP");
     EXPECT_EQ(binding->GetGameObjectByPropertyId("100_HP"), second);
-
-    binding->ApplyChangesToUIComponent("100_HP");
-    binding->ApplyChangesToUIComponent("NoView");
-    EXPECT_EQ(firstView->mRedraws, 0);
-    EXPECT_EQ(secondView->mRedraws, 1);
 
     binding->RemoveGameObjectByPropertyId("100_HP");
     EXPECT_EQ(binding->GetGameObjectByPropertyId("100_HP"), nullptr);
@@ -88,6 +123,59 @@ TEST_F(BindingTest, ADestroyedViewIsNotRedrawn) {
     mRuntime->Step(1.0 / 60);
     binding->ApplyChangesToUIComponent("Card_1"); // must not touch the freed view
     EXPECT_EQ(binding->GetGameObjectByPropertyId("Card_1"), nullptr);
+}
+
+// The render pass hands each changed component itself, read-only, to the view bound to its ID while the
+// pass holds the engine-state lock; a redraw asked for by ID outside the pass takes the lock too.
+TEST_F(BindingTest, ViewsReadTheirComponentInsideTheLockedPass) {
+    Engine::MatchFolder::LoadDataFolder(PALACE_DATA_DIR);
+    auto instance = Engine::InstanceManager::Create<Engine::HumanGameplayInstance>(
+        Engine::InstanceManager::Registry::GAMEPLAY, "100", Engine::InstanceSettings());
+    {
+        auto* binding =
+            dynamic_cast<PalaceClient::ClassicUIDictionary*>(PalaceClient::UIDictionary::Instance());
+        ASSERT_NE(binding, nullptr);
+        binding->SetMainGameplayInstance(instance);
+        Engine::IntProperty hp("100_HP", instance.get(), 7);
+        Engine::IntProperty unbound("200_HP", instance.get(), 3);
+        // The view registered last under an ID is the one drawn.
+        Platform::SceneObject* replaced = mRuntime->CreateObject("Replaced");
+        auto* replacedView = replaced->AddComponent<CountingView>();
+        binding->OnUIComponentRegisterManually(replaced, "100_HP");
+        Platform::SceneObject* object = mRuntime->CreateObject("HP");
+        auto* view = object->AddComponent<CountingView>();
+        view->mInstance = instance.get();
+        binding->OnUIComponentRegisterManually(object, "100_HP");
+
+        Engine::StreamUpdateNimboUI pass(*binding);
+        // Before the views are registered the pass draws nothing, and the change is not kept for later.
+        pass.RenderUpdate(instance.get());
+        EXPECT_EQ(view->mRedraws, 0);
+        binding->isInit = true;
+        pass.RenderUpdate(instance.get());
+        EXPECT_EQ(view->mRedraws, 0);
+
+        hp.StoreValue(9);
+        unbound.StoreValue(4);
+        pass.RenderUpdate(instance.get());
+        EXPECT_EQ(view->mRedraws, 1);
+        EXPECT_EQ(replacedView->mRedraws, 0);
+        EXPECT_EQ(view->mReceived, &hp);
+        EXPECT_EQ(view->propertyID, "100_HP");
+        EXPECT_EQ(view->mValueSeen, 9);
+        EXPECT_TRUE(view->mLockedWhileReading);
+
+        view->mLockedWhileReading = false;
+        binding->ApplyChangesToUIComponent("100_HP");
+        EXPECT_EQ(view->mRedraws, 2);
+        EXPECT_TRUE(view->mLockedWhileReading);
+        // A key whose component is gone draws nothing.
+        binding->OnUIComponentRegisterManually(object, "300_HP");
+        binding->ApplyChangesToUIComponent("300_HP");
+        EXPECT_EQ(view->mRedraws, 2);
+        binding->SetMainGameplayInstance(nullptr);
+    }
+    Engine::InstanceManager::DeleteGPInstance("100");
 }
 
 TEST_F(BindingTest, GuideModeBindsTheOwnersControlsUnderTheHumanID) {

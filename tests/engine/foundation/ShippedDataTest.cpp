@@ -432,7 +432,7 @@ constexpr ShippedSetting SHIPPED_SETTINGS[] = {
     {"DEBUG_GOOGLE_LOGIN_TEST", SettingKind::Int, "0"},
     {"DEBUG_PLATFORM_LOGIN_TEST", SettingKind::Int, "0"},
     {"FEEDBACK_UPLOAD_COOLDOWN_SEC", SettingKind::Int, "1000"},
-    {"IS_AI_CHAT_ENABLED", SettingKind::Int, "0"},
+    {"IS_AI_CHAT_ENABLED", SettingKind::Int, "1"},
     {"LAST_STORY_LEVEL", SettingKind::Int, "9"},
 };
 

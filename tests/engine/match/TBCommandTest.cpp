@@ -184,6 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
         CheckedCase{"UnknownOperation",
                     "{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnNothing\", \"TargetID\": \"All\"}}\n",
                     false, ":1: the Call record names the unknown operation OnNothing"},
+        CheckedCase{"SupportMarkNotABool",
+                    "{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnTurnEndClicked\", \"TargetID\": "
+                    "\"100_TurnEndButton\", \"ComputerSupport\": \"yes\"}}\n",
+                    true, ":1: the Call record's \"ComputerSupport\" must be true or false, got \"yes\""},
+        CheckedCase{"GeneratorStateNotFourWords",
+                    "{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnTurnEndClicked\", \"TargetID\": "
+                    "\"100_TurnEndButton\", \"ComputerSupport\": true, \"RandState\": [1, 2, -3, 4]}}\n",
+                    true,
+                    ":1: the Call record's \"RandState\" must be four whole numbers from 0 to 4294967295"},
         CheckedCase{"TargetNotText",
                     "{\"Type\": \"Call\", \"Content\": {\"Call\": \"OnCardSelected\", \"TargetID\": 7}}\n",
                     false, ":1: the Call record needs a text \"TargetID\""},

@@ -1,5 +1,6 @@
 #include "engine/match/UICommands.h"
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -13,7 +14,10 @@
 #include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
+#include "engine/foundation/QVMath.h"
 #include "engine/match/InstanceManager.h"
+#include "engine/match/TBCommand.h"
+#include "engine/turns/AISupportThread.h"
 #include "engine/turns/ConnectionStatus.h"
 #include "engine/turns/controls/GameSpeedButton.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
@@ -111,6 +115,60 @@ TEST_F(UICommandsTest, OnlyThePlayersOwnCommandsAreRecorded) {
     EXPECT_EQ(records[2].dump(), R"({"Call":"OnServerQueueFlush","TargetID":"All","Args":[]})");
 }
 
+// The owner's computer support decides moves a replay could not decide again the same way, so its commands
+// are recorded, marked as the computer's; a command the engine makes on any other thread stays out.
+TEST_F(UICommandsTest, TheOwnersComputerSupportDecisionsAreRecordedAndMarked) {
+    SetUpConnectedMatch();
+    const QVArgList status{static_cast<int>(ConnectionStatus::Disconnected)};
+    {
+        AISupportThread support("1001_TestPhase", Instance(), [this, &status] {
+            mCommands->OnPlayerConnectionChange("1002", false, &status);
+        });
+        ASSERT_TRUE(support.WaitForFinish(std::chrono::milliseconds(20000)));
+    }
+    mCommands->OnPlayerConnectionChange("1003", false, &status);
+    const std::vector<ordered_json> records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_TRUE(Instance()->GetMath()->HasRand());
+    const ordered_json state = Instance()->GetMath()->GetRandSeedsJson();
+    EXPECT_EQ(records[0].dump(),
+              R"({"Call":"OnPlayerConnectionChange","TargetID":"1002","Args":[2],"ComputerSupport":true,)"
+              R"("RandState":)" +
+                  state.dump() + "}")
+        << "with the generator's state, as support draws from it";
+    EXPECT_EQ(SeatOf("1002")->GetConnectionStatus(), ConnectionStatus::Disconnected);
+}
+
+// A replay runs no support, so the draws its support made from the match generator are not drawn again:
+// the recorded state puts the generator where the recording's was, and later draws agree.
+TEST_F(UICommandsTest, AReplayedSupportDecisionPutsTheGeneratorWhereTheRecordingsWas) {
+    SetUpConnectedMatch();
+    QVMath* generator = Instance()->GetMath();
+    ASSERT_TRUE(generator->HasRand());
+    generator->RandNext(0, 100);
+    const ordered_json recorded = generator->GetRandSeedsJson();
+    const int32_t nextInRecording = generator->RandNext(0, 1000000);
+    generator->RandNext(0, 100);
+    generator->RandNext(0, 100);
+    const QVArgList status{static_cast<int>(ConnectionStatus::Disconnected)};
+    const ordered_json content =
+        UICommands::BuildCommandRecord("OnPlayerConnectionChange", "1002", &status, true);
+    ordered_json withState = content;
+    withState[UICommands::RAND_STATE_KEY] = recorded;
+    CallCommand command(withState, 0);
+    command.SetGameplayInstance(Instance());
+    command.Parse();
+    const ConnectionStatus before = SeatOf("1002")->GetConnectionStatus();
+    command.Digest();
+    EXPECT_EQ(SeatOf("1002")->GetConnectionStatus(), before)
+        << "a replay that runs support of its own passes the recorded decision over";
+
+    mCommands->SetOwnerMovesFromRecording(true);
+    command.Digest();
+    EXPECT_EQ(generator->RandNext(0, 1000000), nextInRecording);
+    EXPECT_EQ(SeatOf("1002")->GetConnectionStatus(), ConnectionStatus::Disconnected);
+}
+
 TEST_F(UICommandsTest, TheRecordKeepsTextsBoolsAndIntegersInOrder) {
     const QVArgList args{"Card_3", false, 42, 1.5};
     EXPECT_EQ(UICommands::BuildCommandRecord("OnCardMovedToPile", "Pile", &args).dump(),
@@ -148,6 +206,41 @@ TEST_F(UICommandsTest, TheButtonThrottlesClicksTheStreamDoesNot) {
     mCommands->OnGameSpeedClicked(speed->GetPropertyID(), true);
     EXPECT_NE(speed->GetGameSpeed(), afterFirst);
     EXPECT_EQ(Records().size(), 3u) << "every accepted or throttled click of the player is recorded";
+}
+
+// A replay plays a recorded support decision as the computer's move it was: two presents of a combo may
+// come within the throttle's ticks, and the recording's match did not drop the second. A person's recorded
+// click is throttled as it was when played.
+TEST_F(UICommandsTest, AReplayedSupportDecisionPassesTheClickThrottleAPersonsClickDoesNot) {
+    SetUpConnectedMatch();
+    mCommands->SetOwnerMovesFromRecording(true);
+    auto* speed = KeyDictHandler::Create<GameSpeedButton>("GameSpeedButton_Test", Instance());
+    speed->SetShow(true);
+    mHeadless->StepFrame();
+    for (const bool support : {true, false}) {
+        SCOPED_TRACE(support ? "a support decision" : "a person's click");
+        for (int i = 0; i < 11; ++i) {
+            mHeadless->StepFrame();
+        }
+        ordered_json content = {{"Call", "OnGameSpeedClicked"}, {"TargetID", speed->GetPropertyID()}};
+        if (support) {
+            content[UICommands::COMPUTER_SUPPORT_KEY] = true;
+        }
+        std::vector<int> speeds{speed->GetGameSpeed()};
+        for (int click = 0; click < 2; ++click) {
+            CallCommand command(content, click);
+            command.SetGameplayInstance(Instance());
+            command.Parse();
+            command.Digest();
+            speeds.push_back(speed->GetGameSpeed());
+        }
+        EXPECT_NE(speeds[1], speeds[0]);
+        if (support) {
+            EXPECT_NE(speeds[2], speeds[1]) << "the second decision counts";
+        } else {
+            EXPECT_EQ(speeds[2], speeds[1]) << "the second click within 10 ticks is throttled";
+        }
+    }
 }
 
 // A command aimed at nothing, or at a component of another class, is reported (the error flag and a line

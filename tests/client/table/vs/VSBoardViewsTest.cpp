@@ -36,7 +36,7 @@ protected:
         mLocation = BuildLocationView(*mRuntime, parent);
         mLocation->Object().SetLocalPosition({0, 100, 0});
         mTable->mLocations["Scene_1"] = Location("Scene_1");
-        mLocation->ApplyChanges("Scene_1");
+        mLocation->ApplyChangesById("Scene_1");
 
         Platform::SceneObject* hand = mRuntime->CreateObject("Hand");
         mHand = hand->AddComponent<VSScenePlayerCardPanelController>();
@@ -44,7 +44,7 @@ protected:
         mHand->mIsCardFolded = false;
         mTable->mCards["Card_1"] = FakeVSTable::OwnersHandCard("Card_1");
         mTable->mHands["HandCardPile_100"] = {"HandCardPile_100", true, {"Card_1"}};
-        mHand->ApplyChanges("HandCardPile_100");
+        mHand->ApplyChangesById("HandCardPile_100");
         StepFrames(30);
     }
     void TearDown() override {
@@ -139,7 +139,7 @@ TEST_F(VSBoardViewsTest, RedrawsKeepTheEngineTargetAndDropTheHoverHighlight) {
     VSSceneLocationDisplayController* display = mLocation->Display;
     mLocation->OnLocationHighlighted();
     EXPECT_TRUE(display->mIsHighlighted);
-    mLocation->ApplyChanges("Scene_1");
+    mLocation->ApplyChangesById("Scene_1");
     EXPECT_FALSE(display->mIsHighlighted);
 
     mTable->mLocations["Scene_1"].mTargeted = true;
@@ -147,7 +147,7 @@ TEST_F(VSBoardViewsTest, RedrawsKeepTheEngineTargetAndDropTheHoverHighlight) {
     mTable->mLocations["Scene_1"].mMyCards = {"Card_1"};
     mTable->mCards["Card_1"].mPile = VSCardFacts::Pile::Scene;
     mTable->mCards["Card_1"].mInOwnersHand = false;
-    mLocation->ApplyChanges("Scene_1");
+    mLocation->ApplyChangesById("Scene_1");
     EXPECT_TRUE(display->mIsHighlighted);
     EXPECT_TRUE(display->LocationTargetedButton->Object().ActiveSelf());
     display->OnLocationTargeted();
@@ -166,7 +166,7 @@ TEST_F(VSBoardViewsTest, LocationGridsTakeTheirCardsAndCellWidths) {
         mTable->mLocations["Scene_1"].mMyCards.push_back(facts.mID);
     }
     mTable->mLocations["Scene_1"].mEnemyCards = {};
-    mLocation->ApplyChanges("Scene_1");
+    mLocation->ApplyChangesById("Scene_1");
     EXPECT_EQ(display->LocationMyCardParentObject->ChildCount(), 3u);
     EXPECT_FLOAT_EQ(grid->mCellWidth, 130);
     // A card dropped onto a grid that then holds more than 3 crowds it to 70 until the next redraw.
@@ -174,7 +174,7 @@ TEST_F(VSBoardViewsTest, LocationGridsTakeTheirCardsAndCellWidths) {
     (void)extra;
     VSSceneDragDropCard::AdjustUIGridMargin(display->LocationMyCardParentObject);
     EXPECT_FLOAT_EQ(grid->mCellWidth, 70);
-    mLocation->ApplyChanges("Scene_1");
+    mLocation->ApplyChangesById("Scene_1");
     EXPECT_FLOAT_EQ(grid->mCellWidth, 130);
 }
 
@@ -184,7 +184,7 @@ TEST_F(VSBoardViewsTest, ScoreLabelsShowTheNumbersInTheirColours) {
     facts.mMine = 10;
     facts.mTheirs = 5;
     mTable->mLocations["Scene_1"] = facts;
-    mLocation->ApplyChanges("Scene_1");
+    mLocation->ApplyChangesById("Scene_1");
     VSSceneLocationDisplayController* display = mLocation->Display;
     EXPECT_EQ(display->LocationTotalScore->Text(), "15");
     EXPECT_EQ(display->LocationActivationScore->Text(), "20");
@@ -193,7 +193,7 @@ TEST_F(VSBoardViewsTest, ScoreLabelsShowTheNumbersInTheirColours) {
     // A player who is not in the match reads 0.
     facts.mTheirs.reset();
     mTable->mLocations["Scene_1"] = facts;
-    mLocation->ApplyChanges("Scene_1");
+    mLocation->ApplyChangesById("Scene_1");
     EXPECT_EQ(display->LocationEnemyScore->Text(), "0");
 }
 
@@ -209,7 +209,7 @@ TEST_F(VSBoardViewsTest, ALongPressOpensTheLocationDetailAndItsBackButtonClosesI
     facts.mBaseHP = 22;
     facts.mSkills = {{"Bloom", "Royal cards gain 1 HP."}};
     mTable->mLocations["Scene_1"] = facts;
-    mLocation->ApplyChanges("Scene_1");
+    mLocation->ApplyChangesById("Scene_1");
     StepFrames(2);
     Platform::UI::UITestDriver driver(*mUI);
     const std::string picture = "VSLocationParentObject/vs_location/vs_location_display/LocationBackground";

@@ -63,12 +63,12 @@ TEST_F(VSEffectViewsTest, NewSkillPhasesOfTheOwnerQueueEffectsInPhaseOrder) {
     mTable->mPhases = {Phase(0, "VSTurnStartPhase", ""), Phase(1, "SkillVSBeheadPhase", "Card_1"),
                        Phase(2, "SkillVSSlutPhase", "Card_2")};
     mTable->mPhases[0].mIsCardSkillPhase = false;
-    mManagerView->ApplyChanges("VSGameplayManager");
+    mManagerView->ApplyChangesById("VSGameplayManager");
     EXPECT_EQ(Queued(), (std::vector<std::string>{"Card_1:3", "Card_2:3"}));
     // A redraw with one newer phase queues only that one; a listed phase without a source queues nothing.
     mTable->mPhases.push_back(Phase(3, "SkillVSRectifyPhase", "Card_3"));
     mTable->mPhases.push_back(Phase(4, "SkillVSHealActionPhase", ""));
-    mManagerView->ApplyChanges("VSGameplayManager");
+    mManagerView->ApplyChangesById("VSGameplayManager");
     EXPECT_EQ(Queued(), (std::vector<std::string>{"Card_1:3", "Card_2:3", "Card_3:3"}));
 }
 
@@ -76,29 +76,29 @@ TEST_F(VSEffectViewsTest, ASettlementAndTwoRewardsEachPlayOnce) {
     int settlement = 0, rewardA = 0, rewardB = 0;
     mTable->mSettlement = {&settlement, 12, "Scene_1", nullptr};
     for (int i = 0; i < 3; ++i)
-        mManagerView->ApplyChanges("VSGameplayManager");
+        mManagerView->ApplyChangesById("VSGameplayManager");
     mTable->mReward = {&rewardA, 0, "Scene_1", nullptr};
     for (int i = 0; i < 3; ++i)
-        mManagerView->ApplyChanges("VSGameplayManager");
+        mManagerView->ApplyChangesById("VSGameplayManager");
     mTable->mReward = {&rewardB, 0, "Scene_2", nullptr};
     for (int i = 0; i < 3; ++i)
-        mManagerView->ApplyChanges("VSGameplayManager");
+        mManagerView->ApplyChangesById("VSGameplayManager");
     EXPECT_EQ(Queued(), (std::vector<std::string>{"Scene_1:0", "Scene_1:2", "Scene_2:2"}));
 }
 
 TEST_F(VSEffectViewsTest, ASettlementWithoutRewardIsATie) {
     int settlement = 0;
     mTable->mSettlement = {&settlement, 0, "Scene_1", nullptr};
-    mManagerView->ApplyChanges("VSGameplayManager");
+    mManagerView->ApplyChangesById("VSGameplayManager");
     EXPECT_EQ(Queued(), (std::vector<std::string>{"Scene_1:1"}));
 }
 
 TEST_F(VSEffectViewsTest, HoldSkillsPlayOnTheLastHandledCardOnly) {
     mTable->mHoldSkills["VSProtectSkill"] = {"VSProtectSkill", "", &mSkill};
-    mHoldView->ApplyChanges("VSProtectSkill");
+    mHoldView->ApplyChangesById("VSProtectSkill");
     EXPECT_TRUE(Queued().empty());
     mTable->mHoldSkills["VSProtectSkill"].mLastHandledCard = "Card_7";
-    mHoldView->ApplyChanges("VSProtectSkill");
+    mHoldView->ApplyChangesById("VSProtectSkill");
     EXPECT_EQ(Queued(), (std::vector<std::string>{"Card_7:3"}));
 }
 

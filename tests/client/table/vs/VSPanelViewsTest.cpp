@@ -51,7 +51,7 @@ TEST_F(VSPanelViewsTest, HitPointChangesPlayTheirDifferenceInTheirColour) {
     // The first redraw starts from 0.
     for (const Step& step : {Step{30, "+30", false}, Step{25, "-5", true}, Step{27, "+2", false}}) {
         mTable->mValues["100_HP"] = step.value;
-        hp->ApplyChanges("100_HP");
+        hp->ApplyChangesById("100_HP");
         EXPECT_EQ(hp->mBoomTestScript->mLastPlayed, step.played);
         EXPECT_EQ(hp->mBoomTestScript->Text->mColor == (Platform::Gfx::Color{1, 0, 0, 1}), step.red)
             << step.played;
@@ -59,7 +59,7 @@ TEST_F(VSPanelViewsTest, HitPointChangesPlayTheirDifferenceInTheirColour) {
     }
     // The same value again plays nothing new.
     hp->mBoomTestScript->mLastPlayed.clear();
-    hp->ApplyChanges("100_HP");
+    hp->ApplyChangesById("100_HP");
     EXPECT_EQ(hp->mBoomTestScript->mLastPlayed, "");
 }
 
@@ -84,7 +84,7 @@ TEST_F(VSPanelViewsTest, AnIconAddressShowsTheFetchedPictureInTheIconsPlace) {
     view->UserIconPicture = panel->CreateChild("UserIconPicture");
     auto* texture = view->UserIconPicture->AddComponent<Platform::UI::UITexture>();
     view->UserIconPicture->SetActive(false);
-    view->ApplyChanges("300");
+    view->ApplyChangesById("300");
     StepFrames(3);
 
     EXPECT_TRUE(texture->HasImage());
@@ -97,11 +97,11 @@ TEST_F(VSPanelViewsTest, AnIconAddressShowsTheFetchedPictureInTheIconsPlace) {
 TEST_F(VSPanelViewsTest, NegativeLoyaltyIsOutlined) {
     auto* lp = LabelView<VSSceneLPLabelComponent>("lp");
     mTable->mValues["100_DiffLP"] = -3;
-    lp->ApplyChanges("100_DiffLP");
+    lp->ApplyChangesById("100_DiffLP");
     EXPECT_EQ(lp->ValueLabel->Effect(), Platform::Gfx::TextEffect::Outline);
     EXPECT_EQ(lp->ValueLabel->Text(), "-3");
     mTable->mValues["100_DiffLP"] = 0;
-    lp->ApplyChanges("100_DiffLP");
+    lp->ApplyChangesById("100_DiffLP");
     EXPECT_EQ(lp->ValueLabel->Effect(), Platform::Gfx::TextEffect::None);
 }
 
@@ -116,7 +116,7 @@ TEST_F(VSPanelViewsTest, ButtonsFollowTheEngineButton) {
     };
     for (const Case& c : {Case{true, true}, Case{true, false}, Case{false, false}}) {
         mTable->mButtons["TurnEnd"] = {c.shown, c.disabled};
-        view->ApplyChanges("TurnEnd");
+        view->ApplyChangesById("TurnEnd");
         EXPECT_EQ(object->ActiveSelf(), c.shown);
         EXPECT_EQ(button->IsEnabled(), !c.disabled);
     }

@@ -223,6 +223,7 @@ TEST_F(VSTablePlayTest, ThePointerPlaysTheTwoSeatBattleToTheResult) {
                           : milestone == Milestone::DragOverLocation ? "drag"
                           : milestone == Milestone::Effect           ? "effect"
                           : milestone == Milestone::Stalled          ? "stalled"
+                          : milestone == Milestone::Rob              ? "rob"
                                                                      : "result");
     if (!player->ResultShown()) {
         if (!shots.count(Milestone::Stalled)) {

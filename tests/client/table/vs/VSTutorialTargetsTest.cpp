@@ -30,7 +30,7 @@ protected:
         InstallTableCommands(mTable);
         VSSceneManager::Register(*mRuntime);
         VSSceneManager::Build(*mRuntime, true);
-        Hand()->ApplyChanges("HandCardPile_100");
+        Hand()->ApplyChangesById("HandCardPile_100");
         StepFrames(20);
     }
     void TearDown() override {

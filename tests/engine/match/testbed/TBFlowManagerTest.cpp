@@ -321,12 +321,26 @@ RunToResult(const std::shared_ptr<HumanGameplayInstance>& instance) {
     return results;
 }
 
-class TBFlowManagerMatchConcurrency : public TBFlowManagerTest {};
+// How the computer players and the human's computer support play: the cards' table and the settings.
+struct RecordedMatchCase {
+    const char* mName;
+    PalaceTest::OfflineMatchTables::Kind mTables;
+    const char* mSettings;
+};
+
+void PrintTo(const RecordedMatchCase& value, std::ostream* out) {
+    *out << value.mName;
+}
+
+class TBFlowManagerMatchConcurrency : public TBFlowManagerTest,
+                                      public ::testing::WithParamInterface<RecordedMatchCase> {};
 
 // A test-bed folder of two seats: the human on computer support, one computer player, the local game
-// server. The same match, recorded by the human's instance, is then played back without any server.
-TEST_F(TBFlowManagerMatchConcurrency, ATestBedMatchEndsInTheCommonEndAndItsRecordingReplaysToTheSameResult) {
-    PalaceTest::OfflineMatchTables tables(PalaceTest::OfflineMatchTables::Kind::PLAIN);
+// server. The same match, recorded by the human's instance, is then played back without any server. The
+// human's support weighs combos by roll-outs after a real-time pause, which a second run would decide
+// differently; the recording holds its decisions, and the replay plays those instead of its own.
+TEST_P(TBFlowManagerMatchConcurrency, ATestBedMatchEndsInTheCommonEndAndItsRecordingReplaysToTheSameResult) {
+    PalaceTest::OfflineMatchTables tables(GetParam().mTables);
     // The human's result dialog opens some frames after the result arrives; the run waits for it.
     TBFakeMessageDigest::SetEndPauses(2000, 0);
     const std::string folder = std::string(PALACE_TEST_FIXTURES_DIR) + "/testbed/classic-2";
@@ -335,11 +349,8 @@ TEST_F(TBFlowManagerMatchConcurrency, ATestBedMatchEndsInTheCommonEndAndItsRecor
     QVLogger::CloseReplayLog();
     QVLogger::InitReplay(recording, false);
 
-    // A replay paces the recorded envelopes by engine ticks. With combos on, a computer-supported
-    // present pauses for real time first, which lands on other ticks in a second run; without combos
-    // every computer move waits in game time only, so the replayed seat keeps step with the record.
-    SettingsReader::AddExtraSettings(
-        "REPLAY_SPEED,5000\nAI_COUNT,1\nAI_ID_0,200\nCOMBO_SWITCH,0\nAI_LOOK_AHEAD_COUNT,0\n");
+    SettingsReader::AddExtraSettings(std::string("REPLAY_SPEED,5000\nAI_COUNT,1\nAI_ID_0,200\n") +
+                                     GetParam().mSettings);
     std::shared_ptr<HumanGameplayInstance> played = TBFlowManager::Start(folder, false);
     const auto playedResults = RunToResult(played);
     ASSERT_FALSE(playedResults.empty()) << TBFakeMessageDigest::GetLastFailure();
@@ -349,19 +360,46 @@ TEST_F(TBFlowManagerMatchConcurrency, ATestBedMatchEndsInTheCommonEndAndItsRecor
     EXPECT_EQ(InstanceManager::InstanceCount(InstanceManager::Registry::AS), 0u);
     EXPECT_EQ(playedResults.size(), 2u);
 
-    // The recording holds what the human's instance received and the flushes of what it sent.
+    // The recording holds what the human's instance received, the flushes of what it sent, and every
+    // move its computer support made.
     TBCommandList recorded = TBCommmandParser::ReadCommandList(recording);
     ASSERT_FALSE(recorded.empty());
     EXPECT_EQ(TBFlowManager::GetGameMode(Folder("replay")), TBFlowManager::GameMode::CLASSIC);
+    std::ifstream file(recording);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"Call\":\"OnPresentCardClicked\",\"TargetID\":\"100_PresentCardButton\""),
+              std::string::npos)
+        << "the support's presents are recorded";
 
     // The common end of the first run emptied the extra settings; the replay needs the same ones.
-    SettingsReader::AddExtraSettings("REPLAY_SPEED,5000\nCOMBO_SWITCH,0\nAI_LOOK_AHEAD_COUNT,0\n");
-    std::shared_ptr<HumanGameplayInstance> replayed = TBFlowManager::Start(Folder("replay"), false);
+    SettingsReader::AddExtraSettings(std::string("REPLAY_SPEED,5000\n") + GetParam().mSettings);
+    PalaceTest::LogLines lines;
+    std::shared_ptr<HumanGameplayInstance> replayed = TBFlowManager::Start(Folder("replay"), false, true);
     const auto replayedResults = RunToResult(replayed);
-    TBFakeMessageDigest::WaitForComplete();
+    if (replayedResults.empty()) {
+        // A replay that went its own way may have ended its engine thread, and its runner would then wait
+        // for a tick that never comes: it is stopped instead of waited for.
+        TBFlowManager::End(false);
+    } else {
+        TBFakeMessageDigest::WaitForComplete();
+    }
     EXPECT_EQ(TBFakeMessageDigest::GetLastFailure(), "");
     EXPECT_EQ(replayedResults, playedResults);
+    EXPECT_FALSE(lines.Has({"PhaseAISupport: "})) << "the replay ran computer support of its own";
+    EXPECT_FALSE(lines.Has({"Invalid TypeID!"}));
+    EXPECT_FALSE(lines.Has({"Invalid DiscardACard"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Matches, TBFlowManagerMatchConcurrency,
+                         ::testing::Values(RecordedMatchCase{"PlainCardsNoCombosNoLookAhead",
+                                                             PalaceTest::OfflineMatchTables::Kind::PLAIN,
+                                                             "COMBO_SWITCH,0\nAI_LOOK_AHEAD_COUNT,0\n"},
+                                           RecordedMatchCase{"SkillsCombosAndLookAhead",
+                                                             PalaceTest::OfflineMatchTables::Kind::SHIPPED,
+                                                             "COMBO_SWITCH,1\nAI_LOOK_AHEAD_COUNT,1\n"}),
+                         [](const ::testing::TestParamInfo<RecordedMatchCase>& info) {
+                             return std::string(info.param.mName);
+                         });
 
 // The shipped sample folders, as `palace-testbed --testbed` runs them: the shipped cards with their
 // skills, every seat on computer support, played to the result without an engine error. The look-ahead
