@@ -140,6 +140,9 @@ ChatSentenceViewController* ChatSentenceViewController::Build(SceneObject& root,
         sprite->mPivotY = 1;
         return sprite;
     };
+    // One backing piece behind the three parts, so no seam shows between them at any window size.
+    bubble->mBacking = part("BGFill", BOTTOM_HEIGHT, 2 * BOTTOM_HEIGHT);
+    bubble->mBacking->mDepth = 29;
     part("BGTop", BOTTOM_HEIGHT, BOTTOM_HEIGHT);
     bubble->BGMiddle = part("BGMiddle", 0, 0);
     bubble->BGBottom = part("BGBottom", 0, BOTTOM_HEIGHT);
@@ -179,6 +182,8 @@ void ChatSentenceViewController::DisplaySentence(const std::string& text, bool s
         BGMiddle->SetSize(BGMiddle->mWidth, mMiddleHeight);
         middleWidth = BGMiddle->mWidth;
     }
+    if (mBacking)
+        mBacking->SetSize(mBacking->mWidth, Height());
     if (BGBottom)
         BGBottom->Object().SetLocalPosition(
             {BGMiddle ? BGMiddle->Object().LocalPosition().x : 0, -mMiddleHeight, 1});

@@ -65,6 +65,7 @@ public:
 private:
     bool mLoop = false;
     float mMiddleHeight = 0;
+    Platform::UI::UISprite* mBacking = nullptr;
 };
 
 // Scene 19: chatting with the character of one card. Typed messages and the offered preset questions go

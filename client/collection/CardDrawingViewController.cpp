@@ -227,12 +227,12 @@ void CardDrawingResultManager::BuildBurst(SceneObject& root, bool rare) {
     SceneObject* particles = Place(&root, "Particles", 0, 0);
     Fill(particles, 300, 420, Platform::Gfx::Color{1, 1, 1, 0.9f}, 5);
     auto* swell = particles->AddComponent<TweenScale>();
-    swell->mFrom = {0.9f, 0.9f, 1};
-    swell->mTo = {1.35f, 1.35f, 1};
+    swell->mFrom = {1.0f, 1.0f, 1};
+    swell->mTo = {1.25f, 1.25f, 1};
     swell->mDuration = EFFECT_SECONDS;
     swell->mEase = UIEase::EaseOut;
     auto* fade = particles->AddComponent<TweenAlpha>();
-    fade->mFrom = 0.7f;
+    fade->mFrom = 0.5f;
     fade->mTo = 0;
     fade->mDuration = EFFECT_SECONDS;
     // Sparks fly out in a ring; a rare card gets twice as many and a wider ring.
@@ -557,6 +557,13 @@ void CardDrawingViewController::StartInternal() {
         QVLogger::Error(std::string("The pool file cannot be read: ") + error.what());
         mCardDrawingSetList = {};
     }
+    ShowPools();
+}
+
+void CardDrawingViewController::ShowPools() {
+    if (DrawingSetScrollView)
+        for (SceneObject* child : DrawingSetScrollView->Children())
+            Remove(child);
     if (auto* view = ScrollOf(DrawingSetDragView))
         view->mDragEnabled = mCardDrawingSetList.SetList.size() > 1;
     for (std::size_t i = 0; i < mCardDrawingSetList.SetList.size() && DrawingSetScrollView; ++i) {

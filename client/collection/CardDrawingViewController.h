@@ -146,6 +146,8 @@ public:
     Platform::SceneObject* DrawingSetDragView = nullptr;
     CardDrawingSetList mCardDrawingSetList;
     std::vector<CardDrawingSetInfoContainer*> Panels() const;
+    // Lays out one panel per pool of mCardDrawingSetList (again), dragging only with more than one.
+    void ShowPools();
 
 protected:
     void StartInternal() override;

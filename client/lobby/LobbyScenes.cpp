@@ -27,6 +27,7 @@
 #include "client/shop/ShopSceneManager.h"
 #include "client/social/FriendCtr.h"
 #include "client/social/LeaderBoardCtr.h"
+#include "client/social/MatchHistory.h"
 #include "client/social/SettingsSceneMgr.h"
 #include "client/table/ClassicTableScene.h"
 #include "engine/foundation/SettingsReader.h"
@@ -46,6 +47,7 @@ void LobbyScenes::Register(Platform::Runtime& runtime) {
     SettingsSceneMgr::Register(runtime);
     FriendCtr::Register(runtime);
     LeadBoardCtr::Register(runtime);
+    MatchHistoryMgr::Register(runtime);
     // The package scene, and the shop that the scene shell lays over any scene.
     PackgeSceneManeger::Register(runtime);
     ShopSceneManager::Install(runtime);

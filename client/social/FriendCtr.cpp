@@ -13,6 +13,7 @@
 #include "client/lobby/LobbyUi.h"
 #include "client/lobby/RoomText.h"
 #include "client/social/FriendRequests.h"
+#include "client/social/FriendScreenParts.h"
 #include "engine/foundation/QVLogger.h"
 #include "platform/core/Runtime.h"
 #include "platform/scene/ComponentRegistry.h"
@@ -30,6 +31,7 @@ using GameplayEngine::QVLogger;
 using Json = nlohmann::ordered_json;
 using Platform::SceneObject;
 using namespace LobbyUi;
+using namespace FriendScreenParts;
 using PalaceClient::RoomText::LabelOf;
 using PalaceClient::RoomText::SetActive;
 using PalaceClient::RoomText::SetLabel;
@@ -65,31 +67,6 @@ void ShowIcon(SceneObject* icon, const Json& data) {
                                                FriendRequests::ValueText(data.value("name", Json())));
     LoadCtr::ApplySprite(
         *icon, LoadCtr::Instance()->CreateSpriteFromExternalResources("Texture/UserIcon/" + file, "", false));
-}
-
-// The rows arrive after the list view was reset; once they are there, the first one goes to the top.
-void ResetParentScroll(SceneObject& grid) {
-    SceneObject* parent = grid.Parent();
-    if (auto* view = parent ? parent->GetComponent<Platform::UI::UIScrollView>() : nullptr)
-        view->ResetPosition();
-}
-
-void Spinner(bool shown) {
-    if (LoadWaiting* waiting = LoadWaiting::Instance()) {
-        if (shown)
-            waiting->showWaitLoading();
-        else
-            waiting->hideWaitLoading();
-    }
-}
-
-Platform::UI::UILabel* LeftText(SceneObject* parent, const std::string& name, float x, float y,
-                                const std::string& text, int size, int depth,
-                                Platform::Gfx::Color colour = Palette::Ivory) {
-    auto* label = LobbyUi::Text(parent, name, x, y, text, size, depth, colour);
-    label->mPivotX = 0.0f;
-    label->SetAlignment(Platform::Gfx::TextAlign::Left);
-    return label;
 }
 
 SceneObject* IconBox(SceneObject* parent, float x, float y, float side, int depth) {
@@ -148,11 +125,6 @@ SceneObject* MakeEmptyRow(SceneObject* grid, const std::string& name) {
     SceneObject* row = Node(grid, name, 0, 0);
     Rect(Node(row, "Band", 0, 0), 1180, 130, Platform::Gfx::Color{1, 1, 1, 0.05f}, 12);
     return row;
-}
-
-SceneObject* DetailField(SceneObject* parent, const std::string& caption, const std::string& name, float y) {
-    LeftText(parent, name + "Caption", -300, y, caption, 30, 45, Palette::Muted);
-    return &LeftText(parent, name, -60, y, "", 32, 45)->Object();
 }
 
 } // namespace
@@ -389,22 +361,14 @@ FriendCtr* FriendCtr::Find(Platform::Runtime& runtime) {
 }
 
 void FriendCtr::BuildScene(Platform::Runtime& runtime) {
-    SceneObject* canvas = runtime.CreateObject("Canvas");
-    canvas->AddTag("UI");
-    canvas->AddComponent<Platform::UI::UIPanel>();
     SceneObject* screenObject = runtime.CreateObject("FriendCtr");
     screenObject->AddTag(TAG);
     auto* self = screenObject->AddComponent<FriendCtr>();
-
-    Rect(Node(canvas, "Background", 0, 0), 4000, 2400, Palette::Night, -20);
-    LobbyUi::Text(canvas, "Title", 0, 470, "Friends", 60, 2, Palette::Gold);
-    SceneObject* corner = Node(canvas, "TopLeft", -780, 470);
-    corner->AddComponent<CornerCtr>();
-    Button(
-        corner, "Back", 0, 0, 200, 76, "Back", [self] { self->ReturnToMainScene(); }, 5, Palette::Plum);
-
-    // Tabs on the left.
-    SceneObject* tabs = Node(canvas, "Tabs", -770, 150);
+    const Frame frame =
+        BuildFrame(runtime, "Friends", "FriendDialogue", [self] { self->ReturnToMainScene(); });
+    SceneObject* canvas = frame.mCanvas;
+    SceneObject* tabs = frame.mTabs;
+    frame.mCanvas->FindChild("TopLeft")->AddComponent<CornerCtr>();
     Button(
         tabs, "FriendsTab", 0, 100, 300, 80, "My friends", [self] { self->ShowMyFriendList(); }, 5,
         Palette::Jade);
@@ -416,18 +380,9 @@ void FriendCtr::BuildScene(Platform::Runtime& runtime) {
         Palette::Jade);
 
     // The list panel: a clipped scroll view over the grid of rows.
-    SceneObject* list = Node(canvas, "FriendDialogue", 160, -40);
-    Rect(Node(list, "Edge", 0, 0), 1290, 830, Palette::PanelEdge, 1);
-    Rect(Node(list, "Face", 0, 0), 1280, 820, Palette::Panel, 2);
-    self->FriendDialogue = list;
-    SceneObject* scroll = Node(list, "ScrollView", 0, 0);
-    auto* clip = scroll->AddComponent<Platform::UI::UIPanel>();
-    clip->mDepth = 10;
-    clip->SetClipRegion(0, 0, 1260, 800);
-    auto* view = scroll->AddComponent<Platform::UI::UIScrollView>();
-    view->mMovement = Platform::UI::UIScrollView::Movement::Vertical;
-    self->ScrollView = scroll;
-    self->Grid = Node(scroll, "Grid", 0, 320);
+    self->FriendDialogue = frame.mPanel;
+    self->ScrollView = frame.mScroll;
+    self->Grid = frame.mGrid;
     self->Grid->AddComponent<FriendItemGenerator>();
 
     // The search panel, in the list panel's place.

@@ -11,6 +11,7 @@
 #include "client/lobby/RoomText.h"
 #include "client/social/FriendCtr.h"
 #include "client/social/FriendRequests.h"
+#include "client/social/FriendScreenParts.h"
 #include "client/social/LeaderBoardRules.h"
 #include "engine/foundation/QVLogger.h"
 #include "platform/core/Runtime.h"
@@ -29,6 +30,7 @@ using GameplayEngine::QVLogger;
 using Json = nlohmann::ordered_json;
 using Platform::SceneObject;
 using namespace LobbyUi;
+using namespace FriendScreenParts;
 using PalaceClient::RoomText::SetActive;
 using PalaceClient::RoomText::SetLabel;
 
@@ -43,36 +45,6 @@ constexpr const char* BOARD_ERROR = "Error when getting lead board, please retry
 
 std::string ClientKey() {
     return DataCtr::Instance().ClientKey;
-}
-
-// The rows arrive after the board view was reset; once they are there, the first one goes to the top.
-void ResetParentScroll(SceneObject& grid) {
-    SceneObject* parent = grid.Parent();
-    if (auto* view = parent ? parent->GetComponent<Platform::UI::UIScrollView>() : nullptr)
-        view->ResetPosition();
-}
-
-void Spinner(bool shown) {
-    if (LoadWaiting* waiting = LoadWaiting::Instance()) {
-        if (shown)
-            waiting->showWaitLoading();
-        else
-            waiting->hideWaitLoading();
-    }
-}
-
-Platform::UI::UILabel* LeftText(SceneObject* parent, const std::string& name, float x, float y,
-                                const std::string& text, int size, int depth,
-                                Platform::Gfx::Color colour = Palette::Ivory) {
-    auto* label = LobbyUi::Text(parent, name, x, y, text, size, depth, colour);
-    label->mPivotX = 0.0f;
-    label->SetAlignment(Platform::Gfx::TextAlign::Left);
-    return label;
-}
-
-SceneObject* DetailField(SceneObject* parent, const std::string& caption, const std::string& name, float y) {
-    LeftText(parent, name + "Caption", -300, y, caption, 30, 45, Palette::Muted);
-    return &LeftText(parent, name, -60, y, "", 32, 45)->Object();
 }
 
 } // namespace
@@ -231,37 +203,22 @@ LeadBoardCtr* LeadBoardCtr::Find(Platform::Runtime& runtime) {
 }
 
 void LeadBoardCtr::BuildScene(Platform::Runtime& runtime) {
-    SceneObject* canvas = runtime.CreateObject("Canvas");
-    canvas->AddTag("UI");
-    canvas->AddComponent<Platform::UI::UIPanel>();
     SceneObject* screenObject = runtime.CreateObject("LeadCtr");
     screenObject->AddTag(TAG);
     auto* self = screenObject->AddComponent<LeadBoardCtr>();
-
-    Rect(Node(canvas, "Background", 0, 0), 4000, 2400, Palette::Night, -20);
-    LobbyUi::Text(canvas, "Title", 0, 470, "Leaderboard", 60, 2, Palette::Gold);
-    SceneObject* corner = Node(canvas, "TopLeft", -780, 470);
-    corner->AddComponent<CornerCtr>();
-    Button(
-        corner, "Back", 0, 0, 200, 76, "Back", [self] { self->ReturnToMainScene(); }, 5, Palette::Plum);
-    SceneObject* tabs = Node(canvas, "Tabs", -770, 150);
+    const Frame frame =
+        BuildFrame(runtime, "Leaderboard", "BoardPanel", [self] { self->ReturnToMainScene(); });
+    SceneObject* canvas = frame.mCanvas;
+    SceneObject* tabs = frame.mTabs;
+    frame.mCanvas->FindChild("TopLeft")->AddComponent<CornerCtr>();
     Button(
         tabs, "BoardTab", 0, 50, 300, 80, "Top 100", [self] { self->RegularLeadBoard(); }, 5, Palette::Jade);
     Button(
         tabs, "MyPositionTab", 0, -50, 300, 80, "My position", [self] { self->ShowMyMMRRankPosition(); }, 5,
         Palette::Jade);
 
-    SceneObject* list = Node(canvas, "BoardPanel", 160, -40);
-    Rect(Node(list, "Edge", 0, 0), 1290, 830, Palette::PanelEdge, 1);
-    Rect(Node(list, "Face", 0, 0), 1280, 820, Palette::Panel, 2);
-    SceneObject* scroll = Node(list, "ScrollView", 0, 0);
-    auto* clip = scroll->AddComponent<Platform::UI::UIPanel>();
-    clip->mDepth = 10;
-    clip->SetClipRegion(0, 0, 1260, 800);
-    auto* view = scroll->AddComponent<Platform::UI::UIScrollView>();
-    view->mMovement = Platform::UI::UIScrollView::Movement::Vertical;
-    self->ScrollView = scroll;
-    self->Grid = Node(scroll, "Grid", 0, 320);
+    self->ScrollView = frame.mScroll;
+    self->Grid = frame.mGrid;
     self->Grid->AddComponent<LeadBoardItemGenerator>();
 
     // The popup is a dimmer with a panel of its own, above the board's clipped panel.

@@ -9,6 +9,7 @@
 #include "client/table/EmojiViews.h"
 #include "client/table/InGameSceneManager.h"
 #include "client/table/InstructorViews.h"
+#include "client/table/ReplayTable.h"
 #include "client/table/ResultScreen.h"
 #include "client/table/UIBinding.h"
 #include "platform/core/Runtime.h"
@@ -690,6 +691,8 @@ InGameSceneManager* ClassicTableScene::Build(Platform::Runtime& runtime, bool al
         quitOnError->SetActive(false);
         scene->QuitOnOtherErrorDialog = quitOnError;
     }
+    scene->ReplayShadow =
+        ReplayTable::BuildShade(camera, ReplayTable::CLASSIC_SHADE_DEPTH, ReplayTable::CLASSIC_CAPTION_Y);
     (void)UIDictionary::Instance();
     return scene;
 }

@@ -1,4 +1,5 @@
 #include "client/table/InGameSceneManager.h"
+#include "client/table/ReplayTable.h"
 
 #include <chrono>
 #include <exception>
@@ -134,8 +135,9 @@ void GameplaySceneBase::CleanGameplayData(bool bDisconnectSocket) {
     }
     DataCtr::Instance().isGuideMode = false;
     DataCtr::Instance().isReplayMode = false;
-    // The offline match (computer players and the local server) ends with the table; an online table's
-    // own instance goes with the registry's.
+    // A replay, and the offline match (computer players and the local server), end with the table; an
+    // online table's own instance goes with the registry's.
+    ReplayTable::Stop();
     if (auto host = TableServices::Current().mOfflineHost)
         host->Stop();
     try {
@@ -313,6 +315,8 @@ void InGameSceneManager::OnUpdateInternal() {
 
 void InGameSceneManager::TableTick() {
     ++mTicks;
+    if (!isReplayStarted && DataCtr::Instance().isReplayMode)
+        StartReplay();
     UIDictionary* binding = UIDictionary::Instance();
     if (mMainInstance != nullptr) {
         bool active = false;

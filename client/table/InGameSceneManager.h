@@ -125,6 +125,8 @@ public:
     // is strictly more than twice the frame time).
     bool AdvanceTickTimer(double frameTime);
     void TableTick();
+    // Replay mode's first tick: plays the replay the player chose into the table (client/table/ReplayTable).
+    void StartReplay();
     // Handles one received server message (the table's tick takes at most one per tick).
     void HandleServerMessage(const std::string& text);
 

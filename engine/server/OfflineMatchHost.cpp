@@ -14,6 +14,7 @@
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/IClientServices.h"
 #include "engine/foundation/JsonLimits.h"
+#include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVSettings.h"
@@ -26,6 +27,7 @@
 #include "engine/match/MatchFolder.h"
 #include "engine/match/TBCommand.h"
 #include "engine/match/TBCommmandParser.h"
+#include "engine/match/UICommands.h"
 #include "engine/match/VSGameplayManager.h"
 #include "engine/server/AIServerManager.h"
 #include "engine/server/ASLocalClassicManager.h"
@@ -33,6 +35,7 @@
 #include "engine/turns/PlayerBase.h"
 #include "engine/turns/TurnPhaseBase.h"
 #include "engine/turns/controls/GameResultDialogBase.h"
+#include "engine/turns/controls/GameSpeedButton.h"
 
 namespace GameplayEngine {
 
@@ -350,6 +353,18 @@ void OfflineMatchHost::StartReplay(const std::string& replayFolder) {
     }
     QVLogger::Info("OfflineMatchHost replays " + replayFolder + " as player " + owner);
     CreateInstances({owner}, vsRules);
+    // The recording holds the seat's own moves, its computer support's included: the replay plays them
+    // instead of deciding again.
+    if (UICommands* commands = mHuman->GetUICommands()) {
+        commands->SetOwnerMovesFromRecording(true);
+    }
+    {
+        // The viewer's one control of a replay: its pace.
+        EngineStateGuard guard(mHuman->GetEngineStateLock());
+        if (auto* speed = KeyDictHandler::Create<GameSpeedButton>("GameSpeedButton", mHuman.get())) {
+            speed->Activate(true);
+        }
+    }
     const std::string matchInit = MatchFolder::MatchInitLocationGenerator(replayFolder);
     std::error_code error;
     if (std::filesystem::is_regular_file(matchInit, error)) {

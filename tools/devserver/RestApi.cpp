@@ -16,6 +16,7 @@
 #include "tools/devserver/ChatStandIn.h"
 #include "tools/devserver/CollectionStandIn.h"
 #include "tools/devserver/Database.h"
+#include "tools/devserver/MatchHistoryStandIn.h"
 #include "tools/devserver/ReplayStorage.h"
 #include "tools/devserver/RequestTable.h"
 #include "tools/devserver/RestControl.h"
@@ -882,15 +883,9 @@ void RestApi::Impl::Register() {
         }};
 
     // ---- replays ----
-    mHandlers["getmatchreplay"] = {
-        true, [this](const FormRequest&, const std::string& uid, Json& a) {
-            Json pairs = Json::array();
-            for (const auto& row :
-                 mDb.Query("SELECT mid, file_path FROM replays WHERE uid = ? ORDER BY rowid", {uid})) {
-                pairs.push_back({{"MID", Column(row[0])}, {"filePath", Column(row[1])}});
-            }
-            a["replayPairs"] = pairs;
-        }};
+    mHandlers["getmatchreplay"] = {true, [this](const FormRequest&, const std::string& uid, Json& a) {
+                                       a["replayPairs"] = MatchHistoryStandIn::ReplayPairs(mDb, uid);
+                                   }};
     mHandlers["addmatchreplay"] = {true, [this](const FormRequest& r, const std::string& uid, Json& a) {
                                        const std::string mid = r.Get("MID");
                                        if (!IsSafeName(mid)) {

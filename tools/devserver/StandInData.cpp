@@ -137,7 +137,8 @@ INSERT INTO friend_requests (requestor, target, message) VALUES (1004, 1001, 'Sh
 INSERT INTO coupons (code, point) VALUES ('PALACE2026', 500);
 INSERT INTO coupons (code, point) VALUES ('CP26-COURT', 300);
 INSERT INTO match_records (record_name, players, scores, winners) VALUES
-  ('seed-match-1001-matchRecord', '["1001","1002"]', '[20,-10]', '["1001"]');
+  ('seed-match-1001-matchRecord', '["1001","1002"]', '[20,-10]', '["1001"]'),
+  ('seed-match-matchRecord', '["1001","1002"]', '[20,-10]', '["1001"]');
 )SQL");
 }
 

@@ -8,6 +8,7 @@
 #include "client/foundation/widgets/CardGroupCardContainerController.h"
 #include "client/table/ClassicViews.h"
 #include "client/table/DialogViews.h"
+#include "client/table/ReplayTable.h"
 #include "client/table/ResultScreen.h"
 #include "client/table/vs/SkillEffectManager.h"
 #include "client/table/vs/VSBoardViews.h"
@@ -388,6 +389,7 @@ void VSSceneManager::StartReplay() {
     if (UIDictionary* binding = UIDictionary::Instance())
         binding->SetMainGameplayInstance(mMainInstance);
     isGameplayInitialized = mMainInstance != nullptr;
+    ReplayTable::EnterReplayMode(*this, {"ExitButton", "GameSpeedButton"}, nullptr);
 }
 
 void VSSceneManager::TableTick() {

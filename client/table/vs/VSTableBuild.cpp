@@ -9,6 +9,7 @@
 #include "client/table/ClassicViews.h"
 #include "client/table/DialogViews.h"
 #include "client/table/InstructorViews.h"
+#include "client/table/ReplayTable.h"
 #include "client/table/ResultScreen.h"
 #include "client/table/vs/VSBoardViews.h"
 #include "client/table/vs/VSDialogViews.h"
@@ -453,6 +454,9 @@ VSSceneManager* VSSceneManager::Build(Platform::Runtime& runtime, bool allowLaun
     SceneObject* holdObject = Node(camera, "VSHoldSkillEffectComp");
     holdObject->AddComponent<VSHoldSkillEffectComponent>()->EffectCamera = effects;
     holder->Set("VSHoldSkillEffectComp", holdObject);
+    scene->ReplayShadow =
+        ReplayTable::BuildShade(camera, ReplayTable::VS_SHADE_DEPTH, ReplayTable::VS_CAPTION_Y);
+    ReplayTable::InstallOnTables();
     return scene;
 }
 

@@ -16,12 +16,15 @@
 #include "engine/foundation/ClassicCardBaseInfo.h"
 #include "engine/foundation/ClassicCardInfoReader.h"
 #include "engine/foundation/SettingsReader.h"
+#include "platform/gfx/RenderDevice.h"
 #include "platform/net/HttpClient.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIInput.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UISprite.h"
+#include "platform/ui/UISystem.h"
+#include "platform/ui/UITestDriver.h"
 #include "platform/ui/UIWidget.h"
 #include "tests/client/ClientTestSupport.h"
 #include "tests/client/collection/CollectionTestSupport.h"
@@ -241,6 +244,26 @@ TEST_F(ChatScene, ABubbleGrowsWithItsTextAndItsBoxCoversIt) {
         EXPECT_FLOAT_EQ(bubble->Height(), middle + 2 * bubble->BGBottom->mHeight);
     }
     EXPECT_GT(many->Height(), one->Height() + 60);
+}
+
+// Typing goes through the real hit test and the field, as a person's would.
+TEST_F(ChatScene, TheFieldTakesTypedTextAndSendSendsIt) {
+    Platform::Gfx::RenderDevice device;
+    Platform::Gfx::RenderDevice::Options options;
+    std::string error;
+    ASSERT_TRUE(device.Open(options, &error)) << error;
+    {
+        Platform::UI::UISystem ui(*mRuntime, &device);
+        Platform::UI::UITestDriver driver(ui);
+        Open();
+        mHeads = 0;
+        ASSERT_TRUE(driver.Type("Canvas/UserInputText", "Hello there"));
+        EXPECT_EQ(Scene()->UserInputText->Value(), "Hello there");
+        ASSERT_TRUE(driver.Click("Canvas/SendButton"));
+        Settle();
+        EXPECT_EQ(Sent("aichat").back().Field("message"), "Hello there");
+    }
+    device.Close();
 }
 
 // The detail's chat button: the feature switch, the way into the chat, and the recharge.

@@ -118,6 +118,19 @@ TEST_F(CardDrawingScene, ThreePoolsSit2340ApartAndDrag) {
     EXPECT_TRUE(Scene()->DrawingSetDragView->GetComponent<Platform::UI::UIScrollView>()->mDragEnabled);
 }
 
+TEST_F(CardDrawingScene, OnePoolShowsWithoutDragging) {
+    CardDrawingSetList one;
+    one.SetList.push_back({"solo", "Texture/missing", "Solo", "Only this pool."});
+    Scene()->mCardDrawingSetList = one;
+    Scene()->ShowPools();
+    StepFrames(2);
+    const auto panels = Scene()->Panels();
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_FLOAT_EQ(panels[0]->Object().LocalPosition().x, 0.0f);
+    EXPECT_EQ(panels[0]->mCardDrawingSetInfo.PoolID, "solo");
+    EXPECT_FALSE(Scene()->DrawingSetDragView->GetComponent<Platform::UI::UIScrollView>()->mDragEnabled);
+}
+
 TEST_F(CardDrawingScene, TenCardsFormTwoRowsRevealedOneByOne) {
     Draw("DrawTenButton");
     const auto gacha = mServer.Control().RequestsNamed("gacha").front();

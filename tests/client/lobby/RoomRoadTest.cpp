@@ -135,10 +135,10 @@ TEST_F(RoomRoadConcurrency, FromTheMenuToATableWithThreeBotsAndBack) {
     EverythingWent();
 }
 
-// The whole road: the match played to its result, back to the room and out to the menu. Disabled until
-// the engine sends a click ahead of what its digest causes: today a bot's copy of the player's turn can
-// receive the dealt card before the player's choice to draw, drop it, and wait for it for ever.
-TEST_F(RoomRoadConcurrency, DISABLED_AWholeMatchToTheResultBackToTheRoomAndOut) {
+// The whole road: the match played to its result, back to the room and out to the menu. The bots play
+// as client instances with wait phases, so the player's clicks must reach them ahead of what the clicks
+// cause (a choice to draw before the dealt card), or a bot's copy of the turn waits for ever.
+TEST_F(RoomRoadConcurrency, AWholeMatchToTheResultBackToTheRoomAndOut) {
     MenuToDealtTable();
     // The scripted pointer plays the own seat to the result through the real hit test.
     ASSERT_TRUE(StepUntil([this] { return mRuntime->FindComponent<TablePointerPlayer>() != nullptr; }, 600));

@@ -19,12 +19,16 @@
 #include "client/table/vs/VSSceneManager.h"
 #include "client/table/vs/VSTablePointerPlayer.h"
 #include "engine/foundation/EngineStateLock.h"
+#include "engine/foundation/KeyDictHandler.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/foundation/UIInstructor.h"
 #include "engine/match/GameplayInstance.h"
+#include "engine/match/GameplayManagerBase.h"
 #include "engine/match/MatchFolder.h"
 #include "engine/match/StoryJsonParser.h"
 #include "engine/server/OfflineMatchHost.h"
+#include "engine/turns/ConnectionStatus.h"
+#include "engine/turns/PlayerBase.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UILabel.h"
@@ -108,6 +112,24 @@ protected:
     bool AwaitsLessonEnd() {
         return !HumanTriggers()->HasActiveActions() && !HumanTriggers()->IsWorkerDead();
     }
+    // The trigger's wait for the lesson's end is registered while it waits (its second response).
+    bool LessonEndAwaited() {
+        GameplayEngine::EngineStateGuard guard(mHost->Match()->GetHuman()->GetEngineStateLock());
+        return mHost->Match()->GetHuman()->GetKeyDictHandler()->GetRegisteredComponent(
+                   "WaitCommandComp1_Story", true) != nullptr;
+    }
+    void SetOwnerConnection(GameplayEngine::ConnectionStatus status) {
+        GameplayEngine::EngineStateGuard guard(mHost->Match()->GetHuman()->GetEngineStateLock());
+        mHost->Match()->GetHuman()->GetGameplayManager()->GetOwner()->SetConnectionStatus(status);
+    }
+    void StartClassicBattle() {
+        DataCtr& data = DataCtr::Instance();
+        data.isGuideMode = true;
+        data.GuideBattleMode = DataCtr::GameMode::CLASSIC;
+        data.GuideBattleScriptFolder = "play/story/ch1-battle";
+        ClassicTableScene::RegisterTemplates(*mRuntime);
+        ClassicTableScene::Build(*mRuntime, true);
+    }
     std::string PartID() {
         GameplayEngine::EngineStateGuard guard(mHost->Match()->GetHuman()->GetEngineStateLock());
         return mHost->Match()->GetHuman()->GetUIInstructor()->GetPartID();
@@ -126,12 +148,7 @@ protected:
 
 // The chapter 1 battle: the present lesson on the first turn, the deck lesson on the second.
 TEST_F(ShippedLessons, TheClassicGuideBattleTeachesTheFirstTwoTurns) {
-    DataCtr& data = DataCtr::Instance();
-    data.isGuideMode = true;
-    data.GuideBattleMode = DataCtr::GameMode::CLASSIC;
-    data.GuideBattleScriptFolder = "play/story/ch1-battle";
-    ClassicTableScene::RegisterTemplates(*mRuntime);
-    ClassicTableScene::Build(*mRuntime, true);
+    StartClassicBattle();
 
     // The folder's first trigger switches the part when the human's first present starts; the table
     // starts that lesson over the table.
@@ -171,8 +188,10 @@ TEST_F(ShippedLessons, TheClassicGuideBattleTeachesTheFirstTwoTurns) {
     EXPECT_TRUE(View()->PlotUI->ActiveSelf());
     EXPECT_EQ(PartID(), "ch1/lesson_present");
     EXPECT_TRUE(AwaitsLessonEnd());
+    EXPECT_TRUE(LessonEndAwaited());
     TapLesson();
     EXPECT_TRUE(StepUntil([this] { return !View()->PlotUI->ActiveSelf(); }));
+    EXPECT_TRUE(StepUntil([this] { return !LessonEndAwaited(); }));
 
     // The deck lesson, while the computer seat plays its turn: the deck opens by the lesson's action, and
     // the line after it takes taps only on the dialog's close control (just outside its box: nothing).
@@ -194,6 +213,25 @@ TEST_F(ShippedLessons, TheClassicGuideBattleTeachesTheFirstTwoTurns) {
     EXPECT_TRUE(StepUntil([this] { return !View()->PlotUI->ActiveSelf(); }));
     EXPECT_FALSE(deck->ActiveInHierarchy());
     EXPECT_TRUE(StepUntil([this] { return HumanTriggers()->QueuedTriggerCount() == 0; }));
+}
+
+// The lesson's end is the player's own command: while the seat is not connected it is dropped, and the
+// battle's script goes on waiting for it.
+TEST_F(ShippedLessons, ALessonEndedWhileTheSeatIsAwayIsNotSent) {
+    StartClassicBattle();
+    ASSERT_TRUE(LessonStarts("ch1/lesson_present"));
+    ASSERT_TRUE(Shows("L1_01"));
+    SetOwnerConnection(GameplayEngine::ConnectionStatus::Disconnected);
+    for (const char* line : {"L1_02", "L1_03", "L1_04"}) {
+        TapLesson();
+        ASSERT_TRUE(Shows(line));
+    }
+    TapLesson();
+    EXPECT_TRUE(StepUntil([this] { return !View()->PlotUI->ActiveSelf(); }));
+    StepFrames(120);
+    EXPECT_TRUE(LessonEndAwaited());
+    EXPECT_EQ(PartID(), "ch1/lesson_present");
+    SetOwnerConnection(GameplayEngine::ConnectionStatus::Connected);
 }
 
 // The chapter 2 battle: the board lesson on the VS table, where every step widens the tap area again and
