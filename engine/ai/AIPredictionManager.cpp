@@ -81,20 +81,12 @@ std::string OutputRoot() {
                                            : QVPaths::GetPersistentDataPath();
 }
 
-// The server's own wait cannot be interrupted, and the deciding thread must end at once when its phase
-// stops it (the phase's instance may be torn down right after): the wait is made in short slices that
-// end on a stop request (ThreadAborted), and only the last step, once the thread has ended or the time
-// is up, is the server's own wait.
+// The server's wait for its thread's end takes the deciding thread's stop token: the deciding thread ends
+// at once when its phase stops it (the phase's instance may be torn down right after), unwinding through
+// ThreadAborted, and otherwise wakes the moment the private server ends.
 bool WaitForServer(AIServerManagerBase& server, int32_t milliseconds) {
-    constexpr auto SLICE = std::chrono::milliseconds(1);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (server.IsThreadRunning() && std::chrono::steady_clock::now() < deadline) {
-        QVThread::InterruptibleSleep(SLICE);
-    }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     // A wait of 0 would wait for ever.
-    return server.WaitForComplete(static_cast<int32_t>(std::max<int64_t>(left.count(), 1)));
+    return server.WaitForComplete(std::max<int32_t>(milliseconds, 1));
 }
 
 // Where each copy's owner seat stands (turn and phase), for the report of a roll-out that did not end.

@@ -9,12 +9,12 @@ namespace GameplayEngine {
 
 void EngineStateLock::lock() {
     if (mMutex.try_lock()) {
-        mAcquisitions.fetch_add(1, std::memory_order_release);
+        Acquired();
         return;
     }
     mWaiters.fetch_add(1, std::memory_order_acq_rel);
     mMutex.lock();
-    mAcquisitions.fetch_add(1, std::memory_order_release);
+    Acquired();
     mWaiters.fetch_sub(1, std::memory_order_acq_rel);
 }
 
@@ -22,8 +22,22 @@ bool EngineStateLock::try_lock() {
     if (!mMutex.try_lock()) {
         return false;
     }
-    mAcquisitions.fetch_add(1, std::memory_order_release);
+    Acquired();
     return true;
+}
+
+void EngineStateLock::Acquired() {
+    mAcquisitions.fetch_add(1, std::memory_order_release);
+    if (mDepth++ == 0) {
+        mOwner.store(std::this_thread::get_id(), std::memory_order_release);
+    }
+}
+
+void EngineStateLock::unlock() {
+    if (--mDepth == 0) {
+        mOwner.store(std::thread::id(), std::memory_order_release);
+    }
+    mMutex.unlock();
 }
 
 bool EngineStateLock::HandOverToWaiters(const std::atomic<bool>& shouldStop, int maxYields) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 namespace GameplayEngine {
 
@@ -25,7 +26,13 @@ public:
     // (HandOverToWaiters) instead of re-taking the lock the moment it lets go.
     void lock();
     bool try_lock();
-    void unlock() { mMutex.unlock(); }
+    void unlock();
+
+    // Whether the calling thread holds the lock now. A teardown that would wait for a thread which may be
+    // waiting for this lock asks first: waiting while holding it could never end.
+    bool HeldByCallingThread() const {
+        return mOwner.load(std::memory_order_acquire) == std::this_thread::get_id();
+    }
 
     // Called by the engine thread right after it let go at a frame's end, holding nothing. The mutex
     // gives no fairness: a thread that unlocks and locks again at once nearly always wins over one that
@@ -41,10 +48,16 @@ public:
     static constexpr int kDefaultHandOverYields = 20000;
 
 private:
+    // Counts the acquisition and notes the holder (the calling thread now holds the mutex).
+    void Acquired();
+
     std::recursive_mutex mMutex;
     std::atomic<int> mWaiters{0};
     // Counts every acquisition, so that the hand-over sees that someone else has had the lock.
     std::atomic<std::uint64_t> mAcquisitions{0};
+    // The holder and how often it took the lock; the depth is only touched by the holder.
+    std::atomic<std::thread::id> mOwner{};
+    int mDepth = 0;
 };
 
 // Holds an instance's engine-state lock from construction to destruction (or to Unlock). An instance

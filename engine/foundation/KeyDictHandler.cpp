@@ -378,7 +378,13 @@ void KeyDictHandler::AddToUpdateLoopComponentDict(const std::string& key, Compon
         return;
     }
     const bool present = updateLoopComponentDict.Contains(key) && mDeferredRemovals.count(key) == 0;
-    if (present || HasDeferredAdd(mDeferredAdds, key)) {
+    if (present) {
+        // Its Update may already have asked to leave in this pass (it finished, then something gave it
+        // new work): the add must outlive that request, or the component would be dropped with its work.
+        mReaddedThisPass.insert(key);
+        return;
+    }
+    if (HasDeferredAdd(mDeferredAdds, key)) {
         return;
     }
     mDeferredAdds.emplace_back(key, component);
@@ -477,11 +483,15 @@ void KeyDictHandler::FinishUpdatePass() {
         updateLoopComponentDict.Add(key, component);
     }
     mDeferredAdds.clear();
-    // Only the object that asked to leave goes; one that took its key during the pass stays.
+    // Only the object that asked to leave goes; one that took its key during the pass stays, and so does
+    // one that was added again during the pass (it runs once more and may then leave).
     for (const auto& [key, component] : mFinishedThisPass) {
-        updateLoopComponentDict.RemoveIfSame(key, component);
+        if (mReaddedThisPass.count(key) == 0) {
+            updateLoopComponentDict.RemoveIfSame(key, component);
+        }
     }
     mFinishedThisPass.clear();
+    mReaddedThisPass.clear();
 }
 
 } // namespace GameplayEngine

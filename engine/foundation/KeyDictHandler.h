@@ -191,6 +191,9 @@ private:
     std::unordered_set<std::string> mDeferredRemovals;
     std::vector<OrderedComponentDict::Entry> mDeferredAdds;
     std::vector<OrderedComponentDict::Entry> mFinishedThisPass;
+    // Keys added again during a pass while still in the set: a component that finished earlier in the
+    // same pass stays for the next one instead of losing the add.
+    std::unordered_set<std::string> mReaddedThisPass;
 
     mutable std::recursive_mutex renderDictLock;
     OrderedComponentDict needRenderUpdateComponentDict;

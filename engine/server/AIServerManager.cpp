@@ -89,12 +89,16 @@ bool AIServerManagerBase::WaitForComplete(int32_t timeoutMs) {
     }
     bool ended = true;
     {
+        // A stop request on the waiting thread ends the wait at once (ThreadAborted); the server thread
+        // is left as it is, for Abort or the destructor to stop and join.
         std::unique_lock<std::mutex> guard(mThreadEndLock);
         if (timeoutMs <= 0) {
-            mThreadEndCondition.wait(guard, [this] { return mThreadEnded; });
+            QVThread::Wait(mThreadEndCondition, guard, [this] { return mThreadEnded; });
         } else {
-            ended = mThreadEndCondition.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                                 [this] { return mThreadEnded; });
+            ended =
+                QVThread::WaitUntil(mThreadEndCondition, guard,
+                                    std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs),
+                                    [this] { return mThreadEnded; });
         }
     }
     if (ended) {

@@ -95,7 +95,8 @@ private:
     std::jthread mLingeringThread;
     std::atomic<int32_t> mThreadManagedID{0};
     std::mutex mThreadEndLock;
-    std::condition_variable mThreadEndCondition;
+    // Waited on with the waiting thread's stop token (QVThread::Wait), so a stopped waiter never lingers.
+    std::condition_variable_any mThreadEndCondition;
     bool mThreadEnded = false;
 };
 

@@ -60,6 +60,12 @@ struct AISupportThread::State {
                                            [this] { return mFinished.load(); });
     }
 
+    // Waits until the body has ended; only after a stop request, which ends every wait the body can be in.
+    void WaitUntilFinished() {
+        std::unique_lock<std::mutex> guard(mFinishLock);
+        mFinishCondition.wait(guard, [this] { return mFinished.load(); });
+    }
+
     IGameplayInstance* const mInstance;
     const std::string mName;
     // Held by every step with an outside effect and by Cancel.
@@ -116,14 +122,21 @@ void HandOver(std::jthread thread, std::shared_ptr<AISupportThread::State> state
 }
 
 // While an instance is torn down its engine thread has stopped, so nothing holds its engine-state mutex
-// and a stopped support thread can be waited for. An instance without a match manager has no engine
-// thread at all.
+// for long and a stopped support thread can be waited for. An instance without a match manager has no
+// engine thread at all.
 bool IsTearingDown(IGameplayInstance* instance) {
     if (instance == nullptr) {
         return true;
     }
     GameplayManagerBase* manager = instance->GetGameplayManager();
     return manager == nullptr || manager->IsShutDown();
+}
+
+// Whether the calling thread holds the instance's engine-state mutex: a run stopped now may be waiting
+// for it, so the caller must not wait for the run.
+bool CallerHoldsEngineState(IGameplayInstance* instance) {
+    EngineStateLock* lock = instance != nullptr ? instance->GetEngineStateLock() : nullptr;
+    return lock != nullptr && lock->HeldByCallingThread();
 }
 
 } // namespace
@@ -182,7 +195,7 @@ AISupportThread::~AISupportThread() {
         return;
     }
     Cancel();
-    if (IsTearingDown(mState->mInstance) && mState->WaitForFinish(TEARDOWN_WAIT)) {
+    if (IsTearingDown(mState->mInstance) && !CallerHoldsEngineState(mState->mInstance)) {
         mThread.join();
     } else {
         HandOver(std::move(mThread), mState);
@@ -271,11 +284,15 @@ void AISupportThread::StopThreadsOf(IGameplayInstance* instance) {
     for (const std::shared_ptr<State>& state : running) {
         state->Cancel();
     }
-    for (const std::shared_ptr<State>& state : running) {
-        if (!state->WaitForFinish(TEARDOWN_WAIT)) {
-            QVLogger::ThreadError("A computer-support thread did not stop within " +
-                                  std::to_string(TEARDOWN_WAIT.count()) + " ms");
+    if (CallerHoldsEngineState(instance)) {
+        if (!running.empty()) {
+            QVLogger::ThreadError("Computer-support threads were stopped by a thread that holds the "
+                                  "instance's engine-state lock; they end on their own and are joined later");
         }
+        return;
+    }
+    for (const std::shared_ptr<State>& state : running) {
+        state->WaitUntilFinished();
     }
     SweepStoppedThreads();
 }

@@ -33,8 +33,6 @@ class AISupportThread {
 public:
     using Body = std::function<void()>;
 
-    // How long the destructor waits for a cancelled run during teardown, and StopThreadsOf for each run.
-    static constexpr std::chrono::milliseconds TEARDOWN_WAIT{5000};
     // How long Cancel waits for a step in progress.
     static constexpr std::chrono::milliseconds STEP_WAIT{50};
 
@@ -43,10 +41,11 @@ public:
     // map as its first step, so that logging and instance look-ups made on it find their instance.
     AISupportThread(const std::string& name, IGameplayInstance* instance, Body body);
     // A thread that has ended is joined here. One that is still running is cancelled first; while the
-    // instance is being torn down it is then waited for (up to TEARDOWN_WAIT, since a run that waits for a
-    // lock the caller holds could never end), otherwise it is handed to the stopped-thread list at once.
-    // Destroying the object on its own thread (its body held the last reference to its owner) also hands
-    // it over.
+    // instance is being torn down it is then joined: every wait it can be in ends on the stop request, so
+    // the join lasts only as long as the run takes to unwind. Otherwise (the engine thread resets a run
+    // while it digests, holding the engine-state lock the run may be waiting for), and whenever the
+    // calling thread holds that lock, it is handed to the stopped-thread list at once. Destroying the
+    // object on its own thread (its body held the last reference to its owner) also hands it over.
     ~AISupportThread();
 
     AISupportThread(const AISupportThread&) = delete;
@@ -92,9 +91,11 @@ public:
     // The name of the calling support thread (owner ID + "_" + phase class); empty on any other thread.
     static std::string CurrentThreadName();
 
-    // Stops every support thread of the instance and waits for each to end. Meant for the instance's
-    // teardown, once the engine thread has stopped and before the components go (with no engine-state
-    // mutex held), so that no run is left waiting for a lock while the seats it plays for are destroyed.
+    // Stops every support thread of the instance and waits for each to end (each ends as soon as it has
+    // unwound from the wait it was in). Meant for the instance's teardown, once the engine thread has
+    // stopped and before the components go (with no engine-state mutex held), so that no run is left
+    // waiting for a lock while the seats it plays for are destroyed. Called while holding the instance's
+    // engine-state mutex, it reports the fault and waits for none: a run may be waiting for that mutex.
     static void StopThreadsOf(IGameplayInstance* instance);
     // Joins the stopped threads that have ended, without waiting for the others.
     static void SweepStoppedThreads();

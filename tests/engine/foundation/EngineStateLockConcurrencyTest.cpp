@@ -105,5 +105,47 @@ TEST(EngineStateLockConcurrency, HandOverEndsWhenTheWaiterCannotGetInAndStopIsAs
     EXPECT_EQ(lock.Waiters(), 0);
 }
 
+// A teardown asks whether it holds the lock before it waits for a thread that may wait for it: the answer
+// follows the calling thread and the nesting of a recursive hold, and is false on every other thread.
+TEST(EngineStateLockConcurrency, OnlyTheHoldingThreadSeesItselfHoldingTheLock) {
+    EngineStateLock lock;
+    EXPECT_FALSE(lock.HeldByCallingThread());
+    auto seenElsewhere = [&lock] {
+        bool held = true;
+        std::thread other([&] { held = lock.HeldByCallingThread(); });
+        other.join();
+        return held;
+    };
+    {
+        EngineStateGuard outer(&lock);
+        {
+            EngineStateGuard inner(&lock);
+            EXPECT_TRUE(lock.HeldByCallingThread());
+        }
+        EXPECT_TRUE(lock.HeldByCallingThread()) << "the outer hold is still there";
+        EXPECT_FALSE(seenElsewhere());
+    }
+    EXPECT_FALSE(lock.HeldByCallingThread());
+    ASSERT_TRUE(lock.try_lock());
+    EXPECT_TRUE(lock.HeldByCallingThread());
+    lock.unlock();
+    // Another thread holding it is not the caller holding it.
+    std::atomic<bool> taken{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        EngineStateGuard guard(&lock);
+        taken.store(true);
+        while (!release.load()) {
+            std::this_thread::yield();
+        }
+    });
+    while (!taken.load()) {
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(lock.HeldByCallingThread());
+    release.store(true);
+    holder.join();
+}
+
 } // namespace
 } // namespace GameplayEngine

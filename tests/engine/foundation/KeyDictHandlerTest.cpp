@@ -262,6 +262,39 @@ TEST_F(KeyDictHandlerTest, ComponentLeavesTheLoopWhenItsUpdateReturnsTrue) {
     EXPECT_TRUE(Registry().IsInUpdateLoopComponentDict("Always"));
 }
 
+// A component that finished in a pass and is given new work later in the same pass (a tip slot that
+// hid itself and is handed the next text by another component's update) stays for the next pass: an
+// engine whose loop then held nothing would otherwise wait for work that was already given.
+TEST_F(KeyDictHandlerTest, AComponentAddedAgainAfterItFinishedInThePassStaysInTheLoop) {
+    RecordingComponent* finisher = Make("Finisher");
+    RecordingComponent* giver = Make("Giver");
+    bool hasWork = false;
+    finisher->mOnUpdate = [&hasWork](RecordingComponent&) {
+        const bool leave = !hasWork;
+        hasWork = false;
+        return leave;
+    };
+    giver->mOnUpdate = [&](RecordingComponent& self) {
+        if (self.mUpdateCount == 1) {
+            hasWork = true;
+            finisher->AddToUpdateLoopComponentDict();
+        }
+        return true;
+    };
+    finisher->AddToUpdateLoopComponentDict();
+    giver->AddToUpdateLoopComponentDict();
+
+    Registry().UpdateLoopComponentDict();
+    EXPECT_TRUE(Registry().IsInUpdateLoopComponentDict("Finisher"));
+    EXPECT_FALSE(Registry().IsInUpdateLoopComponentDict("Giver"));
+    Registry().UpdateLoopComponentDict();
+    EXPECT_EQ(finisher->mUpdateCount, 2) << "the new work was seen";
+    EXPECT_TRUE(Registry().IsInUpdateLoopComponentDict("Finisher")) << "it had work in its second update";
+    Registry().UpdateLoopComponentDict();
+    EXPECT_FALSE(Registry().IsInUpdateLoopComponentDict("Finisher"));
+    EXPECT_EQ(Registry().UpdateLoopComponentCount(), 0u);
+}
+
 TEST_F(KeyDictHandlerTest, RemovingAnAbsentKeyIsSilentWithoutTheSentinel) {
     EXPECT_NO_THROW(Registry().RemoveFromUpdateLoopComponentDict("Nobody", false));
     EXPECT_EQ(QVExceptionText([&] { Registry().RemoveFromUpdateLoopComponentDict("Nobody", true); }),

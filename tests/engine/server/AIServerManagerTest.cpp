@@ -1,11 +1,15 @@
 #include "engine/server/AIServerManager.h"
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/actions/EngineActionAPIs.h"
 #include "engine/foundation/QVException.h"
+#include "engine/foundation/QVThread.h"
 #include "engine/server/ASPlayer.h"
 #include "tests/engine/server/ServerMatchSupport.h"
 
@@ -77,6 +81,36 @@ TEST(AIServerManagerConcurrency, WaitForCompleteAcrossTheLifecycle) {
     EXPECT_TRUE(manager.WaitForComplete(0));
     EXPECT_FALSE(manager.WaitForComplete(0)); // the thread is forgotten
     QVExceptionWorker::RestException();
+}
+
+// A roll-out waits for its private server on the deciding thread; when that thread is stopped (its phase
+// ended) the wait ends at once, unbounded or not, and leaves the running server to its owner's abort.
+TEST(AIServerManagerConcurrency, AStoppedWaiterLeavesTheWaitForTheEndAtOnce) {
+    ServerFixture fixture({"1"}, "AS_waiter");
+    AIServerManager& manager = fixture.Manager();
+    manager.Start();
+    for (int32_t bound : {0, 600000}) {
+        std::atomic<bool> aborted{false};
+        std::atomic<bool> returned{false};
+        std::jthread waiter = QVThread::ThreadSafeCreate(
+            [&] {
+                try {
+                    manager.WaitForComplete(bound);
+                    returned.store(true);
+                } catch (const ThreadAborted&) {
+                    aborted.store(true);
+                    throw;
+                }
+            },
+            "AS_waiter_thread");
+        waiter.request_stop();
+        waiter.join();
+        EXPECT_TRUE(aborted.load()) << bound;
+        EXPECT_FALSE(returned.load()) << bound;
+        EXPECT_TRUE(manager.IsThreadRunning()) << bound;
+    }
+    manager.Abort();
+    EXPECT_FALSE(manager.IsThreadRunning());
 }
 
 TEST(AIServerManagerConcurrency, AbortAfterATimedOutWaitStillStopsAndJoins) {
