@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -175,6 +176,11 @@ struct StandInRoad {
     bool mTrustStandIns;
     bool mAnswered;
 };
+
+// The case's value prints as its road's name in test listings.
+void PrintTo(const StandInRoad& road, std::ostream* out) {
+    *out << road.mName;
+}
 
 class TaskManagerStandInTest : public TaskManagerTest, public ::testing::WithParamInterface<StandInRoad> {
 protected:
