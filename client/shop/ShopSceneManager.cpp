@@ -57,6 +57,15 @@ void ShopSceneManager::Start() {
         PurchaseBoard->SetShadowDepth(PurchaseCtr::DIM_NONE);
     }
     Show(Shadow, true);
+    ShowItems();
+    Show(ShopMainScene, true);
+}
+
+void ShopSceneManager::ShowItems() {
+    // The menu asks for the item table when it opens; a player quicker than the answer opens an empty
+    // table, and the grid is built when the table comes (Update) instead of staying empty.
+    if (DataCtr::Instance().itemMap.empty())
+        return;
     std::vector<Item> active;
     for (const auto& [id, item] : DataCtr::Instance().itemMap) {
         if (item.active)
@@ -64,7 +73,12 @@ void ShopSceneManager::Start() {
     }
     if (auto* generator = Scroll_Window ? Scroll_Window->GetComponent<ShopItemGenerator>() : nullptr)
         generator->ShowAllItem(active);
-    Show(ShopMainScene, true);
+    mItemsShown = true;
+}
+
+void ShopSceneManager::Update() {
+    if (mStarted && !mItemsShown)
+        ShowItems();
 }
 
 void ShopSceneManager::InitializeShop() {

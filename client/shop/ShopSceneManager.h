@@ -44,11 +44,15 @@ public:
 
 protected:
     void Start() override;
+    // Builds the grid once the item table has come, when the shop was opened before it did.
+    void Update() override;
 
 private:
     Platform::Routine BalanceRoutine();
     Platform::Routine PackageRoutine();
+    void ShowItems();
     bool mStarted = false;
+    bool mItemsShown = false;
 };
 
 // Lays out the item views of the shop: sorted by id, five a row.

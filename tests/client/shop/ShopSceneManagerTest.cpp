@@ -1,5 +1,8 @@
 #include "client/shop/ShopSceneManager.h"
 
+#include <map>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "client/foundation/DataCtr.h"
@@ -51,6 +54,22 @@ TEST_F(ShopTest, TheGridListsTheActiveItemsByIdFiveARowWithoutDragAtTen) {
     EXPECT_TRUE(mShop->ActiveSelf());
     EXPECT_EQ(Grid()->Children().size(), 10u);
     EXPECT_EQ(mServer.Control().RequestsNamed("getuserbalance").size(), 1u);
+}
+
+TEST_F(ShopTest, AShopOpenedBeforeTheItemTableCameFillsItsGridWhenItComes) {
+    // A player quicker than the menu's item request: the table is still empty when the shop opens.
+    const std::map<int32_t, Item> table = DataCtr::Instance().itemMap;
+    DataCtr::Instance().itemMap.clear();
+    OpenShop();
+    EXPECT_TRUE(Grid()->Children().empty());
+    std::vector<Item> items;
+    for (const auto& [id, item] : table)
+        items.push_back(item);
+    DataCtr::Instance().AddItems(items);
+    StepFrames(2);
+    EXPECT_EQ(Grid()->Children().size(), 10u);
+    StepFrames(2);
+    EXPECT_EQ(Grid()->Children().size(), 10u) << "built once";
 }
 
 TEST(ShopItemGrid, SortsWhateverTheTableOrderAndKeepsDragFromEleven) {
