@@ -730,11 +730,13 @@ void RestApi::Impl::Register() {
         mHandlers[name] = {true, [this](const FormRequest& r, const std::string& uid, Json& a) {
                                const std::string given = r.Get("answer");
                                ChatStandIn::Preset(mDb, uid, r.Get("typeID"), r.Get("message"),
-                                                   r.Get("questionID"), r.Has("answer") ? &given : nullptr, a);
+                                                   r.Get("questionID"), r.Has("answer") ? &given : nullptr,
+                                                   a);
                            }};
     }
-    mHandlers["chatrecharge"] = {
-        true, [this](const FormRequest&, const std::string& uid, Json& a) { ChatStandIn::Recharge(mDb, uid, a); }};
+    mHandlers["chatrecharge"] = {true, [this](const FormRequest&, const std::string& uid, Json& a) {
+                                     ChatStandIn::Recharge(mDb, uid, a);
+                                 }};
 
     // ---- rewards ----
     mHandlers["getUnacknowledgedRewards"] = {
