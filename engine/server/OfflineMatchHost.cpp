@@ -26,6 +26,7 @@
 #include "engine/match/InstanceManager.h"
 #include "engine/match/MatchFolder.h"
 #include "engine/match/TBCommand.h"
+#include "engine/match/TBCommandPacing.h"
 #include "engine/match/TBCommmandParser.h"
 #include "engine/match/UICommands.h"
 #include "engine/match/VSGameplayManager.h"
@@ -224,22 +225,6 @@ OfflineMatchHost::OfflineMatchHost(Options options) : mOptions(std::move(options
 
 namespace {
 
-// The gap between two replayed commands in ticks: the script interval for the first one and around a
-// record without a tick stamp, else the stamps' difference (none when it is not positive). The same rule
-// as the test bed's runner, so a log plays at the pace it was recorded at either way.
-int64_t ReplayGapTicks(const TBCommandList& list, std::size_t k) {
-    constexpr int64_t DEFAULT_GAP_TICKS = QVSettings::PARSER_INTERVAL_TIME / 33;
-    if (k == 0 || list[k]->Timestamp() == TBCommand::INVALID_TIMESTAMP_VALUE ||
-        list[k - 1]->Timestamp() == TBCommand::INVALID_TIMESTAMP_VALUE) {
-        return DEFAULT_GAP_TICKS;
-    }
-    int64_t gap = 0;
-    if (__builtin_sub_overflow(list[k]->Timestamp(), list[k - 1]->Timestamp(), &gap)) {
-        return 0;
-    }
-    return gap > 0 ? gap : 0;
-}
-
 // The owner seat's player ID of a set-up record's content, or "".
 std::string OwnerOfSetUp(const Json& content) {
     if (!content.is_object() || !content.contains("PlayerList") || !content["PlayerList"].is_array()) {
@@ -392,7 +377,7 @@ void OfflineMatchHost::StartReplay(const std::string& replayFolder) {
                 for (std::size_t k = 0; k < list->size(); ++k) {
                     const TBCommandPtr& command = (*list)[k];
                     command->SetGameplayInstance(human.get());
-                    const int64_t ticks = ReplayGapTicks(*list, k);
+                    const int64_t ticks = RecordedGapTicks(*list, k);
                     if (ticks > 0) {
                         command->Sleep(ticks);
                     }

@@ -10,6 +10,7 @@
 #include "engine/foundation/QVSettings.h"
 #include "engine/foundation/QVThread.h"
 #include "engine/match/InstanceManager.h"
+#include "engine/match/TBCommandPacing.h"
 #include "engine/match/testbed/TBFlowManager.h"
 
 namespace GameplayEngine {
@@ -32,9 +33,6 @@ RunnerState& State() {
     return state;
 }
 
-// The default gap between two script commands, in ticks.
-constexpr int64_t DEFAULT_GAP_TICKS = QVSettings::PARSER_INTERVAL_TIME / 33;
-
 // Joins a runner thread that has been taken out of the state, outside the state's lock, and removes its
 // thread mapping.
 void JoinRunner(std::jthread& thread, bool stop) {
@@ -54,20 +52,7 @@ void JoinRunner(std::jthread& thread, bool stop) {
 } // namespace
 
 int64_t TBFakeMessageDigest::GetSleepInterval(const TBCommandList& list, std::size_t k) {
-    if (k >= list.size()) {
-        return 0;
-    }
-    if (k == 0 || list[k]->Timestamp() == TBCommand::INVALID_TIMESTAMP_VALUE ||
-        list[k - 1]->Timestamp() == TBCommand::INVALID_TIMESTAMP_VALUE) {
-        return DEFAULT_GAP_TICKS;
-    }
-    // Timestamps of a list built in code are not checked like a file's: a difference that does not fit
-    // 64 bits is no sleep, never an overflow.
-    int64_t gap = 0;
-    if (__builtin_sub_overflow(list[k]->Timestamp(), list[k - 1]->Timestamp(), &gap)) {
-        return 0;
-    }
-    return gap > 0 ? gap : 0;
+    return RecordedGapTicks(list, k);
 }
 
 void TBFakeMessageDigest::Start(std::shared_ptr<IGameplayInstance> instance) {
