@@ -5,9 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "client/foundation/DataCtr.h"
+#include "engine/foundation/CardDeckProperty.h"
+#include "engine/foundation/EngineStateLock.h"
+#include "engine/match/GameplayManagerBase.h"
+#include "engine/match/StreamUpdate.h"
+#include "engine/turns/PlayerBase.h"
+#include "engine/turns/controls/DialogBase.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UILabel.h"
 #include "tests/client/ClientTestSupport.h"
+#include "tests/client/table/TableMatchFixture.h"
 
 namespace PalaceClientTests {
 namespace {
@@ -79,6 +86,152 @@ TEST_F(RectifyResultTest, ShowsOneRowPerPlayerAndDropsRowsBeyondTheWindow) {
     view->RectifyResultShow({{"Ann", "1", "+2"}});
     EXPECT_TRUE(view->RectifyNameItem[0]->Object().ActiveSelf());
     EXPECT_FALSE(view->RectifyNameItem[1]->Object().ActiveSelf());
+}
+
+// Which deck the remaining-cards window and the category icons count from, on the real Classic match
+// manager: the owner's own deck only when nothing else qualifies, never the ally's.
+struct TargetDeckCase {
+    const char* mName;
+    std::vector<TableSeat> mSeats;
+    std::vector<std::pair<std::string, int>> mSharedDeck;
+    // The owner of the chosen deck: "shared" for the shared deck, "" for none.
+    std::string mChosen;
+};
+
+std::ostream& operator<<(std::ostream& out, const TargetDeckCase& c) {
+    return out << c.mName;
+}
+
+class TargetDeckTest : public TableMatchFixture, public ::testing::WithParamInterface<TargetDeckCase> {};
+
+TEST_P(TargetDeckTest, ChoosesTheDeckOfAnOpponentWhoIsNotTheAlly) {
+    const TargetDeckCase& c = GetParam();
+    SetUpMatch(c.mSeats, c.mSharedDeck);
+    auto lock = Binding()->LockEngineState();
+    const GameplayEngine::CardDeckInfoItem* item = PalaceClient::RemainCardDialog::GetTargetCardInfoItem();
+    std::string chosen;
+    if (item != nullptr)
+        chosen = item->mOwnerPlayer != nullptr ? item->mOwnerPlayer->GetID() : "shared";
+    EXPECT_EQ(chosen, c.mChosen);
+}
+
+const std::vector<std::pair<std::string, int>> SOME_DECK = {{"EunuchCard_1", 2}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Decks, TargetDeckTest,
+    ::testing::Values(
+        TargetDeckCase{"SharedDeck",
+                       {{"1001", true}, {"1002"}, {"1003"}, {"1004"}},
+                       {{"KingCard_1", 1}, {"MaidCard_1", 3}},
+                       "shared"},
+        TargetDeckCase{"OnlyTheOwnersDeck", {{"1001", true, SOME_DECK}, {"1002"}}, {}, "1001"},
+        TargetDeckCase{"AnOpponentsDeckComesFirst",
+                       {{"1002", false, SOME_DECK}, {"1001", true, SOME_DECK}, {"1003", false, SOME_DECK}},
+                       {},
+                       "1002"},
+        // Four seats: 1003 sits across from the owner and is its ally.
+        TargetDeckCase{"TheLastOpponentOfFour",
+                       {{"1001", true, SOME_DECK},
+                        {"1002", false, SOME_DECK},
+                        {"1003", false, SOME_DECK},
+                        {"1004", false, SOME_DECK}},
+                       {},
+                       "1004"},
+        TargetDeckCase{
+            "NotTheAllyWhenItIsLast",
+            {{"1001", true, SOME_DECK}, {"1002", false, SOME_DECK}, {"1003", false, SOME_DECK}, {"1004"}},
+            {},
+            "1002"},
+        TargetDeckCase{"TheOwnersWhenOnlyTheAllyHasAnother",
+                       {{"1001", true, SOME_DECK}, {"1002"}, {"1003", false, SOME_DECK}, {"1004"}},
+                       {},
+                       "1001"},
+        // Three seats have no ally.
+        TargetDeckCase{"TheLastOfThree",
+                       {{"1001", true, SOME_DECK}, {"1002", false, SOME_DECK}, {"1003", false, SOME_DECK}},
+                       {},
+                       "1003"},
+        TargetDeckCase{"NoDeckAtAll", {{"1001", true}, {"1002"}}, {}, ""}),
+    [](const ::testing::TestParamInfo<TargetDeckCase>& info) { return std::string(info.param.mName); });
+
+// The show protocol on a real engine dialog and the render pass: the window follows the flag the pass
+// finds, and the fill runs at the end of that frame with the same flag.
+class RecordingInspectView : public PalaceClient::InspectDialogComponent {
+public:
+    struct Fill {
+        bool mShown;
+        bool mWindowOpen;
+        bool operator==(const Fill&) const = default;
+    };
+    std::vector<Fill> mFills;
+
+    void HandleDialogueUpdate(bool bShow) override {
+        mFills.push_back({bShow, DialogueWindow->ActiveSelf()});
+        InspectDialogComponent::HandleDialogueUpdate(bShow);
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const RecordingInspectView::Fill& fill) {
+    return out << "{shown " << fill.mShown << ", window " << fill.mWindowOpen << "}";
+}
+
+class DialogShowProtocolTest : public TableMatchFixture {};
+
+TEST_F(DialogShowProtocolTest, TheWindowFollowsTheFlagTheRenderPassFinds) {
+    using Fill = RecordingInspectView::Fill;
+    struct Case {
+        const char* mName;
+        // The flags the engine sets before each render pass.
+        std::vector<std::vector<bool>> mPasses;
+        std::vector<Fill> mFills;
+        bool mWindowOpen;
+        bool mResultShown;
+    };
+    const std::vector<Case> cases = {
+        {"shown and hidden in one pass", {{true, false}}, {{false, false}}, false, false},
+        {"shown", {{true}}, {{true, true}}, true, true},
+        {"shown, then hidden a pass later", {{true}, {false}}, {{true, true}, {false, false}}, false, false},
+        {"hidden and shown again in one pass",
+         {{true}, {false, true}},
+         {{true, true}, {true, true}},
+         true,
+         true},
+    };
+    SetUpMatch({{"1001", true}, {"1002"}});
+    PalaceClient::ClassicUIDictionary* binding = Binding();
+    binding->isInit = true;
+    GameplayEngine::StreamUpdateNimboUI pass(*binding);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::string id = "Fixture_InspectDialog" + std::to_string(n++);
+        GameplayEngine::DialogBase dialog(id, Instance());
+        Platform::SceneObject* object = mRuntime->CreateObject(id);
+        auto* view = object->AddComponent<RecordingInspectView>();
+        view->DialogueWindow = object->CreateChild("Window");
+        view->InspectResultShow = object->CreateChild("InspectResult");
+        binding->OnUIComponentRegisterManually(object, id);
+        mRuntime->Step(1.0 / 60);
+        ASSERT_FALSE(view->DialogueWindow->ActiveSelf());
+        view->InspectResultShow->SetActive(true);
+
+        for (const std::vector<bool>& flags : c.mPasses) {
+            const size_t fillsBefore = view->mFills.size();
+            for (bool flag : flags) {
+                GameplayEngine::EngineStateGuard lock(Instance());
+                dialog.SetShow(flag);
+            }
+            pass.RenderUpdate(Instance());
+            // The fill waits for the end of the frame.
+            EXPECT_EQ(view->mFills.size(), fillsBefore);
+            mRuntime->Step(1.0 / 60);
+        }
+        EXPECT_EQ(view->mFills, c.mFills);
+        EXPECT_EQ(view->DialogueWindow->ActiveSelf(), c.mWindowOpen);
+        EXPECT_EQ(view->InspectResultShow->ActiveSelf(), c.mResultShown);
+        binding->RemoveGameObjectByPropertyId(id);
+        object->Destroy();
+    }
 }
 
 } // namespace
