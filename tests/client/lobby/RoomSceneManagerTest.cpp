@@ -363,6 +363,32 @@ TEST_F(RoomSceneTest, TheHostKicksAPlayerNamedByTheChosenSeat) {
     EXPECT_TRUE(told);
 }
 
+// The host hands the room to the chosen seat: the room tells every seat, the chosen seat becomes the
+// host and the former host a player who is not ready (with the ready button again).
+TEST_F(RoomSceneTest, TheHostHandsTheRoomToTheChosenSeat) {
+    SignInToMenu();
+    EnterRoomBy("CreateRoom");
+    BobJoins();
+    const int switches = Sent(ALICE, 20);
+    Click("Canvas/Buttons/SwitchRoomOwnerButton");
+    EXPECT_EQ(Room()->Notification->FindChild("message_2")->GetComponent<Platform::UI::UILabel>()->Text(),
+              WordParser::Instance().getText("NOTICE_SWITCH_OWNER"));
+    Room()->candidates[1]->OnSelected();
+    EXPECT_EQ(Room()->OwnerDiaplogLabel->GetComponent<Platform::UI::UILabel>()->Text(),
+              WordParser::Instance().getText("NOTICE_ENSURE_SWITCH"));
+    Click("Canvas/OwnerDialog/Ok");
+    ASSERT_TRUE(StepUntil([&] { return Data().PlayerState[1] == S::HOST; }, 300));
+    EXPECT_EQ(Data().PlayerState[0], S::NOT_READY);
+    EXPECT_EQ(Sent(ALICE, 20), switches + 1);
+    ASSERT_TRUE(StepUntil([this] { return Shown("Canvas/Buttons/ReadyButton"); }, 300));
+    EXPECT_FALSE(Shown("Canvas/Buttons/KickPlayerButton"));
+    bool told = false;
+    for (const std::string& text : BobHeard())
+        told = told || (text.find(R"("assignedRoomMasterSeatId":1)") != std::string::npos &&
+                        text.find(R"("originalRoomMasterSeatId":0)") != std::string::npos);
+    EXPECT_TRUE(told);
+}
+
 TEST_F(RoomSceneTest, LeavingReachesTheMenuAfterASecond) {
     SignInToMenu();
     EnterRoomBy("CreateRoom");
