@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "client/foundation/DataCtr.h"
+#include "client/foundation/SharedPopups.h"
 #include "client/foundation/WordParser.h"
 #include "client/lobby/ClientWiring.h"
 #include "client/lobby/LoginServices.h"

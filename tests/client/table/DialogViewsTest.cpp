@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/foundation/DataCtr.h"
+#include "client/table/ClassicTableScene.h"
 #include "engine/foundation/CardDeckProperty.h"
 #include "engine/foundation/EngineStateLock.h"
 #include "engine/match/GameplayManagerBase.h"
@@ -13,6 +14,7 @@
 #include "engine/turns/controls/DialogBase.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UISprite.h"
 #include "tests/client/ClientTestSupport.h"
 #include "tests/client/table/TableMatchFixture.h"
 
@@ -233,6 +235,99 @@ TEST_F(DialogShowProtocolTest, TheWindowFollowsTheFlagTheRenderPassFinds) {
         object->Destroy();
     }
 }
+
+// The remaining-cards window of a match, filled from the engine's deck counter: the servers that send
+// each seat its own deck and no shared deck text still give the window its cards.
+class RemainingCardsInMatchTest : public TableMatchFixture {
+protected:
+    PalaceClient::RemainCardDialog* MakeWindow() {
+        PalaceClient::ClassicTableScene::RegisterTemplates(*mRuntime);
+        Platform::SceneObject* camera = mRuntime->CreateObject("Camera");
+        auto* window = mRuntime->CreateObject("remain_cards")->AddComponent<PalaceClient::RemainCardDialog>();
+        window->SceneCamera = camera;
+        return window;
+    }
+    // The count items of the window, beside its own background, tip and close button.
+    static std::vector<Platform::SceneObject*> ItemObjects(const PalaceClient::RemainCardDialog& window) {
+        std::vector<Platform::SceneObject*> items;
+        for (Platform::SceneObject* child : window.displayWindow->Children()) {
+            if (child->FindChild("Number") != nullptr)
+                items.push_back(child);
+        }
+        return items;
+    }
+    static std::vector<std::string> Items(const PalaceClient::RemainCardDialog& window) {
+        std::vector<std::string> items;
+        for (Platform::SceneObject* item : ItemObjects(window))
+            items.push_back(item->Name() + " " +
+                            item->FindChild("Number")->GetComponent<Platform::UI::UILabel>()->Text());
+        return items;
+    }
+};
+
+TEST_F(RemainingCardsInMatchTest, TheOpponentsDeckFillsTheWindowByHitPointsFiveToARow) {
+    SetUpMatch({{"1001", true, {{"QueenCard_1", 5}}},
+                {"1002",
+                 false,
+                 {{"KingCard_1", 1},
+                  {"DukeCard_1", 2},
+                  {"GeneralCard_1", 1},
+                  {"EunuchCard_1", 3},
+                  {"MaidCard_1", 2},
+                  {"BaronCard_1", 1}}}});
+    PalaceClient::RemainCardDialog* window = MakeWindow();
+    window->OnOpenDeckDialogueWindow();
+    ASSERT_TRUE(window->IsInstantiated);
+    EXPECT_TRUE(window->remainD->ActiveSelf());
+    EXPECT_EQ(Items(*window),
+              (std::vector<std::string>{"MaidCard_SlaveCat Maid  2", "EunuchCard_SlaveCat Eunuch  3",
+                                        "BaronCard_OfficialCat Baron  1", "DukeCard_OfficialCat Duke  2",
+                                        "GeneralCard_MilitaryCat General  1", "KingCard_RoyalCat King  1"}));
+    const std::vector<Platform::SceneObject*> items = ItemObjects(*window);
+    ASSERT_EQ(items.size(), 6u);
+    // Each item shows its card's small picture.
+    EXPECT_EQ(items[0]->FindChild("CardPic")->GetComponent<Platform::UI::UISprite>()->mPicture,
+              "Texture/Card/SmallIcon/card_m_Maid");
+    // The sixth item opens the second row, under the first.
+    EXPECT_FLOAT_EQ(items[5]->LocalPosition().x, items[0]->LocalPosition().x);
+    EXPECT_LT(items[5]->LocalPosition().y, items[0]->LocalPosition().y);
+    EXPECT_FLOAT_EQ(items[4]->LocalPosition().y, items[0]->LocalPosition().y);
+
+    // Closed and opened again, it shows what it was filled with the first time.
+    window->OnClose();
+    EXPECT_FALSE(window->remainD->ActiveSelf());
+    window->OnOpenDeckDialogueWindow();
+    EXPECT_TRUE(window->remainD->ActiveSelf());
+    EXPECT_EQ(ItemObjects(*window).size(), 6u);
+}
+
+struct EmptyDeckCase {
+    const char* mName;
+    std::vector<std::pair<std::string, int>> mSharedDeck;
+    bool mOpens;
+};
+
+class RemainingCardsEmptyDeckTest : public RemainingCardsInMatchTest,
+                                    public ::testing::WithParamInterface<EmptyDeckCase> {};
+
+TEST_P(RemainingCardsEmptyDeckTest, AnEmptyDeckOpensAnEmptyWindowAndNoDeckOpensNothing) {
+    const EmptyDeckCase& c = GetParam();
+    SetUpMatch({{"1001", true}, {"1002"}}, c.mSharedDeck);
+    PalaceClient::RemainCardDialog* window = MakeWindow();
+    window->OnOpenDeckDialogueWindow();
+    EXPECT_EQ(window->IsInstantiated, c.mOpens);
+    ASSERT_NE(window->remainD, nullptr);
+    EXPECT_EQ(window->remainD->ActiveSelf(), c.mOpens);
+    if (c.mOpens) {
+        EXPECT_TRUE(ItemObjects(*window).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Decks, RemainingCardsEmptyDeckTest,
+    ::testing::Values(EmptyDeckCase{"AllCountsZero", {{"KingCard_1", 0}, {"MaidCard_1", 0}}, true},
+                      EmptyDeckCase{"NoDeck", {}, false}),
+    [](const ::testing::TestParamInfo<EmptyDeckCase>& info) { return std::string(info.param.mName); });
 
 } // namespace
 } // namespace PalaceClientTests
