@@ -1,5 +1,7 @@
 #include "client/story/VSGamePlotMgr.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "client/lobby/LobbyUi.h"
@@ -127,15 +129,29 @@ SceneObject* VSGamePlotMgr::HighlightView(const std::string& area) {
         return nullptr;
     float width = 200;
     float height = 120;
+    Platform::Vec3 at = control->WorldPosition();
     if (const auto* widget = control->GetComponent<Platform::UI::UIWidget>()) {
         width = widget->mWidth;
         height = widget->mHeight;
     } else if (const auto* collider = control->GetComponent<Platform::UI::UICollider>()) {
         width = collider->mWidth;
         height = collider->mHeight;
+    } else if (const auto shown = control->GetComponentsInChildren<Platform::UI::UIWidget>();
+               !shown.empty()) {
+        // A holder of other views (the hand holds its cards): the frame goes round what it shows.
+        Platform::UI::UIRect box = shown.front()->WorldRect();
+        for (const auto* widget : shown) {
+            const Platform::UI::UIRect r = widget->WorldRect();
+            box.mLeft = std::min(box.mLeft, r.mLeft);
+            box.mRight = std::max(box.mRight, r.mRight);
+            box.mTop = std::max(box.mTop, r.mTop);
+            box.mBottom = std::min(box.mBottom, r.mBottom);
+        }
+        width = box.mRight - box.mLeft;
+        height = box.mTop - box.mBottom;
+        at = {(box.mLeft + box.mRight) / 2, (box.mTop + box.mBottom) / 2, at.z};
     }
     SceneObject* frame = StoryViews::MakeHighlightFrame(centre, area);
-    const Platform::Vec3 at = control->WorldPosition();
     frame->SetLocalPosition(centre->WorldToLocal(at));
     StoryViews::FitHighlightFrame(frame, width, height);
     auto* collider = frame->AddComponent<Platform::UI::UICollider>();
