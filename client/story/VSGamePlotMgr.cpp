@@ -53,12 +53,15 @@ void SetDepth(SceneObject* object, int depth) {
 VSGamePlotMgr* VSGamePlotMgr::Attach(SceneObject& plotUI) {
     auto* player = plotUI.AddComponent<VSGamePlotMgr>();
     StoryViews::BuildPlayer(&plotUI, StoryViews::PlayerKind::Overlay, player);
-    player->PlayNextButton = player->TriggerButton;
     // The instructor view's own panels: the interactive layer with its button, and the highlights.
     SceneObject* view = plotUI.Parent() ? plotUI.Parent() : &plotUI;
     SceneObject* interactive = view->FindChild("Interactive");
+    if (!interactive)
+        interactive = plotUI.FindChild("Interactive");
     if (!interactive) {
-        interactive = view->CreateChild("Interactive");
+        // Under the lesson's own view, so it goes away with the lesson: left on the table, its full-screen
+        // button would take every touch meant for the board.
+        interactive = plotUI.CreateChild("Interactive");
         interactive->AddComponent<Platform::UI::UIPanel>()->mDepth = 45;
         SceneObject* button = interactive->CreateChild("TriggerButton");
         auto* widget = button->AddComponent<Platform::UI::UIWidget>();
@@ -70,6 +73,14 @@ VSGamePlotMgr* VSGamePlotMgr::Attach(SceneObject& plotUI) {
         click->mOnClick.Add([player] { player->PlayNext(); });
     }
     player->Interactive = interactive;
+    // The layer's button is the tap area: it lies over the table and over the player's own full-screen
+    // tap area, which is put away, so once moved onto a control it is the one place a tap moves on.
+    if (SceneObject* tap = interactive->FindChild("TriggerButton")) {
+        if (player->TriggerButton && player->TriggerButton != tap)
+            player->TriggerButton->SetActive(false);
+        player->TriggerButton = tap;
+    }
+    player->PlayNextButton = player->TriggerButton;
     SceneObject* highlights = view->FindChild("VsPlotHightlight");
     if (!highlights) {
         highlights = view->CreateChild("VsPlotHightlight");

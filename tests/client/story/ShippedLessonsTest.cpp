@@ -317,10 +317,16 @@ TEST_F(ShippedLessons, TheVSGuideBattleTeachesTheBoard) {
     // The end-turn line narrows the tap area onto the button; the next step widens it again.
     EXPECT_LT(plot->TapSize().x, VSGamePlotMgr::FULL_WIDTH);
     EXPECT_TRUE(AwaitsLessonEnd());
+    // A tap on the board beside the button does not move the lesson on.
+    TapAt(0, 0);
+    EXPECT_EQ(Line(), Text("L2_04"));
     TapLesson();
     EXPECT_FLOAT_EQ(plot->TapSize().x, VSGamePlotMgr::FULL_WIDTH);
     EXPECT_FLOAT_EQ(plot->TapCentre().x, 0);
     EXPECT_TRUE(StepUntil([this] { return !View()->PlotUI->ActiveSelf(); }));
+    // With the lesson over, nothing of it takes a touch meant for the board.
+    const Platform::SceneObject* hit = mUI->HitTest(0, 0);
+    EXPECT_TRUE(hit == nullptr || hit->Path().find("vs_plot_ui") == std::string::npos) << hit->Path();
     EXPECT_TRUE(StepUntil([this] { return HumanTriggers()->QueuedTriggerCount() == 0; }));
 }
 
