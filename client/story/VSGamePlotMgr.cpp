@@ -69,6 +69,9 @@ VSGamePlotMgr* VSGamePlotMgr::Attach(SceneObject& plotUI) {
         click->mOnClick.Add([player] { player->PlayNext(); });
     }
     player->Interactive = interactive;
+    // The layer waits hidden until a lesson starts (initialize shows it): a battle whose instructor only
+    // ever says "no lesson" builds the overlay too, and a shown layer would take every touch on the table.
+    interactive->SetActive(false);
     // The layer's button is the tap area: it lies over the table and over the player's own full-screen
     // tap area, which is put away, so once moved onto a control it is the one place a tap moves on.
     if (SceneObject* tap = interactive->FindChild("TriggerButton")) {
