@@ -16,6 +16,7 @@
 #include "client/story/InGamePlotMgr.h"
 #include "client/story/StoryBattleHost.h"
 #include "client/story/StoryScenes.h"
+#include "client/story/StoryViews.h"
 #include "client/table/InGameSceneManager.h"
 #include "client/table/TablePointerPlayer.h"
 #include "client/table/vs/VSSceneManager.h"
@@ -76,6 +77,7 @@ Platform::SceneObject* PrepareFirstDraw(PalaceClient::GalUICtr& player, Platform
         return nullptr;
     Platform::SceneObject* view = parent->CreateChild("CardDrawingSetInfo");
     PalaceClient::CardDrawingSetInfoContainer* draw = PalaceClient::CardDrawingSetInfoContainer::Build(*view);
+    PalaceClient::StoryViews::PlaceDrawView(view);
     PalaceClient::GalUICtr* story = &player;
     draw->Initialize(
         pools.SetList.front(), player.sceneMgr,

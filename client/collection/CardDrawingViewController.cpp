@@ -441,7 +441,11 @@ void CardDrawingSetInfoContainer::EnableDrawCardButton(bool enabled) {
 }
 
 void CardDrawingSetInfoContainer::OnDrawingCard(int count) {
-    if (!ButtonsEnabled())
+    // The pressed button must be awake; the other may sleep (the story's first draw wakes only the
+    // draw-ten button). Both sleep while a draw is on its way.
+    SceneObject* pressed = count == 1 ? DrawOneButton : DrawTenButton;
+    auto* button = pressed ? pressed->GetComponent<Platform::UI::UIButton>() : nullptr;
+    if (button == nullptr || !button->IsEnabled())
         return;
     EnableDrawCardButton(false);
     QVLogger::InfoFormat("Drawing {0} card from {1}", count, mCardDrawingSetInfo.PoolID);

@@ -241,6 +241,12 @@ void IOSbtnTest::BtnTrigger() {
     QVLogger::Info("btn trigger");
 }
 
+void ExDTest::ApplyChanges(const GameplayEngine::ComponentBase&) {
+    if (BuildFlavour::IsProduction())
+        return;
+    QVLogger::Info("override function");
+}
+
 void DiaDemoCtr::Start() {
     for (Platform::SceneObject* hidden : {ConversationScene, ConversationCtr, FakeCamera}) {
         if (hidden)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/foundation/SharedDialogs.h"
+#include "client/table/UIBinding.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/Routine.h"
 
@@ -127,5 +128,12 @@ protected:
 
 // A popup with no behaviour of its own.
 class Selector : public BasePopup {};
+
+// A bound view that tries out the binding's override: it neither binds nor draws, it only says that it
+// was called (in development builds).
+class ExDTest : public GameObjectComponentBase {
+public:
+    void ApplyChanges(const GameplayEngine::ComponentBase& component) override;
+};
 
 } // namespace PalaceClient

@@ -71,9 +71,16 @@ public:
     Platform::SceneObject* GroupMenu = nullptr;
     Platform::SceneObject* GalUI = nullptr;
     Platform::SceneObject* ServerAddr = nullptr;
+    Platform::SceneObject* TriggerNotice = nullptr;
+    Platform::SceneObject* TriggerNoticeLabel = nullptr;
+    Platform::SceneObject* TaskNotice = nullptr;
+    Platform::SceneObject* TaskNoticeLabel = nullptr;
+    Platform::SceneObject* RightTopAnchor = nullptr;
+    Platform::SceneObject* RightBotAnchor = nullptr;
     std::array<Platform::SceneObject*, SLOT_COUNT> displayItems{};
     std::array<std::string, SLOT_COUNT> roomListIDs;
     int selfUpdateCount = 0;
+    bool ifNoticeCopyQQGroup = false;
 
     // Builds the screen on a new object tree (a developer scene); null in a production build.
     static MainSceneCtr* Build(Platform::Runtime& runtime);
@@ -89,6 +96,31 @@ public:
     void CloseMatchResultList();
     void CasualMode();
     void backToLogin();
+    // The finished tasks' count on the two notices, and the host's kick notice once.
+    void CheckStatus();
+    void ReSendVerificationEmail();
+    void UpdateInformation();
+    void showUserDetail();
+    void CopyQQGroupNumber();
+    Platform::RoutineHandle BindRegisterIdWithUID();
+    void GroupMainCtr();
+    // Connects the room socket to the room the front end found and marks the room joined.
+    void MatchFound();
+    void ShowGalWelcome();
+    void ShowLeadBoard();
+    void ShowFriend();
+    void ShowTask();
+    void ShowGuide();
+    void ShowDebugTest();
+    // Plays the replay folder "replay/test" of the persistent data folder, when there is one.
+    void ShowReplay();
+    void downloadAssetBundle();
+    void OpenCameraStoryScene();
+    void ShowShop() {}
+    void OnHandleLaunchWithDeepLink() {}
+    void OnInviteAcceptButtonClick() {}
+    void OnInviteDeclineButtonClick() {}
+    Platform::RoutineHandle OnPlayerDecideJoinRoom(const std::string& roomId);
 
 protected:
     void StartInternal() override;
@@ -99,6 +131,12 @@ protected:
 private:
     // False (after the notice) when the front end cannot take a request now.
     bool FrontEndReady();
+    void PlaceRightAnchors();
+    Platform::Routine ResendRoutine();
+    Platform::Routine BindRoutine();
+    Platform::Routine TasksRoutine();
+    Platform::Routine DownloadNoteRoutine();
+    Platform::Routine OneFrame();
 };
 
 } // namespace PalaceClient

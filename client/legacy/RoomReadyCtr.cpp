@@ -14,12 +14,16 @@
 #include "client/foundation/WordParser.h"
 #include "client/lobby/LobbyUi.h"
 #include "client/lobby/RoomText.h"
+#include "client/net/HTTPRequestDoll.h"
+#include "client/net/HTTPRequestGenerator.h"
+#include "client/net/HTTPRequestValidator.h"
 #include "client/net/QVSocketCtr.h"
 #include "client/net/QVSocketMessages.h"
 #include "client/net/legacy/RESTfulCtr.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "platform/core/Runtime.h"
+#include "platform/net/HttpClient.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/UIButton.h"
@@ -84,6 +88,11 @@ RoomReadyCtr* RoomReadyCtr::Build(Platform::Runtime& runtime) {
         SceneObject* header = Node(seat, "Header", 0, 60);
         Rect(header, 180, 180, Palette::Ivory, 2);
         self->headerLables[static_cast<std::size_t>(i)] = header;
+        // A tap on the seat's picture opens its player's details.
+        auto* show = seat->AddComponent<RoomPanelUserInfoShow>();
+        show->playerPosition = i + 1;
+        Button(
+            seat, "UserInfo", 0, 60, 204, 204, "", [show] { show->showUserInfo(); }, 1, Palette::PanelEdge);
         SceneObject* ready = Node(seat, "Ready", 0, -190);
         Rect(ready, 200, 50, Palette::Jade, 3);
         Text(ready, "Label", 0, 0, "Ready", 28, 4);
@@ -111,6 +120,27 @@ RoomReadyCtr* RoomReadyCtr::Build(Platform::Runtime& runtime) {
                                        [self] { self->GenerateURLandCopyToColliboard(); }, 10, Palette::Jade)
                                        ->Object();
     self->SuccessfullyCopied = &Text(panel, "Copied", 500, 380, "Invite link copied", 26, 6)->Object();
+
+    // The seat detail popup: a dimmer over the panel with the player's record.
+    SceneObject* detailHolder = Node(panel, "UserDetailInfo", 0, 0);
+    detailHolder->AddTag(RoomSceneUserDetail::TAG);
+    auto* detail = detailHolder->AddComponent<RoomSceneUserDetail>();
+    SceneObject* popup = Blocker(detailHolder, "UserDetailInfoShow", 40);
+    SceneObject* window = Window(popup, "Window", 0, 0, 760, 600, "Player", 42);
+    const auto field = [window](const std::string& caption, const std::string& name, float y) {
+        Text(window, name + "Caption", -170, y, caption, 30, 45, Palette::Muted);
+        return &Text(window, name, 130, y, "", 32, 45)->Object();
+    };
+    detail->UIName = field("Name", "UIName", 170);
+    detail->UITitle = field("Title", "UITitle", 95);
+    detail->UIScore = field("Score", "UIScore", 20);
+    detail->UIJade = field("Jade", "UIJade", -55);
+    detail->UIBetray = field("Betrayals", "UIBetray", -130);
+    Button(
+        window, "Close", 0, -225, 220, 76, "Close", [detail] { detail->CloseDetail(); }, 46, Palette::Plum);
+    detail->UserDetailInfoShow = popup;
+    popup->SetActive(false);
+    self->UserDetail = detail;
     return self;
 }
 
@@ -464,6 +494,58 @@ void RoomReadyCtr::manualInput() {
     host.IfVerified = 1;
     room.RefreshUserData(2, filler);
     room.RefreshUserData(3, host);
+}
+
+// ---- Seat details ------------------------------------------------------------------------------------
+
+void RoomPanelUserInfoShow::showUserInfo() {
+    const std::string seatText = std::to_string(playerPosition);
+    QVLogger::Info("显示用户: " + seatText + "的详细信息");
+    // The seat comes from the panel's own build, but it still indexes the room data: refuse any other.
+    if (playerPosition < 1 || playerPosition > 4) {
+        QVLogger::Error("No seat " + seatText + " on the room panel");
+        return;
+    }
+    const RoomDataContent& room = DataCtr::Instance().RoomData;
+    const int seat = playerPosition - 1;
+    const auto& user = room.UserInRoomData.at(static_cast<std::size_t>(seat));
+    if (room.PlayerState.at(seat) == RoomDataContent::INVALID || !user)
+        return;
+    const std::string uid = user->UID();
+    QVLogger::Info("显示用户: " + seatText + " " + uid + "的详细信息");
+    Platform::Runtime* runtime = Platform::Runtime::Current();
+    SceneObject* holder = runtime ? runtime->FindWithTag(RoomSceneUserDetail::TAG) : nullptr;
+    if (auto* detail = holder ? holder->GetComponent<RoomSceneUserDetail>() : nullptr)
+        detail->ShowDetail(uid);
+}
+
+void RoomSceneUserDetail::ShowDetail(const std::string& uid) {
+    SetActive(UserDetailInfoShow, true);
+    StartRoutine(ShowDetailRoutine(uid));
+}
+
+Platform::Routine RoomSceneUserDetail::ShowDetailRoutine(std::string uid) {
+    auto request = HTTPRequestGenerator::GenerateGetUserInfoRequest(uid);
+    co_await HTTPRequestDoll::Instance().CallVioletToExecute(request);
+    const HTTPValidateResult verdict = HTTPRequestValidator::IsHTTPRequestValidate(*request);
+    const nlohmann::ordered_json* answer = verdict.ResponseJson();
+    // The answer goes to the log without the keys it may carry.
+    QVLogger::Info("服务器返回信息：" + (answer != nullptr ? HTTPRequestValidator::RedactedAnswer(*answer)
+                                                           : verdict.HTTPMessage()));
+    if (!verdict.IsValid() || answer == nullptr || !answer->is_object() ||
+        answer->value("result", std::string()) != "success" || !answer->contains("data") ||
+        !(*answer)["data"].is_object())
+        co_return;
+    const UserDataContent record = UserDataContent::FromJson((*answer)["data"]);
+    SetLabel(UIName, record.UserName);
+    SetLabel(UITitle, record.Type);
+    SetLabel(UIScore, std::to_string(record.Score));
+    SetLabel(UIJade, record.Jade);
+    SetLabel(UIBetray, record.Betray);
+}
+
+void RoomSceneUserDetail::CloseDetail() {
+    SetActive(UserDetailInfoShow, false);
 }
 
 } // namespace PalaceClient

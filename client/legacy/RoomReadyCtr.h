@@ -18,6 +18,36 @@ namespace PalaceClient {
 struct ActionMessage;
 struct InGameActionMessage;
 
+// The seat detail popup of the older room panel (the view tagged "InfoDetail"): a player's name, title,
+// score, jade and betrayals, asked of the server when a seat is tapped.
+class RoomSceneUserDetail : public Platform::Component {
+public:
+    static constexpr const char* TAG = "InfoDetail";
+
+    Platform::SceneObject* UserDetailInfoShow = nullptr;
+    Platform::SceneObject* UIName = nullptr;
+    Platform::SceneObject* UITitle = nullptr;
+    Platform::SceneObject* UIScore = nullptr;
+    Platform::SceneObject* UIJade = nullptr;
+    Platform::SceneObject* UIBetray = nullptr;
+
+    // Shows the popup and asks "getinfo" for the user; a successful answer fills the labels, any other
+    // leaves them as they were.
+    void ShowDetail(const std::string& uid);
+    void CloseDetail();
+
+private:
+    Platform::Routine ShowDetailRoutine(std::string uid);
+};
+
+// A seat's tap target on the older room panel; the seat is counted from 1.
+class RoomPanelUserInfoShow : public Platform::Component {
+public:
+    int playerPosition = 0;
+    // Opens the detail popup for the seat's player; an empty seat opens nothing.
+    void showUserInfo();
+};
+
 // The older room panel: four seats, ready and start, emoji, joins and leaves straight from the raw room
 // messages, over the older REST front end. It works one step every 11 frames. No live scene leads here;
 // development builds offer it as a developer screen.
@@ -40,6 +70,7 @@ public:
     Platform::SceneObject* RoomNumber = nullptr;
     Platform::SceneObject* GenerateRoomURLButton = nullptr;
     Platform::SceneObject* SuccessfullyCopied = nullptr;
+    RoomSceneUserDetail* UserDetail = nullptr;
 
     bool IfLoadReady() const { return ifLoadReady; }
     void SetIfLoadReady(bool ready) { ifLoadReady = ready; }

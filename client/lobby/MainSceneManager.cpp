@@ -225,6 +225,9 @@ void MainSceneManager::BuildScene(Platform::Runtime& runtime) {
     canvas->AddComponent<Platform::UI::UIPanel>();
     SceneObject* communication = runtime.CreateObject("Communication");
     auto* self = communication->AddComponent<MainSceneManager>();
+    // The shared reward dialog and the shop are placed under the menu's canvas (the menu keeps its own
+    // loading veil and notice), so making them finds the camera.
+    self->UI2DCamera = canvas;
 
     SceneObject* back = Node(canvas, "Background", 0, 0);
     Rect(back, 4000, 2400, Palette::Night, -20);

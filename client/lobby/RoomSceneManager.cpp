@@ -478,6 +478,13 @@ bool RoomSceneManager::AutomaticRoomMode() {
 
 void RoomSceneManager::StartInternal() {
     CheckLoginStatus();
+    // Back from a finished match: the bots of that match leave the room. A bot readies only when it
+    // joins, so bots kept over would sit not ready for good and the host could never start again; the
+    // quick-match wait below fills the freed seats with fresh bots, which join and ready like the first.
+    if (DataCtr::Instance().RoomData.RoomState == -3) {
+        if (Automata* bots = Automata::Existing())
+            bots->CleanUpAIPlayers();
+    }
     Initialize();
     StartBackgroundMusic();
 }

@@ -1,5 +1,6 @@
 #include "client/story/GalUICtr.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -169,11 +170,38 @@ void GalUICtr::ContinuePlay(const std::string& path, int start) {
     if (mPlayData->contains("initTextBoxSettings"))
         GlobalBasicSetting::SetTextBoxPosition((*mPlayData)["initTextBoxSettings"], originalX, originalY);
     ResetTextBox();
+    RestoreTheSceneBefore(mPlayedCount);
 
     sceneMgr = nullptr;
     if (SceneObject* communication = GetRuntime().Find("Communication"))
         sceneMgr = communication->GetComponent<SceneControllerBase>();
     PlayNext();
+}
+
+void GalUICtr::RestoreTheSceneBefore(int index) {
+    // A script resumed in the middle (back from a battle, at its check point) comes into a freshly
+    // loaded scene: the background and illustration its earlier steps set are not there any more, and
+    // its lines would play over an empty screen. The last of those steps before the resume point are
+    // applied again.
+    const int end = std::min(index, StepCount());
+    const Json* background = nullptr;
+    const Json* illustration = nullptr;
+    for (int i = 0; i < end; ++i) {
+        const Json& step = (*mPlayData)["play"][static_cast<std::size_t>(i)];
+        if (!step.is_object())
+            continue;
+        const std::string type = TextOf(step, "type");
+        if (type == GalUIConstants::Name(GalUITypes::bg))
+            background = &step;
+        else if (type == GalUIConstants::Name(GalUITypes::cg))
+            illustration = &step;
+    }
+    if (background)
+        SetSprite(Background, TextOf(*background, "background"));
+    if (illustration && TextOf(*illustration, "cg") != "none") {
+        SetSprite(StoryModeCg, TextOf(*illustration, "cg"));
+        Show(StoryModeCg, true);
+    }
 }
 
 void GalUICtr::ResetTextBox() {
@@ -643,6 +671,8 @@ void GalUICtr::PlayDrawCard(const Json& step) {
     } else if (status == DrawCardsInfo::start) {
         if (auto* label = LabelOf(RecentShownText))
             label->SetText("");
+        // The hall and its roll come up on their own; the box comes back with the next line.
+        Show(TextBox, false);
         for (SceneObject* slot : Characters)
             Show(slot, false);
         Show(scene ? scene->ExitButton : nullptr, false);
@@ -681,11 +711,15 @@ void GalUICtr::PlayDrawCard(const Json& step) {
                     button->SetIsEnabled(true);
             }
         }
+        // The view comes up over the veil for the draw (left under it, its enabled button would look
+        // as dead as the rest of the hall).
+        LowerTheDrawView(false);
         Show(TextBox, false);
         Show(TriggerButton, false);
         ++mPlayedCount;
     } else if (status == DrawCardsInfo::drawingEnds) {
         QVLogger::Info("Finish Drawing the Cards");
+        LowerTheDrawView(true);
         Show(TextBox, true);
         Show(TriggerButton, true);
         Show(CardDrawing ? CardDrawing->FindChild("DrawCardMask") : nullptr, false);
@@ -731,14 +765,16 @@ void GalUICtr::PrepareTheDraw() {
                 click->SetIsEnabled(false);
         }
     }
-    for (const char* name :
-         {"drawing_set_img", "drawing_set_title", "drawing_set_content", "draw_card_buttons",
-          "draw_card_buttons/draw_once", "draw_card_buttons/draw_ten"}) {
-        if (SceneObject* part = CardDrawObj->FindChild(name)) {
-            for (auto* widget : part->GetComponents<Platform::UI::UIWidget>())
-                widget->mDepth -= DrawCardsInfo::CARD_MASK_DEPTH_DOWN;
-        }
-    }
+    // Every part of the draw view (picture, title, content, buttons) lies under the veil until the draw.
+    LowerTheDrawView(true);
+}
+
+void GalUICtr::LowerTheDrawView(bool lower) {
+    if (!CardDrawObj)
+        return;
+    const int change = lower ? -DrawCardsInfo::CARD_MASK_DEPTH_DOWN : DrawCardsInfo::CARD_MASK_DEPTH_DOWN;
+    for (auto* widget : CardDrawObj->GetComponentsInChildren<Platform::UI::UIWidget>(true))
+        widget->mDepth += change;
 }
 
 void GalUICtr::DrawCardPlayNext(bool played) {

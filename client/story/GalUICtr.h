@@ -154,7 +154,9 @@ private:
     void PlayDisplayAds(const nlohmann::ordered_json& step);
     void PlayDrawCard(const nlohmann::ordered_json& step);
     void PrepareTheDraw();
+    void LowerTheDrawView(bool lower);
     void SetSprite(Platform::SceneObject* target, const std::string& pathWithoutExtension);
+    void RestoreTheSceneBefore(int index);
     Platform::Routine AutoPlayAfterLine();
     Platform::Routine StoryRewardRequest(int rewardId);
 

@@ -64,6 +64,8 @@ void GuideSceneController::BuildScene(Platform::Runtime& runtime) {
     communication->AddTag("GuideSceneController");
     auto* self = communication->AddComponent<GuideSceneController>();
     self->BGMName = "StoryTheme";
+    // Views the scene's guests put up over it (the first draw's result) hang under its canvas.
+    self->UI2DCamera = canvas;
 
     Rect(Node(canvas, "Backdrop", 0, 0), 4000, 2400, Palette::Night, -20);
 

@@ -1,5 +1,7 @@
 #include "client/story/StoryViews.h"
 
+#include <algorithm>
+
 #include "client/lobby/LobbyUi.h"
 #include "client/story/GalUICtr.h"
 #include "platform/scene/SceneObject.h"
@@ -19,13 +21,17 @@ namespace {
 // Depths inside the story view: pictures, portraits, the tap area, the text box, then the buttons.
 constexpr int DEPTH_BACKGROUND = 1;
 constexpr int DEPTH_CG = 5;
-constexpr int DEPTH_PORTRAIT = 10;
-constexpr int DEPTH_TRIGGER = 15;
-constexpr int DEPTH_TEXT_BOX = 20;
+constexpr int DEPTH_PORTRAIT = 20;
+constexpr int DEPTH_TRIGGER = 30;
+constexpr int DEPTH_TEXT_BOX = 32;
 constexpr int DEPTH_OVERLAY = 40;
 constexpr int DEPTH_BUTTONS = 60;
 constexpr int DEPTH_DIALOG = 80;
-constexpr int DEPTH_DRAW_PANEL = 120;
+// The first card draw: its hall over the story's pictures, the draw view over the hall and under the tap
+// area and the text box while the steward speaks, and over the veil while the player draws.
+constexpr int DEPTH_DRAW_PANEL = 6;
+constexpr int DEPTH_DRAW_VIEW = 8;
+constexpr int DEPTH_DRAW_MASK = 100;
 
 constexpr Platform::Gfx::Color Shade{0, 0, 0, 0.55f};
 constexpr Platform::Gfx::Color Faded{0.55f, 0.55f, 0.6f, 1};
@@ -49,8 +55,10 @@ SceneObject* Portrait(SceneObject* parent, const std::string& name, float x) {
 GalUICtr* BuildPlayer(SceneObject* parent, PlayerKind kind, GalUICtr* player) {
     const bool story = kind == PlayerKind::Story;
     SceneObject* background = Node(parent, "Background", 0, 0);
-    auto* backgroundSprite = Rect(background, 1920, 1080, Palette::Night, DEPTH_BACKGROUND);
-    backgroundSprite->mFillWhenMissing = story;
+    // The picture is drawn as it is (a tint would darken every background the script names); a plain
+    // night backing under it fills the screen while no picture is set.
+    Rect(Node(background, "Backing", 0, 0), 1920, 1080, Palette::Night, DEPTH_BACKGROUND - 1);
+    Rect(background, 1920, 1080, Platform::Gfx::Color::White(), DEPTH_BACKGROUND)->mFillWhenMissing = false;
     background->SetActive(story);
     SceneObject* cg = Node(parent, "StoryModeCg", 0, 0);
     Rect(cg, 1920, 1080, Platform::Gfx::Color::White(), DEPTH_CG)->mFillWhenMissing = false;
@@ -104,9 +112,11 @@ GalUICtr* BuildPlayer(SceneObject* parent, PlayerKind kind, GalUICtr* player) {
     nextChapter->SetActive(false);
 
     SceneObject* drawing = Node(parent, "CardDrawing", 0, 0);
-    Rect(Node(drawing, "Background", 0, 0), 1920, 1080, Palette::Night, DEPTH_DRAW_PANEL);
+    Rect(Node(drawing, "Backing", 0, 0), 1920, 1080, Palette::Night, DEPTH_DRAW_PANEL);
+    Rect(Node(drawing, "Background", 0, 0), 1920, 1080, Platform::Gfx::Color::White(), DEPTH_DRAW_PANEL + 1)
+        ->mFillWhenMissing = false;
     SceneObject* mask = Node(drawing, "DrawCardMask", 0, 0);
-    Rect(mask, 1920, 1080, Shade, DEPTH_DRAW_PANEL + 950)->mFillWhenMissing = false;
+    Rect(mask, 1920, 1080, Shade, DEPTH_DRAW_MASK)->mFillWhenMissing = false;
     mask->SetActive(false);
     drawing->SetActive(false);
 
@@ -114,6 +124,21 @@ GalUICtr* BuildPlayer(SceneObject* parent, PlayerKind kind, GalUICtr* player) {
         player = parent->AddComponent<GalUICtr>();
     BindPlayer(*player, parent);
     return player;
+}
+
+void PlaceDrawView(SceneObject* view) {
+    if (!view)
+        return;
+    const auto widgets = view->GetComponentsInChildren<Platform::UI::UIWidget>(true);
+    if (widgets.empty())
+        return;
+    int lowest = widgets.front()->mDepth;
+    for (const auto* widget : widgets)
+        lowest = std::min(lowest, widget->mDepth);
+    // The player lowers the view by CARD_MASK_DEPTH_DOWN when it prepares the draw; it lands on the band.
+    const int shift = GalUICtr::DrawCardsInfo::CARD_MASK_DEPTH_DOWN + DEPTH_DRAW_VIEW - lowest;
+    for (auto* widget : widgets)
+        widget->mDepth += shift;
 }
 
 void BindPlayer(GalUICtr& player, SceneObject* parent) {

@@ -24,6 +24,9 @@ enum class PlayerKind { Story, Overlay };
 GalUICtr* BuildPlayer(Platform::SceneObject* parent, PlayerKind kind, GalUICtr* player = nullptr);
 // Fills a player's widget fields from the views BuildPlayer made under `parent`.
 void BindPlayer(GalUICtr& player, Platform::SceneObject* parent);
+// Puts a card-draw view made under the player's "CardDrawing" panel on the panel's depths: once the
+// player has lowered it for the draw's veil, it lies over the draw hall and under the text box.
+void PlaceDrawView(Platform::SceneObject* view);
 // A chapter row: a tap area "background" and the labels "Title", "Stars" and "Time".
 void BuildChapterRow(Platform::SceneObject* row);
 void FillChapterRow(Platform::SceneObject* row, const std::string& title, const std::string& stars,

@@ -356,13 +356,14 @@ void RemainCardDialog::Build() {
 void RemainCardDialog::AddItem(const Engine::ClassicCardBaseInfo* record, int count, bool inGame) {
     Platform::SceneObject* item =
         GetRuntime().Templates().Instantiate("Prefab/UIPrefab/CardCountItemNew", displayWindow);
-    item->SetName(record->mCardType + "_" + std::string(Engine::ToString(record->mCategoryName)));
+    // Records name their class in full ("GameplayEngine.Cards.MaidCard"); the item and its picture go by
+    // the class's own name, as the card pictures do.
+    const std::string className = record->GetCardClassName();
+    item->SetName(className + "_" + std::string(Engine::ToString(record->mCategoryName)));
     const auto [x, y] = ItemPosition(cardcount);
     // The window is drawn at half the size the positions are given in, so five items fit a row.
     item->SetLocalPosition({x * 0.5f, y * 0.5f, 0});
-    std::string name = record->mCardType.size() > 4
-                           ? record->mCardType.substr(0, record->mCardType.size() - 4)
-                           : record->mCardType;
+    std::string name = className.size() > 4 ? className.substr(0, className.size() - 4) : className;
     QVLogger::Debug(QVLogger::FormatText("RemainCardDialog: Load: {0}, IsCat: {1}", name, false));
     if (auto* picture = item->FindChild("CardPic")
                             ? item->FindChild("CardPic")->GetComponent<Platform::UI::UISprite>()

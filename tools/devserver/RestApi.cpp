@@ -743,14 +743,19 @@ void RestApi::Impl::Register() {
         true, [this](const FormRequest&, const std::string& uid, Json& a) {
             Json ids = Json::array();
             Json rewards = Json::array();
+            // The client's record reads the amounts as "items": item id text -> count, where points and
+            // gold are the shop's currency items (-2 and -1), summed over the unacknowledged rewards.
+            Json items = Json::object();
             for (const auto& row : mDb.Query(
                      "SELECT id, kind, amount FROM rewards WHERE uid = ? AND acknowledged = 0 ORDER BY id",
                      {uid})) {
                 ids.push_back(ColumnInt(row[0]));
                 rewards.push_back(
                     {{"id", ColumnInt(row[0])}, {"kind", Column(row[1])}, {"amount", ColumnInt(row[2])}});
+                const std::string item = Column(row[1]) == "gold" ? "-1" : "-2";
+                items[item] = items.value(item, 0) + ColumnInt(row[2]);
             }
-            a["payload"] = {{"rewardIds", ids}, {"rewards", rewards}};
+            a["payload"] = {{"rewardIds", ids}, {"items", items}, {"rewards", rewards}};
         }};
     mHandlers["acknowledgeRewards"] = {
         true, [this](const FormRequest& r, const std::string& uid, Json&) {

@@ -45,6 +45,15 @@ Automata* Automata::Instance() {
     return holder.mManager;
 }
 
+Automata* Automata::Existing() {
+    Holder& holder = TheHolder();
+    auto object = holder.mObject.lock();
+    if (holder.mRuntime != Platform::Runtime::Current() || !object || object->DestroyPending()) {
+        return nullptr;
+    }
+    return holder.mManager;
+}
+
 void Automata::ResetInstance() {
     TheHolder() = Holder();
 }

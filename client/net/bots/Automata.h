@@ -26,6 +26,9 @@ public:
 
     // Made on first use in the current runtime on a kept-alive object "Automata"; null without a runtime.
     static Automata* Instance();
+    // The manager of the current runtime when there is one; never makes one (a room that only removes
+    // bots must not leave a fresh manager behind).
+    static Automata* Existing();
     static void ResetInstance();
 
     // Asks for one bot for the room (the room number as shown); data is not used. Started by the room scene.

@@ -292,6 +292,11 @@ std::vector<SceneObject*> VSSceneUIDictionary::CreatedViews() const {
     return views;
 }
 
+void VSSceneUIDictionary::ApplyChangesToView(const GameplayEngine::ComponentBase& component) {
+    ++mViewUpdates;
+    UIDictionary::ApplyChangesToView(component);
+}
+
 // ---- controller --------------------------------------------------------------------------------------
 
 VSSceneManager::VSSceneManager() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +51,11 @@ public:
     // The views the registration made from templates (the location views and the dialog windows).
     std::vector<Platform::SceneObject*> CreatedViews() const;
 
+    // Counts the engine components the render pass handed to the views: a scripted player tells a table
+    // where nothing happens (a stall) from one where the other seat is still playing.
+    void ApplyChangesToView(const GameplayEngine::ComponentBase& component) override;
+    uint64_t ViewUpdates() const { return mViewUpdates; }
+
     // Makes the view from its template with drawing depth 1000, binds it under the key and lets it add
     // its own child views.
     Platform::SceneObject* RegisterUIFromPrefab(const std::string& key, const std::string& templatePath,
@@ -70,6 +76,7 @@ private:
     std::vector<std::weak_ptr<Platform::SceneObject>> mCreated;
     std::string mOwnerID;
     std::string mEnemyID;
+    uint64_t mViewUpdates = 0;
 };
 
 // The VS table's controller.

@@ -6,6 +6,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/scene/ComponentRegistry.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/Vec3.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UISystem.h"
 #include "platform/ui/UITestDriver.h"
@@ -46,16 +47,89 @@ bool VSTablePointerPlayer::PressFirstUsable(const std::vector<SceneObject*>& can
         if (!Usable(object))
             continue;
         const std::string path = object->Path();
-        if (!mDriver->Click(path))
+        const auto centre = mDriver->CenterOf(path);
+        if (!centre)
             continue;
         mLastPress[path] = mFrame;
-        mLastActionFrame = mFrame;
-        ++mPresses;
-        mLog.push_back("press " + path);
-        QVLogger::Info("Pointer player presses " + path);
+        QueueTap(path, centre->x, centre->y);
         return true;
     }
     return false;
+}
+
+void VSTablePointerPlayer::QueueTap(const std::string& path, float x, float y) {
+    Step press;
+    press.mKind = Step::Kind::Press;
+    press.mX = x;
+    press.mY = y;
+    press.mPath = path;
+    mSteps.push_back(press);
+    Step release;
+    release.mKind = Step::Kind::Release;
+    release.mX = x;
+    release.mY = y;
+    release.mPath = path;
+    mSteps.push_back(release);
+}
+
+void VSTablePointerPlayer::Send(Platform::Gfx::InputEvent::Type type, float x, float y) {
+    auto* ui = Platform::UI::UISystem::Of(GetRuntime());
+    if (ui == nullptr)
+        return;
+    Platform::Gfx::InputEvent event;
+    event.mType = type;
+    event.mX = x;
+    event.mY = y;
+    ui->HandleEvent(event);
+}
+
+void VSTablePointerPlayer::RunStep() {
+    using Type = Platform::Gfx::InputEvent::Type;
+    const Step step = mSteps.front();
+    mSteps.pop_front();
+    switch (step.mKind) {
+    case Step::Kind::Press: {
+        Send(Type::PointerMove, step.mX, step.mY);
+        Send(Type::PointerDown, step.mX, step.mY);
+        // The hit test found what lies under the pointer: a covered, hidden or disabled target is missed,
+        // and the rest of the gesture is dropped (the pointer lets go where it is).
+        auto* ui = Platform::UI::UISystem::Of(GetRuntime());
+        SceneObject* target = GetRuntime().Find(step.mPath);
+        SceneObject* hit = ui != nullptr ? ui->PressedObject() : nullptr;
+        if (target == nullptr || hit == nullptr || (hit != target && !hit->IsChildOf(target))) {
+            Send(Type::PointerUp, step.mX, step.mY);
+            mSteps.clear();
+            mLog.push_back("missed " + step.mPath);
+        }
+        break;
+    }
+    case Step::Kind::Move:
+        Send(Type::PointerMove, step.mX, step.mY);
+        break;
+    case Step::Kind::Hold:
+        break;
+    case Step::Kind::HeldOverLocation:
+        Milestone_(Milestone::DragOverLocation);
+        break;
+    case Step::Kind::Release:
+        Send(Type::PointerUp, step.mX, step.mY);
+        mLastActionFrame = mFrame;
+        if (step.mDrop) {
+            ++mDrops;
+            mLog.push_back("drop");
+        } else {
+            ++mPresses;
+            mLog.push_back("press " + step.mPath);
+            QVLogger::Info("Pointer player presses " + step.mPath);
+            if (step.mPath.find("TurnEndButton") != std::string::npos ||
+                step.mPath.find("VSRobReturnCardButton") != std::string::npos)
+                mRobReturnPending = false;
+            // The rob's card is taken with the OK of its hand card window; a card goes back next.
+            if (step.mPath.find("vs_hand_card_select_dialog/Window/OK") != std::string::npos)
+                mRobReturnPending = true;
+        }
+        break;
+    }
 }
 
 bool VSTablePointerPlayer::TryDialog() {
@@ -125,14 +199,6 @@ bool VSTablePointerPlayer::TryTargetLocation() {
 }
 
 bool VSTablePointerPlayer::TryDragCard() {
-    if (mDragHeld) {
-        mDriver->Release();
-        mDragHeld = false;
-        ++mDrops;
-        mLastActionFrame = mFrame;
-        mLog.push_back("drop");
-        return true;
-    }
     SceneObject* hand = GetRuntime().FindByName("MyCardPanel", true);
     SceneObject* parent = GetRuntime().FindByName("VSLocationParentObject", true);
     if (hand == nullptr || parent == nullptr || parent->ChildCount() == 0)
@@ -149,15 +215,61 @@ bool VSTablePointerPlayer::TryDragCard() {
             if (!from || !to)
                 continue;
             mLastPress[card->Path()] = mFrame;
-            if (mDriver->Drag(card->Path(), {to->x - from->x, to->y - from->y, 0}, 10, false)) {
-                mDragHeld = true;
-                mLog.push_back("drag " + card->Path() + " to " + location->Name());
-                Milestone_(Milestone::DragOverLocation);
-                return true;
+            Step press;
+            press.mKind = Step::Kind::Press;
+            press.mX = from->x;
+            press.mY = from->y;
+            press.mPath = card->Path();
+            mSteps.push_back(press);
+            constexpr int MOVES = 10;
+            for (int i = 1; i <= MOVES; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(MOVES);
+                Step move;
+                move.mKind = Step::Kind::Move;
+                move.mX = from->x + (to->x - from->x) * t;
+                move.mY = from->y + (to->y - from->y) * t;
+                mSteps.push_back(move);
             }
+            // The card is held over the location for a moment (the frame lights), then let go.
+            Step held;
+            held.mKind = Step::Kind::HeldOverLocation;
+            mSteps.push_back(held);
+            for (int i = 0; i < mFramesPerAction; ++i)
+                mSteps.push_back(Step{Step::Kind::Hold, to->x, to->y, {}, false});
+            Step release;
+            release.mKind = Step::Kind::Release;
+            release.mX = to->x;
+            release.mY = to->y;
+            release.mDrop = true;
+            mSteps.push_back(release);
+            mLog.push_back("drag " + card->Path() + " to " + location->Name());
+            return true;
         }
     }
     return false;
+}
+
+// After a rob the human gives one of the own hand cards back: a tap selects it (the "Return card"
+// button then shows) and the button sends it.
+bool VSTablePointerPlayer::TryRobReturn() {
+    if (!mRobReturnPending)
+        return false;
+    if (TryButton("VSRobReturnCardButton"))
+        return true;
+    SceneObject* hand = GetRuntime().FindByName("MyCardPanel", true);
+    if (hand == nullptr)
+        return false;
+    std::vector<SceneObject*> candidates;
+    for (SceneObject* object : hand->Children()) {
+        auto* card = object->GetComponent<VSSceneCardComponent>();
+        if (card == nullptr)
+            continue;
+        // A card is picked already: the button comes once the match has taken the pick.
+        if (card->IsCardClicked())
+            return false;
+        candidates.push_back(object);
+    }
+    return PressFirstUsable(candidates);
 }
 
 bool VSTablePointerPlayer::TryTargetPlayer() {
@@ -210,6 +322,21 @@ bool VSTablePointerPlayer::TryButton(const std::string& name) {
     return holder != nullptr && PressFirstUsable({holder->FindChild("Button")});
 }
 
+bool VSTablePointerPlayer::Reached(Milestone milestone) const {
+    auto found = mReached.find(milestone);
+    return found != mReached.end() && found->second;
+}
+
+void VSTablePointerPlayer::NoteProgress() {
+    // A change of the match that reached the views counts as progress: the other seat is playing.
+    if (auto* binding = dynamic_cast<VSSceneUIDictionary*>(UIDictionary::Instance())) {
+        if (binding->ViewUpdates() != mSeenViewUpdates) {
+            mSeenViewUpdates = binding->ViewUpdates();
+            mLastActionFrame = mFrame;
+        }
+    }
+}
+
 void VSTablePointerPlayer::Milestone_(Milestone milestone) {
     if (mReached[milestone])
         return;
@@ -234,6 +361,12 @@ void VSTablePointerPlayer::Update() {
     }
     if (!mRegistered)
         return;
+    NoteProgress();
+    // A gesture under way goes on, one event a frame.
+    if (!mSteps.empty()) {
+        RunStep();
+        return;
+    }
     // A story lesson over the table is followed by the person (or a walk) tapping its tap areas; the
     // pointer waits until the lesson hides its overlay.
     if (SceneObject* instructor = GetRuntime().FindByName("vs_plot_ui", true)) {
@@ -261,13 +394,9 @@ void VSTablePointerPlayer::Update() {
         Milestone_(Milestone::Stalled);
     if (mFrame % mFramesPerAction != 0)
         return;
-    if (mDragHeld) {
-        TryDragCard();
-        return;
-    }
     // A refusal answers the opponent's audit; a robbed card goes back when asked.
     if (TryDialog() || TryTargetLocation() || TryTargetPlayer() || TryButton("VSSceneSettlementConfirmBtn") ||
-        TryButton("VSAuditOkButton") || TryButton("VSAuditSkipButton") ||
+        TryButton("VSAuditOkButton") || TryButton("VSAuditSkipButton") || TryRobReturn() ||
         TryButton("VSRobReturnCardButton") || TryDragCard() || TryPickBoardCard())
         return;
     if (mFrame % (mFramesPerAction * 4) == 0)

@@ -93,6 +93,20 @@ bool LobbySceneFixture::StartToStartButton() {
     return StepUntil([this] { return Shown("Canvas/StartGameButton"); });
 }
 
+void LobbySceneFixture::SignInToMenu(const std::string& email, const std::string& password) {
+    mSettings["DEBUG_PLATFORM_LOGIN_TEST"] = "-1";
+    Reinstall();
+    ASSERT_TRUE(StartToStartButton());
+    Click("Canvas/StartGameButton");
+    TypeInto("Canvas/LoginMain/Email", email);
+    TypeInto("Canvas/LoginMain/Password", password);
+    Click("Canvas/LoginMain/SignIn");
+    ASSERT_TRUE(StepUntil([this] {
+        return Scene() == "mainScene" && Controller<PalaceClient::MainSceneManager>() != nullptr;
+    }));
+    StepFrames(3);
+}
+
 LoginSceneManager* LobbySceneFixture::Login() const {
     return Controller<LoginSceneManager>();
 }

@@ -4,16 +4,21 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "client/foundation/DataCtr.h"
+#include "client/foundation/SharedPopups.h"
 #include "client/foundation/WordParser.h"
+#include "client/lobby/ClientWiring.h"
 #include "client/lobby/LoginServices.h"
 #include "client/lobby/TaskViewController.h"
+#include "engine/foundation/QVLogger.h"
 #include "engine/foundation/QVString.h"
 #include "platform/gfx/PixelImage.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIInput.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UISprite.h"
 #include "tests/client/lobby/LobbySceneFixture.h"
 #include "tools/devserver/SideServices.h"
@@ -254,6 +259,42 @@ TEST_F(TaskSceneTest, CompletedTasksComeFirstRowsPadToFiveAndCollectAllReportsTh
     mServer.Control().ClearRequests();
     tasks->StartRoutine(tasks->ReportTasks(tasks->CompletedTaskIDList, true));
     ASSERT_TRUE(StepUntil([&] { return tasks->NoticeKeys().back() == TaskViewController::REPORT_ERROR; }));
+}
+
+// A returning player's unacknowledged rewards (alice has 100 points and 5 gold waiting in the stand-in's
+// seed) come up over the menu with one cell per currency and its amount, under the menu's canvas, and
+// making the dialog finds its camera without complaint.
+TEST_F(MainSceneTest, TheRewardDialogShowsTheWaitingAmountsUnderTheMenusCanvas) {
+    // The app's wiring asks the reward manager for the rewards and acknowledges them.
+    auto foundation = InstallClientFoundation(*mRuntime);
+    // A fresh main log with console output, whatever an earlier test of the binary left.
+    GameplayEngine::QVLogger::Destroy();
+    GameplayEngine::QVLogger::Init((mPersistent.Path() / "menu-dialogs.txt").string(), 3, true, false);
+    PalaceClientTests::ConsoleLines log;
+    SignInToMenu();
+    const std::string grid = "Canvas/RewardDialog/dialog_window/scroll_window/scroll_view/UIGrid/";
+    ASSERT_TRUE(StepUntil([&] { return Shown(grid + "ItemCell_-1"); }));
+    struct Cell {
+        const char* mName;
+        const char* mCount;
+    };
+    for (const Cell& cell : {Cell{"ItemCell_-2", "x100"}, Cell{"ItemCell_-1", "x5"}}) {
+        Platform::SceneObject* label = mRuntime->Find(grid + cell.mName + "/label");
+        ASSERT_NE(label, nullptr) << cell.mName;
+        EXPECT_EQ(label->GetComponent<Platform::UI::UILabel>()->Text(), cell.mCount) << cell.mName;
+    }
+    EXPECT_EQ(Menu()->UI2DCamera, mRuntime->Find("Canvas"));
+    ASSERT_NE(Menu()->RewardDialog(), nullptr);
+    EXPECT_EQ(Menu()->RewardDialog()->Object().Parent(), mRuntime->Find("Canvas"));
+    EXPECT_EQ(log.Count("Please assign the camera"), 0);
+
+    // Dismissed, both rewards are acknowledged.
+    Click("Canvas/RewardDialog/dialog_window/dismiss_button");
+    EXPECT_FALSE(Shown("Canvas/RewardDialog"));
+    ASSERT_TRUE(StepUntil([&] { return !mServer.Control().RequestsNamed("acknowledgeRewards").empty(); }));
+    const std::string ids =
+        mServer.Control().RequestsNamed("acknowledgeRewards").back().Field("rewardIds").value_or("");
+    EXPECT_EQ(nlohmann::json::parse(ids, nullptr, false).size(), 2u) << ids;
 }
 
 } // namespace

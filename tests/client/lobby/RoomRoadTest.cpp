@@ -1,5 +1,8 @@
 #include "client/lobby/RoomSceneManager.h"
 
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -95,7 +98,7 @@ protected:
     }
     // Everything the room, the bots and the match added has gone.
     void EverythingWent() {
-        if (Automata* bots = Automata::Instance())
+        if (Automata* bots = Automata::Existing())
             bots->CleanUpAIPlayers();
         ASSERT_TRUE(StepUntil(
             [this] {
@@ -135,10 +138,13 @@ TEST_F(RoomRoadConcurrency, FromTheMenuToATableWithThreeBotsAndBack) {
     EverythingWent();
 }
 
-// The whole road: the match played to its result, back to the room and out to the menu. The bots play
-// as client instances with wait phases, so the player's clicks must reach them ahead of what the clicks
-// cause (a choice to draw before the dealt card), or a bot's copy of the turn waits for ever.
-TEST_F(RoomRoadConcurrency, AWholeMatchToTheResultBackToTheRoomAndOut) {
+// The whole road: a match played to its result, back to the room, a second match with the bots of the
+// room, and out to the menu. The bots play as client instances with wait phases, so the player's clicks
+// must reach them ahead of what the clicks cause (a choice to draw before the dealt card), or a bot's copy
+// of the turn waits for ever. A bot readies only when it joins, so the room sends the last match's bots
+// away and the quick-match wait fills their seats with fresh ones: without that the second start never
+// comes.
+TEST_F(RoomRoadConcurrency, AWholeMatchBackToTheRoomASecondMatchWithFreshBotsAndOut) {
     MenuToDealtTable();
     // The scripted pointer plays the own seat to the result through the real hit test.
     ASSERT_TRUE(StepUntil([this] { return mRuntime->FindComponent<TablePointerPlayer>() != nullptr; }, 600));
@@ -167,20 +173,47 @@ TEST_F(RoomRoadConcurrency, AWholeMatchToTheResultBackToTheRoomAndOut) {
         FAIL() << controls << "\nno result after " << pointer->Presses() << " presses; open:" << open
                << "; last presses:" << last;
     }
+    std::set<std::string> firstBots;
+    ASSERT_NE(Automata::Existing(), nullptr);
+    for (AIPlayerController* bot : Automata::Existing()->LiveBots())
+        firstBots.insert(bot->uid);
+    ASSERT_EQ(firstBots.size(), 3u);
     StepFrames(30);
     Click("UI Root (2D)/Camera/ClassicGameResultDialog/ResultWindow/BackToRoom");
-    // Back in the room: it asks for the room again (a resync), and the room keeps its four seats with
-    // the player as its host.
+    // Back in the room: it asks for the room again (a resync) with the player still its host, and the
+    // last match's bots leave.
     ASSERT_TRUE(
         StepUntil([this] { return Scene() == "roomScene" && Room() && Room()->Players[0]->Player; }, 1200))
         << Scene();
     EXPECT_TRUE(
         StepUntil([this] { return Sent(ALICE, static_cast<int>(SocketAction::regaininfo)) >= 1; }, 600));
-    EXPECT_TRUE(StepUntil([] { return RoomDataContent::GetInRoomPlayerCount() == 4; }, 600));
+    for (const std::string& uid : firstBots)
+        EXPECT_TRUE(StepUntil([&] { return Sent(uid, static_cast<int>(SocketAction::quit)) == 1; }, 600))
+            << uid;
+    ASSERT_TRUE(StepUntil([] { return RoomDataContent::GetInRoomPlayerCount() == 1; }, 1200));
     const auto& room = DataCtr::Instance().RoomData;
     EXPECT_EQ(room.PlayerState.at(room.GetMyPosition()), RoomDataContent::HOST);
-    // The player leaves the room: the bots and the engines go, back to the menu.
-    Click("Canvas/LeaveButton");
+    // Three fresh bots join and ready, and the host starts the second match.
+    ASSERT_TRUE(StepUntil([] { return RoomDataContent::GetInRoomPlayerCount() == 4; }, 80 * 60));
+    ASSERT_TRUE(StepUntil([this] { return Shown("Canvas/Buttons/StartGameButton"); }, 30 * 60));
+    std::set<std::string> secondBots;
+    for (AIPlayerController* bot : Automata::Existing()->LiveBots()) {
+        EXPECT_EQ(firstBots.count(bot->uid), 0u) << bot->uid;
+        secondBots.insert(bot->uid);
+    }
+    ASSERT_EQ(secondBots.size(), 3u);
+    Click("Canvas/Buttons/StartGameButton");
+    ASSERT_TRUE(StepUntil([this] { return Scene() == "GameScene"; }, 600));
+    ASSERT_TRUE(StepUntil([this] { return mServer.Rooms().HasRunningSeat(ALICE); }, 600));
+    // Every fresh bot plays its seat of the second match: each relays moves of its own.
+    for (const std::string& uid : secondBots) {
+        EXPECT_TRUE(StepUntil([&] { return Sent(uid, 9) + Sent(uid, 10) + Sent(uid, 12) > 0; }, 60 * 60 * 2))
+            << uid;
+    }
+    // The player leaves the second match: the table, the bots and the engines go, back to the menu.
+    auto* table = mRuntime->FindComponent<InGameSceneManager>();
+    ASSERT_NE(table, nullptr);
+    table->OnPlayerChoosesToQuit();
     ASSERT_TRUE(StepUntil([this] { return Scene() == "mainScene"; }, 1200)) << Scene();
     EverythingWent();
 }

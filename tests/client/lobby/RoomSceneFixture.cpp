@@ -37,18 +37,6 @@ void RoomSceneFixture::TearDown() {
     LobbySceneFixture::TearDown();
 }
 
-void RoomSceneFixture::SignInToMenu() {
-    mSettings["DEBUG_PLATFORM_LOGIN_TEST"] = "-1";
-    Reinstall();
-    ASSERT_TRUE(StartToStartButton());
-    Click("Canvas/StartGameButton");
-    TypeInto("Canvas/LoginMain/Email", "alice@palace.test");
-    TypeInto("Canvas/LoginMain/Password", "alice-pass");
-    Click("Canvas/LoginMain/SignIn");
-    ASSERT_TRUE(StepUntil([this] { return Scene() == "mainScene"; }));
-    StepFrames(3);
-}
-
 void RoomSceneFixture::OpenRoomList() {
     mRuntime->Scenes().LoadScene(SceneControllerBase::ROOM_LIST);
     StepFrames(2);

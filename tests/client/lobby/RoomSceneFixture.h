@@ -19,8 +19,6 @@ protected:
     static constexpr const char* ALICE = "1001";
     static constexpr const char* BOB = "1002";
 
-    // Signs alice in through the account window and lands in the menu.
-    void SignInToMenu();
     // From the menu into the room list (the list is requested).
     void OpenRoomList();
     // Into a room of her own through the list's button ("QuickMatch" or "CreateRoom"), until the room

@@ -12,6 +12,7 @@
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/ui/DesktopServices.h"
 #include "platform/ui/UILabel.h"
 #include "tests/client/lobby/RoomSceneFixture.h"
 #include <mutex>
@@ -361,6 +362,66 @@ TEST_F(RoomSceneTest, TheHostKicksAPlayerNamedByTheChosenSeat) {
     for (const std::string& text : BobHeard())
         told = told || text.find(R"("kickedPlayerSeatId":1)") != std::string::npos;
     EXPECT_TRUE(told);
+}
+
+// The host hands the room to the chosen seat: the room tells every seat, the chosen seat becomes the
+// host and the former host a player who is not ready (with the ready button again).
+TEST_F(RoomSceneTest, TheHostHandsTheRoomToTheChosenSeat) {
+    SignInToMenu();
+    EnterRoomBy("CreateRoom");
+    BobJoins();
+    const int switches = Sent(ALICE, 20);
+    Click("Canvas/Buttons/SwitchRoomOwnerButton");
+    EXPECT_EQ(Room()->Notification->FindChild("message_2")->GetComponent<Platform::UI::UILabel>()->Text(),
+              WordParser::Instance().getText("NOTICE_SWITCH_OWNER"));
+    Room()->candidates[1]->OnSelected();
+    EXPECT_EQ(Room()->OwnerDiaplogLabel->GetComponent<Platform::UI::UILabel>()->Text(),
+              WordParser::Instance().getText("NOTICE_ENSURE_SWITCH"));
+    Click("Canvas/OwnerDialog/Ok");
+    ASSERT_TRUE(StepUntil([&] { return Data().PlayerState[1] == S::HOST; }, 300));
+    EXPECT_EQ(Data().PlayerState[0], S::NOT_READY);
+    EXPECT_EQ(Sent(ALICE, 20), switches + 1);
+    ASSERT_TRUE(StepUntil([this] { return Shown("Canvas/Buttons/ReadyButton"); }, 300));
+    EXPECT_FALSE(Shown("Canvas/Buttons/KickPlayerButton"));
+    bool told = false;
+    for (const std::string& text : BobHeard())
+        told = told || (text.find(R"("assignedRoomMasterSeatId":1)") != std::string::npos &&
+                        text.find(R"("originalRoomMasterSeatId":0)") != std::string::npos);
+    EXPECT_TRUE(told);
+}
+
+// A player who is not the host and tapped to play again readies at the first redraw back in the room.
+TEST_F(RoomSceneTest, BackFromAMatchAPlayerWhoChosePlayAgainReadiesAtOnce) {
+    SignInToMenu();
+    EnterRoomBy("CreateRoom");
+    BobJoins();
+    // Bob becomes the host, so alice sits not ready.
+    Click("Canvas/Buttons/SwitchRoomOwnerButton");
+    Room()->candidates[1]->OnSelected();
+    Click("Canvas/OwnerDialog/Ok");
+    ASSERT_TRUE(StepUntil([&] { return Data().PlayerState[0] == S::NOT_READY; }, 300));
+    const int readies = Sent(ALICE, static_cast<int>(SocketAction::ready));
+    DataCtr::Instance().RoomData.RoomState = -3;
+    DataCtr::Instance().isPlayingAgain = true;
+    mRuntime->Scenes().LoadScene(SceneControllerBase::ROOM);
+    ASSERT_TRUE(
+        StepUntil([&] { return Sent(ALICE, static_cast<int>(SocketAction::ready)) == readies + 1; }, 600));
+    EXPECT_FALSE(DataCtr::Instance().isPlayingAgain);
+    ASSERT_TRUE(StepUntil([&] { return Data().PlayerState[0] == S::READY; }, 300));
+    StepFrames(60);
+    EXPECT_EQ(Sent(ALICE, static_cast<int>(SocketAction::ready)), readies + 1);
+}
+
+// The invite link carries the own id and the room number as the room shows it.
+TEST_F(RoomSceneTest, TheInviteLinkCarriesTheShownRoomNumber) {
+    SignInToMenu();
+    EnterRoomBy("CreateRoom");
+    const std::string shown = Room()->RoomNumber->GetComponent<Platform::UI::UILabel>()->Text();
+    EXPECT_EQ(shown, std::to_string(RoomID()));
+    Click("Canvas/GenerateRoomURLButton");
+    EXPECT_EQ(Platform::UI::DesktopServices::ClipboardText(),
+              "https://palace-court.example/invite?uid=1001&roomID=" + shown);
+    EXPECT_TRUE(ShownObject(Room()->SuccessfullyCopied));
 }
 
 TEST_F(RoomSceneTest, LeavingReachesTheMenuAfterASecond) {

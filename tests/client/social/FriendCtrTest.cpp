@@ -23,14 +23,9 @@ protected:
     static constexpr const char* GRID = "Canvas/FriendDialogue/ScrollView/Grid";
 
     void AliceToFriends() {
-        mSettings["DEBUG_PLATFORM_LOGIN_TEST"] = "-1";
-        Reinstall();
-        ASSERT_TRUE(StartToStartButton());
-        Click("Canvas/StartGameButton");
-        TypeInto("Canvas/LoginMain/Email", "alice@palace.test");
-        TypeInto("Canvas/LoginMain/Password", "alice-pass");
-        Click("Canvas/LoginMain/SignIn");
-        ASSERT_TRUE(StepUntil([this] { return Scene() == "mainScene"; }));
+        SignInToMenu();
+        if (HasFatalFailure())
+            return;
         mServer.Control().ClearRequests();
         SceneControllerBase::SwitchToFriendScene();
         ASSERT_TRUE(StepUntil([this] { return Scene() == FriendCtr::SCENE_NAME && Screen() != nullptr; }));

@@ -32,14 +32,9 @@ protected:
         return R"({"result":"success","message":"","content":[)" + content + "]}";
     }
     void AliceToBoard(const std::string& board) {
-        mSettings["DEBUG_PLATFORM_LOGIN_TEST"] = "-1";
-        Reinstall();
-        ASSERT_TRUE(StartToStartButton());
-        Click("Canvas/StartGameButton");
-        TypeInto("Canvas/LoginMain/Email", "alice@palace.test");
-        TypeInto("Canvas/LoginMain/Password", "alice-pass");
-        Click("Canvas/LoginMain/SignIn");
-        ASSERT_TRUE(StepUntil([this] { return Scene() == "mainScene"; }));
+        SignInToMenu();
+        if (HasFatalFailure())
+            return;
         if (!board.empty())
             Fault("getleadboard", RestFault::Kind::BODY, board);
         mServer.Control().ClearRequests();

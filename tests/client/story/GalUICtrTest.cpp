@@ -4,12 +4,14 @@
 
 #include "client/foundation/DataCtr.h"
 #include "client/story/GlobalBasicSetting.h"
+#include "client/story/StoryViews.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/storage/SettingsStore.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UISprite.h"
 #include "platform/ui/UITweener.h"
+#include "platform/ui/UIWidget.h"
 #include "tests/client/story/StoryTestSupport.h"
 
 namespace GalUICtrTests {
@@ -309,6 +311,63 @@ TEST_F(StoryPlayer, WithoutADrawViewTheDrawIsPassedOverInsteadOfWaitingForEver) 
     EXPECT_EQ(mPlayer->ShownLine(), "{0} leads");
 }
 
+// The draw view the story puts on its panel is seen where the draw needs it: over the hall and under the
+// text box while the steward speaks, over the veil while the player draws, and under the text box again.
+TEST_F(StoryPlayer, TheDrawViewLiesOverTheHallUnderTheLineAndOverTheVeilForTheDraw) {
+    WriteScript(
+        "fixture/layers",
+        Json::array({{{"type", "draw_card"}, {"status", "start"}, {"bg", "pic/draw"}},
+                     Talk("steward", "draw now"),
+                     {{"type", "draw_card"}, {"status", "drawing_starts"}, {"drawcard_mask", "pic/mask"}},
+                     {{"type", "draw_card"}, {"status", "drawing_ends"}},
+                     Talk("steward", "drawn"),
+                     {{"type", "draw_card"}, {"status", "end"}}}));
+    DataCtr::Instance().SetUserProgress(0);
+    struct Unhook {
+        ~Unhook() { GalUICtr::CardDrawPreparerHook() = nullptr; }
+    } unhook;
+    GalUICtr::CardDrawPreparerHook() = [](GalUICtr&, Platform::SceneObject* parent) {
+        Platform::SceneObject* view = parent->CreateChild("CardDrawingSetInfo");
+        view->CreateChild("Picture")->AddComponent<Platform::UI::UISprite>()->mDepth = 3;
+        Platform::SceneObject* button = view->CreateChild("DrawTenButton");
+        button->AddComponent<Platform::UI::UISprite>()->mDepth = 10;
+        button->AddComponent<Platform::UI::UIButton>();
+        StoryViews::PlaceDrawView(view);
+        return view;
+    };
+    MakePlayer(true)->initialize("fixture/layers", 0);
+    const auto depth = [](Platform::SceneObject* object) {
+        return object->GetComponent<Platform::UI::UIWidget>()->mDepth;
+    };
+    Platform::SceneObject* view = mPlayer->CardDrawObj;
+    ASSERT_NE(view, nullptr);
+    Platform::SceneObject* picture = view->FindChild("Picture");
+    Platform::SceneObject* button = view->FindChild("DrawTenButton");
+    const int hall = depth(mPlayer->CardDrawing->FindChild("Background"));
+    const int veil = depth(mPlayer->CardDrawing->FindChild("DrawCardMask"));
+    const int textBox = depth(mPlayer->TextBox);
+    const auto underTheLine = [&] {
+        return depth(picture) > hall && depth(picture) < depth(button) && depth(button) < textBox &&
+               depth(button) < depth(mPlayer->TriggerButton);
+    };
+    EXPECT_TRUE(underTheLine());
+    EXPECT_FALSE(button->GetComponent<Platform::UI::UIButton>()->IsEnabled());
+    Run(0.2);
+    Tap();
+    EXPECT_EQ(mPlayer->ShownLine(), "draw now");
+    EXPECT_TRUE(underTheLine());
+    Run(0.3);
+    Tap();
+    EXPECT_FALSE(mPlayer->TextBox->ActiveSelf());
+    EXPECT_TRUE(mPlayer->CardDrawing->FindChild("DrawCardMask")->ActiveSelf());
+    EXPECT_GT(depth(picture), veil);
+    EXPECT_GT(depth(button), veil);
+    EXPECT_TRUE(button->GetComponent<Platform::UI::UIButton>()->IsEnabled());
+    mPlayer->OnDismissDrawCard({});
+    EXPECT_EQ(mPlayer->ShownLine(), "drawn");
+    EXPECT_TRUE(underTheLine());
+}
+
 TEST_F(StoryPlayer, TheDrawnLeaderNamesALaterLine) {
     WriteScript("fixture/leader", Json::array({{{"type", "talk"},
                                                 {"character", "steward"},
@@ -339,6 +398,31 @@ TEST_F(StoryPlayer, BadScriptsAndStepsNeverStopThePlayer) {
     mAssets->Rescan();
     mPlayer->initialize("fixture/garbage", 0);
     EXPECT_TRUE(mPlayer->LoadFailed());
+}
+
+TEST_F(StoryPlayer, AScriptResumedInANewSceneShowsTheBackgroundAndIllustrationItsEarlierStepsSet) {
+    // As after a battle: the scene is new, the script resumes at its check point past its "bg" steps.
+    Json steps = Json::array({{{"type", "bg"}, {"background", "pic/hall"}},
+                              Talk("empress", "before"),
+                              {{"type", "bg"}, {"background", "pic/draw"}},
+                              {{"type", "cg"}, {"cg", "pic/scene"}},
+                              Talk("empress", "at the check point"),
+                              {{"type", "bg"}, {"background", "pic/mask"}},
+                              {{"type", "cg"}, {"cg", "none"}},
+                              Talk("empress", "later")});
+    steps[4]["CheckPoint"] = true;
+    WriteScript("fixture/resume", steps);
+    MakePlayer(false)->ContinuePlay("fixture/resume", 4);
+    EXPECT_EQ(mPlayer->ShownLine(), "at the check point");
+    EXPECT_TRUE(Shows(mPlayer->Background, "pic/draw")) << "the last background before the resume point";
+    EXPECT_TRUE(mPlayer->StoryModeCg->ActiveSelf());
+    EXPECT_TRUE(Shows(mPlayer->StoryModeCg, "pic/scene"));
+
+    // An illustration taken down before the resume point stays down.
+    MakePlayer(false)->ContinuePlay("fixture/resume", 7);
+    EXPECT_EQ(mPlayer->ShownLine(), "later");
+    EXPECT_TRUE(Shows(mPlayer->Background, "pic/mask"));
+    EXPECT_FALSE(mPlayer->StoryModeCg->ActiveSelf());
 }
 
 TEST_F(StoryPlayer, StepsThatNeedTheStorySceneLeaveAnotherHostWaiting) {

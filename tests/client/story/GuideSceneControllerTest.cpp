@@ -38,17 +38,7 @@ protected:
         LobbySceneFixture::SetUp();
         StoryScenes::Register(*mRuntime);
     }
-    void SignIn() {
-        mSettings["DEBUG_PLATFORM_LOGIN_TEST"] = "-1";
-        Reinstall();
-        ASSERT_TRUE(StartToStartButton());
-        Click("Canvas/StartGameButton");
-        TypeInto("Canvas/LoginMain/Email", "alice@palace.test");
-        TypeInto("Canvas/LoginMain/Password", "alice-pass");
-        Click("Canvas/LoginMain/SignIn");
-        ASSERT_TRUE(StepUntil([this] { return Scene() == "mainScene"; }));
-        StepFrames(2);
-    }
+    void SignIn() { SignInToMenu(); }
     // Sets the record the stand-in answers with, as the server's text.
     void AnswerRecord(const std::string& recordText) {
         const Json answer = {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "client/table/ClassicTableScene.h"
+#include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/QVException.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/InstanceManager.h"
 #include "engine/match/MatchFolder.h"
+#include "engine/turns/controls/CardInfoIcon.h"
 #include "engine/turns/controls/ChooseDrawOrTradeButton.h"
 #include "engine/turns/controls/ChoosePresentOrTradeButton.h"
 #include "engine/turns/controls/DialogBase.h"
@@ -20,9 +22,12 @@
 #include "engine/turns/controls/TurnEndButton.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/TemplateLibrary.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UISprite.h"
 #include "platform/ui/UISystem.h"
 #include "tests/client/ClientTestSupport.h"
+#include "tests/client/table/TableMatchFixture.h"
 
 namespace PalaceClientTests {
 namespace {
@@ -247,6 +252,79 @@ TEST_F(PlayedCardFlightTest, AnUnboundCardViewPlaysNothing) {
     card->OnPlayed(false);
     EXPECT_EQ(mFlight->Flying(), nullptr);
     EXPECT_FALSE(mPile->ActiveSelf());
+}
+
+// The category icons of the informer's window, bound to the match's icon components: the label counts
+// the category in the deck the window counts from, the mask and the button follow the availability.
+class CategoryIconTest : public TableMatchFixture {
+protected:
+    struct IconView {
+        PalaceClient::CharacterIconComponent* mView;
+        Platform::UI::UIButton* mButton;
+    };
+    IconView MakeIcon(const std::string& id) {
+        Platform::SceneObject* object = mRuntime->CreateObject(id);
+        auto* view = object->AddComponent<PalaceClient::CharacterIconComponent>();
+        view->CharacterIconShow = object->CreateChild("Show");
+        auto* button = view->CharacterIconShow->AddComponent<Platform::UI::UIButton>();
+        view->CharacterIconSelected = object->CreateChild("Selected");
+        view->CharacterIconMask = object->CreateChild("Mask");
+        view->CardDisplayNameLabel = object->CreateChild("Name")->AddComponent<Platform::UI::UILabel>();
+        Binding()->OnUIComponentRegisterManually(object, id);
+        return {view, button};
+    }
+    GameplayEngine::CardInfoIcon* Icon(const std::string& id) {
+        return dynamic_cast<GameplayEngine::CardInfoIcon*>(Component(id));
+    }
+};
+
+TEST_F(CategoryIconTest, TheLabelCountsTheCategoryInTheOpponentsDeck) {
+    // The owner's own deck holds four kings; the deck counted is the last opponent's.
+    SetUpMatch({{"1001", true, {{"KingCard_1", 4}}},
+                {"1002", false, {{"DukeCard_1", 7}}},
+                {"1003", false, {{"GeneralCard_1", 7}}},
+                {"1004", false, {{"EunuchCard_1", 3}, {"MaidCard_1", 2}, {"KingCard_1", 1}}}});
+    struct Case {
+        const char* mIcon;
+        const char* mLabel;
+    };
+    const Case cases[] = {{"SlaveCat_Icon", "Slave: 5"},
+                          {"RoyalCat_Icon", "Royal: 1"},
+                          {"OfficialCat_Icon", "Official: 0"},
+                          {"MilitaryCat_Icon", "Military: 0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mIcon);
+        ASSERT_NE(Icon(c.mIcon), nullptr);
+        IconView icon = MakeIcon(c.mIcon);
+        Binding()->ApplyChangesToUIComponent(c.mIcon);
+        EXPECT_EQ(icon.mView->CardDisplayNameLabel->Text(), c.mLabel);
+    }
+}
+
+TEST_F(CategoryIconTest, WithoutADeckTheCountIsUnknownAndTheMaskFollowsTheAvailability) {
+    SetUpMatch({{"1001", true}, {"1002"}});
+    IconView icon = MakeIcon("SlaveCat_Icon");
+    GameplayEngine::CardInfoIcon* engineIcon = Icon("SlaveCat_Icon");
+    ASSERT_NE(engineIcon, nullptr);
+    struct Case {
+        bool mAvailable;
+        bool mToggled;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::string(c.mAvailable ? "available" : "unavailable") +
+                     (c.mToggled ? ", toggled" : ""));
+        {
+            GameplayEngine::EngineStateGuard lock(Instance());
+            engineIcon->SetAvailibility(c.mAvailable);
+            if (c.mToggled)
+                engineIcon->OnToggleIcon();
+        }
+        Binding()->ApplyChangesToUIComponent("SlaveCat_Icon");
+        EXPECT_EQ(icon.mView->CardDisplayNameLabel->Text(), "Slave: ??");
+        EXPECT_EQ(icon.mView->CharacterIconMask->ActiveSelf(), !c.mAvailable);
+        EXPECT_EQ(icon.mButton->IsEnabled(), c.mAvailable);
+        EXPECT_EQ(icon.mView->CharacterIconSelected->ActiveSelf(), c.mToggled);
+    }
 }
 
 } // namespace

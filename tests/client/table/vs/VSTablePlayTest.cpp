@@ -1,4 +1,4 @@
-// The person-visible run of the VS table: the shipped two-seat battle played to its result on the dummy
+// The person-visible run of the VS table: the shipped two-seat battles played to their result on the dummy
 // video driver, the human seat played by the scripted pointer through the real hit test against a
 // computer seat.
 
@@ -150,12 +150,28 @@ protected:
     std::shared_ptr<OfflineVSBattle> mHost;
 };
 
-TEST_F(VSTablePlayTest, ThePointerPlaysTheTwoSeatBattleToTheResult) {
+// A shipped battle folder and what its run must show.
+struct VSBattle {
+    const char* mFolder;
+    const char* mName;
+    // The human's opening hand robs (three Barons): the rob's window is pictured with the opponent's
+    // cards, a card is taken and one given back before the turn goes on.
+    bool mHumanRobs;
+};
+
+void PrintTo(const VSBattle& battle, std::ostream* out) {
+    *out << battle.mFolder;
+}
+
+class VSTableBattleTest : public VSTablePlayTest, public ::testing::WithParamInterface<VSBattle> {};
+
+TEST_P(VSTableBattleTest, ThePointerPlaysTheBattleToTheResult) {
+    const VSBattle& battle = GetParam();
     PalaceClient::DataCtr& data = PalaceClient::DataCtr::Instance();
     data.isGuideMode = true;
     data.isVSAIMode = true;
     data.GuideBattleMode = PalaceClient::DataCtr::GameMode::VS;
-    data.GuideBattleScriptFolder = "play/table/vs-2";
+    data.GuideBattleScriptFolder = battle.mFolder;
     mHost = std::make_shared<OfflineVSBattle>();
     std::vector<int> leftTo;
     PalaceClient::TableServices& services = PalaceClient::TableServices::Current();
@@ -171,12 +187,16 @@ TEST_F(VSTablePlayTest, ThePointerPlaysTheTwoSeatBattleToTheResult) {
     Platform::SceneObject* driver = mRuntime->CreateObject("VSTablePointerPlayer");
     driver->DontDestroyOnLoad();
     auto* player = driver->AddComponent<PalaceClient::VS::VSTablePointerPlayer>();
-    // A stall is a run without any press for this many frames; the test then fails with a picture.
-    player->mStallFrames = 60 * 60;
+    // A stall is a run in which nothing happens for this many frames (no press, no drop, no change of the
+    // match reaching the views); the test then fails with a picture. A whole battle takes about a
+    // thousand frames.
+    player->mStallFrames = 60 * 30;
     std::map<Milestone, PixelImage> shots;
     // What the drag's picture must show: the location under the card, highlighted.
     bool hoverHighlighted = false;
     std::string hoveredLocation;
+    // The rob's window as it opened: how many of the opponent's cards it offers.
+    int robSlotsShown = 0;
     Platform::UI::UISystem* ui = mUI.get();
     Platform::Runtime* rt = mRuntime.get();
     player->mOnMilestone = [&](Milestone milestone) {
@@ -196,6 +216,13 @@ TEST_F(VSTablePlayTest, ThePointerPlaysTheTwoSeatBattleToTheResult) {
                     hoveredLocation = location->Path();
                 }
             }
+        } else if (milestone == Milestone::Rob) {
+            capture();
+            if (Platform::SceneObject* slots = rt->Find(
+                    "UI Root (2D)/UIDictionary/vs_hand_card_select_dialog/Window/SelectCardWindow")) {
+                for (Platform::SceneObject* slot : slots->Children())
+                    robSlotsShown += slot->ActiveInHierarchy() && slot->Name().rfind("Slot", 0) == 0 ? 1 : 0;
+            }
         } else if (milestone == Milestone::Effect) {
             // An effect fades in: the picture is taken once it stands.
             rt->PostAfterFrames(20, capture);
@@ -207,9 +234,11 @@ TEST_F(VSTablePlayTest, ThePointerPlaysTheTwoSeatBattleToTheResult) {
         }
     };
 
-    // The engine runs on its own threads in real time; between frames they get a moment. The bound only
-    // ends a run that neither finishes nor reports a stall.
-    const int bound = 12000;
+    // The engine runs on its own threads in real time; between frames they get a moment. The pointer
+    // reports a stall once nothing has happened for its stall frames (no press, no drop, no change of the
+    // match reaching the views); the bound only ends a run that neither finishes nor stalls (the pointer
+    // tapping round in a loop), far above a whole battle's frames.
+    const int bound = 20000;
     int frame = 0;
     const auto done = [&] {
         return (player->ResultShown() && shots.count(Milestone::Result)) || shots.count(Milestone::Stalled);
@@ -218,19 +247,20 @@ TEST_F(VSTablePlayTest, ThePointerPlaysTheTwoSeatBattleToTheResult) {
         mRuntime->Step(1.0 / 60);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    const std::string prefix = std::string(battle.mName) + "-";
     for (const auto& [milestone, image] : shots)
-        SaveVSShot(image, milestone == Milestone::Registered         ? "registered"
-                          : milestone == Milestone::DragOverLocation ? "drag"
-                          : milestone == Milestone::Effect           ? "effect"
-                          : milestone == Milestone::Stalled          ? "stalled"
-                          : milestone == Milestone::Rob              ? "rob"
-                                                                     : "result");
+        SaveVSShot(image, prefix + (milestone == Milestone::Registered         ? "registered"
+                                    : milestone == Milestone::DragOverLocation ? "drag"
+                                    : milestone == Milestone::Effect           ? "effect"
+                                    : milestone == Milestone::Stalled          ? "stalled"
+                                    : milestone == Milestone::Rob              ? "rob"
+                                                                               : "result"));
     if (!player->ResultShown()) {
         if (!shots.count(Milestone::Stalled)) {
             PixelImage stall;
             ui->CaptureNextFrame([&stall](const PixelImage& f) { stall = f; });
             mRuntime->Step(1.0 / 60);
-            SaveVSShot(stall, "stalled");
+            SaveVSShot(stall, prefix + "stalled");
         }
         std::string last;
         const auto& log = player->Log();
@@ -243,6 +273,7 @@ TEST_F(VSTablePlayTest, ThePointerPlaysTheTwoSeatBattleToTheResult) {
     ASSERT_TRUE(shots.count(Milestone::Registered));
     ASSERT_TRUE(shots.count(Milestone::DragOverLocation));
     ASSERT_TRUE(shots.count(Milestone::Result));
+    std::printf("%s: the result after %d frames\n", battle.mName, frame);
     const auto& board = shots[Milestone::Registered];
     const auto felt = MeanColour(board, {600, 460, 680, 480}); // the board band between locations and hand
     // Key regions: the locations and the own hand are drawn over the board; the panels at the left.
@@ -294,8 +325,25 @@ TEST_F(VSTablePlayTest, ThePointerPlaysTheTwoSeatBattleToTheResult) {
     }
     // The human's turns went through the pointer: cards were dragged and dropped onto the board.
     EXPECT_GT(player->Drops(), 0);
+    if (battle.mHumanRobs) {
+        // The rob went through the window's controls: a card of the opponent's hand taken, one of the own
+        // given back, and the turn went on to the result.
+        EXPECT_TRUE(shots.count(Milestone::Rob));
+        EXPECT_GT(robSlotsShown, 0) << "the rob's window offers the opponent's cards";
+        bool returned = false;
+        for (const std::string& line : player->Log())
+            returned = returned || line.find("VSRobReturnCardButton") != std::string::npos;
+        EXPECT_TRUE(returned) << "a card was given back";
+    }
     std::printf("VS table screens: %s\n", VSScreenFolder().c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(ShippedBattles, VSTableBattleTest,
+                         ::testing::Values(VSBattle{"play/table/vs-2", "vs-2", false},
+                                           VSBattle{"play/table/vs-rob", "vs-rob", true}),
+                         [](const ::testing::TestParamInfo<VSBattle>& info) {
+                             return std::string(info.param.mHumanRobs ? "HumanRobs" : "TwoSeats");
+                         });
 
 } // namespace
 } // namespace PalaceClientTests
