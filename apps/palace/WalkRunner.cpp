@@ -249,8 +249,16 @@ bool WalkRunner::RunStep(const Step& step) {
     }
     Platform::UI::UITestDriver driver(*ui, FRAME_SECONDS);
     const std::string& path = step.mWords[0];
-    if (verb == "click")
-        return driver.Click(step.mTail);
+    if (verb == "click") {
+        const bool landed = driver.Press(step.mTail);
+        // Say what took the press instead: a view lying over the one the walk means is the usual cause.
+        if (!landed) {
+            const Platform::SceneObject* hit = driver.LastHit();
+            mPrint("walk: the click landed on " + (hit ? hit->Path() : std::string("nothing")));
+        }
+        driver.Release();
+        return landed;
+    }
     if (verb == "tap") {
         driver.ClickAt({std::stof(step.mWords[0]), std::stof(step.mWords[1]), 0});
         return true;

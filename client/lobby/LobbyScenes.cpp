@@ -87,6 +87,9 @@ bool LobbyScenes::Install(Platform::Runtime& runtime, Platform::DeviceInfo& devi
                 overrides[key] = addresses[member].get<std::string>();
         }
         caFile = addresses.value("caFile", "");
+        // The replay storage of the stand-ins: recorded matches go up there and come down from there.
+        S3Ctr::Config().mOssBase = addresses.value("storageOssBase", S3Ctr::Config().mOssBase);
+        S3Ctr::Config().mS3Base = addresses.value("storageS3Base", S3Ctr::Config().mS3Base);
     }
 
     ClientStartUp::InstallEnvironment(runtime, device, stored, overrides);

@@ -1,5 +1,7 @@
 #include "client/story/VSGamePlotMgr.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "client/lobby/LobbyUi.h"
@@ -51,12 +53,15 @@ void SetDepth(SceneObject* object, int depth) {
 VSGamePlotMgr* VSGamePlotMgr::Attach(SceneObject& plotUI) {
     auto* player = plotUI.AddComponent<VSGamePlotMgr>();
     StoryViews::BuildPlayer(&plotUI, StoryViews::PlayerKind::Overlay, player);
-    player->PlayNextButton = player->TriggerButton;
     // The instructor view's own panels: the interactive layer with its button, and the highlights.
     SceneObject* view = plotUI.Parent() ? plotUI.Parent() : &plotUI;
     SceneObject* interactive = view->FindChild("Interactive");
+    if (!interactive)
+        interactive = plotUI.FindChild("Interactive");
     if (!interactive) {
-        interactive = view->CreateChild("Interactive");
+        // Under the lesson's own view, so it goes away with the lesson: left on the table, its full-screen
+        // button would take every touch meant for the board.
+        interactive = plotUI.CreateChild("Interactive");
         interactive->AddComponent<Platform::UI::UIPanel>()->mDepth = 45;
         SceneObject* button = interactive->CreateChild("TriggerButton");
         auto* widget = button->AddComponent<Platform::UI::UIWidget>();
@@ -68,6 +73,14 @@ VSGamePlotMgr* VSGamePlotMgr::Attach(SceneObject& plotUI) {
         click->mOnClick.Add([player] { player->PlayNext(); });
     }
     player->Interactive = interactive;
+    // The layer's button is the tap area: it lies over the table and over the player's own full-screen
+    // tap area, which is put away, so once moved onto a control it is the one place a tap moves on.
+    if (SceneObject* tap = interactive->FindChild("TriggerButton")) {
+        if (player->TriggerButton && player->TriggerButton != tap)
+            player->TriggerButton->SetActive(false);
+        player->TriggerButton = tap;
+    }
+    player->PlayNextButton = player->TriggerButton;
     SceneObject* highlights = view->FindChild("VsPlotHightlight");
     if (!highlights) {
         highlights = view->CreateChild("VsPlotHightlight");
@@ -127,15 +140,29 @@ SceneObject* VSGamePlotMgr::HighlightView(const std::string& area) {
         return nullptr;
     float width = 200;
     float height = 120;
+    Platform::Vec3 at = control->WorldPosition();
     if (const auto* widget = control->GetComponent<Platform::UI::UIWidget>()) {
         width = widget->mWidth;
         height = widget->mHeight;
     } else if (const auto* collider = control->GetComponent<Platform::UI::UICollider>()) {
         width = collider->mWidth;
         height = collider->mHeight;
+    } else if (const auto shown = control->GetComponentsInChildren<Platform::UI::UIWidget>();
+               !shown.empty()) {
+        // A holder of other views (the hand holds its cards): the frame goes round what it shows.
+        Platform::UI::UIRect box = shown.front()->WorldRect();
+        for (const auto* widget : shown) {
+            const Platform::UI::UIRect r = widget->WorldRect();
+            box.mLeft = std::min(box.mLeft, r.mLeft);
+            box.mRight = std::max(box.mRight, r.mRight);
+            box.mTop = std::max(box.mTop, r.mTop);
+            box.mBottom = std::min(box.mBottom, r.mBottom);
+        }
+        width = box.mRight - box.mLeft;
+        height = box.mTop - box.mBottom;
+        at = {(box.mLeft + box.mRight) / 2, (box.mTop + box.mBottom) / 2, at.z};
     }
     SceneObject* frame = StoryViews::MakeHighlightFrame(centre, area);
-    const Platform::Vec3 at = control->WorldPosition();
     frame->SetLocalPosition(centre->WorldToLocal(at));
     StoryViews::FitHighlightFrame(frame, width, height);
     auto* collider = frame->AddComponent<Platform::UI::UICollider>();

@@ -152,8 +152,10 @@ SceneObject* BuildRemainDialog(Platform::Runtime&, SceneObject* parent) {
     SceneObject* root = Node(parent, "remain_card_dialog");
     root->AddComponent<Platform::UI::UIPanel>()->mDepth = 30;
     SceneObject* display = Node(root, "Display");
+    // An opaque backing under the frame, so the deck and cards on the table do not show through it.
+    Sprite(Node(display, "Backing"), 980, 600, "", Color::Bytes(34, 36, 48, 255), 0);
     SceneObject* back = Node(display, "Background");
-    Sprite(back, 1000, 620, "Texture/Table/dialog_frame", Color::White(), 0);
+    Sprite(back, 1000, 620, "Texture/Table/dialog_frame", Color::White(), 1);
     Platform::UI::EnsureCollider(*back);
     Label(display, "Tip", 0, 270, "Cards left in the deck", 34, 2, GOLD);
     SceneObject* close = MakeButton(display, "Close", 0, -265, "Close", 3, 180, 60);

@@ -202,7 +202,9 @@ void ButtonComponent::Send(ButtonPress press) {
     else if (command == "OnDismissBtnClicked")
         commands->OnDismissBtnClicked(id, true);
     else if (command == "OnGameSpeedClicked")
-        commands->OnGameSpeedClicked(id, true);
+        // The pace of a replay is the viewer's, not a move of the recorded seat: it must not depend on
+        // that seat's recorded connection (on computer support, or away, it would refuse every tap).
+        commands->OnGameSpeedClicked(id, false);
     else if (command == "OnSeizePowerPressed")
         commands->OnSeizePowerPressed(id, true);
     else if (command == "OnBtnClicked")

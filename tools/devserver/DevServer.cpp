@@ -13,6 +13,7 @@
 #include "tools/devserver/CollectionStandIn.h"
 #include "tools/devserver/Database.h"
 #include "tools/devserver/HttpHost.h"
+#include "tools/devserver/MatchHistoryStandIn.h"
 #include "tools/devserver/ReplayStorage.h"
 #include "tools/devserver/RequestTable.h"
 #include "tools/devserver/RestApi.h"
@@ -134,13 +135,23 @@ DevServerAddresses DevServer::Start(const DevServerOptions& options) {
         WriteFile(keyPath, certificate.mPrivateKeyPem, true);
 
         impl.mDb = std::make_unique<Database>(options.mDatabasePath);
-        if (!impl.mDb->Scalar("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'users'")) {
+        const bool newDatabase =
+            !impl.mDb->Scalar("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'users'");
+        if (newDatabase) {
             StandInData::CreateAndSeed(*impl.mDb, CardTypeIds(options.mDataDir));
         }
         CollectionStandIn::UseDataFolder(options.mDataDir);
         impl.mTable =
             RequestTable::FromFile((fs::path(options.mDataDir) / "csv" / "requestUrl.csv").string());
         impl.mStorage = std::make_unique<ReplayStorage>(options.mReplayBucket);
+        // The seeded players' recorded matches: their history entries and the command logs they replay.
+        std::vector<std::string> accounts;
+        for (const SeedAccount& account : StandInData::Accounts()) {
+            accounts.push_back(account.mUID);
+        }
+        MatchHistoryStandIn::SeedRecordings(*impl.mDb, *impl.mStorage,
+                                            MatchHistoryStandIn::ReadRecordings(options.mDataDir), accounts,
+                                            newDatabase);
         impl.mRooms = std::make_unique<RoomServer>(options.mRoom);
         impl.mAddresses.mRoomPort = impl.mRooms->Start();
 

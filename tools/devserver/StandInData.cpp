@@ -121,10 +121,6 @@ CREATE TABLE metrics (uid INTEGER NOT NULL, name TEXT NOT NULL, count INTEGER NO
             const nlohmann::ordered_json record = {{"currentCheckPoint", 8}, {"checkPointList", chapters}};
             db.Exec("UPDATE users SET story_record = ? WHERE uid = ?", {record.dump(), account.mUID});
         }
-        db.Exec("INSERT INTO replays (uid, mid, file_path, game_type, game_result) VALUES (?, ?, ?, "
-                "'CLASSIC-Human', "
-                "'Win')",
-                {account.mUID, "seed-match-" + account.mUID, "replay/" + account.mUID + "/seed-match.txt"});
     }
     db.Exec("INSERT INTO users (uid, name, device_id, device_name, type) VALUES (?, 'Guest', ?, 'Guest', "
             "'guest')",

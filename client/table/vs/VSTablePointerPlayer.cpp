@@ -100,6 +100,8 @@ void VSTablePointerPlayer::RunStep() {
             Send(Type::PointerUp, step.mX, step.mY);
             mSteps.clear();
             mLog.push_back("missed " + step.mPath);
+            QVLogger::Info("Pointer player misses " + step.mPath + " (the press lands on " +
+                           (hit != nullptr ? hit->Path() : std::string("nothing")) + ")");
         }
         break;
     }
@@ -130,6 +132,17 @@ void VSTablePointerPlayer::RunStep() {
         }
         break;
     }
+}
+
+bool VSTablePointerPlayer::EffectPlaying() const {
+    SceneObject* effects = GetRuntime().FindByName("EffectCamera", true);
+    if (effects == nullptr)
+        return false;
+    for (SceneObject* effect : effects->Children()) {
+        if (effect->ActiveSelf() && !effect->DestroyPending())
+            return true;
+    }
+    return false;
 }
 
 bool VSTablePointerPlayer::TryDialog() {
@@ -168,9 +181,11 @@ bool VSTablePointerPlayer::TryDialog() {
                     first = slot;
             }
             // Until a card is picked the answer buttons wait: skipping would only start the rob over.
-            // A tap that does not land (an effect playing over the window) is tried again later. The
-            // window is pictured once before its first pick.
+            // The person sees the window once a skill effect playing over it has gone: the window is
+            // pictured then, before its first pick, and a tap that still does not land is tried again.
             if (!picked && first != nullptr) {
+                if (EffectPlaying())
+                    return true;
                 if (!mReached[Milestone::Rob]) {
                     Milestone_(Milestone::Rob);
                     return true;
@@ -243,6 +258,7 @@ bool VSTablePointerPlayer::TryDragCard() {
             release.mDrop = true;
             mSteps.push_back(release);
             mLog.push_back("drag " + card->Path() + " to " + location->Name());
+            QVLogger::Info("Pointer player drags " + card->Path() + " to " + location->Name());
             return true;
         }
     }

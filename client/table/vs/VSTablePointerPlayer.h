@@ -68,6 +68,8 @@ private:
     void QueueTap(const std::string& path, float x, float y);
     void RunStep();
     void Send(Platform::Gfx::InputEvent::Type type, float x, float y);
+    // A skill effect is on the screen (it plays over the board and its dialogs).
+    bool EffectPlaying() const;
     bool TryDialog();
     bool TryTargetLocation();
     bool TryTargetPlayer();

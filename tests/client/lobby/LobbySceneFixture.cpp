@@ -93,7 +93,8 @@ bool LobbySceneFixture::StartToStartButton() {
     return StepUntil([this] { return Shown("Canvas/StartGameButton"); });
 }
 
-void LobbySceneFixture::SignInToMenu(const std::string& email, const std::string& password) {
+void LobbySceneFixture::SignInToMenu(const std::string& email, const std::string& password,
+                                     int settleFrames) {
     mSettings["DEBUG_PLATFORM_LOGIN_TEST"] = "-1";
     Reinstall();
     ASSERT_TRUE(StartToStartButton());
@@ -104,7 +105,7 @@ void LobbySceneFixture::SignInToMenu(const std::string& email, const std::string
     ASSERT_TRUE(StepUntil([this] {
         return Scene() == "mainScene" && Controller<PalaceClient::MainSceneManager>() != nullptr;
     }));
-    StepFrames(3);
+    StepFrames(settleFrames);
 }
 
 LoginSceneManager* LobbySceneFixture::Login() const {

@@ -23,9 +23,9 @@ protected:
     // Loads the login scene and steps until the start button is offered (false when it never is).
     bool StartToStartButton();
     // Signs a seeded account in through the login scene's account window (the platform sign-in off) and
-    // steps until the menu has started.
+    // steps until the menu has started, then the settling frames more.
     void SignInToMenu(const std::string& email = "alice@palace.test",
-                      const std::string& password = "alice-pass");
+                      const std::string& password = "alice-pass", int settleFrames = 3);
     void LoadLogin();
     PalaceClient::LoginSceneManager* Login() const;
     template <class T>

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "client/foundation/ClientEngineServices.h"
@@ -362,6 +364,67 @@ TEST_F(MatchHistorySceneTest, AMissingReplayIsDownloadedAndTheVSReplayReachesIts
         << GameplayEngine::QVExceptionWorker::PeekException().mQVExceptionMessage;
     EXPECT_TRUE(mSocket->mSent.empty());
     std::filesystem::remove_all(folder);
+}
+
+// The screens that send their requests straight to the HTTP client (history, detail, friends,
+// leaderboard) log each answer, and an answer may carry secrets: a user record's token, the client key,
+// the team-chat key. None of their values, nor the session's own client key or the password typed at the
+// sign-in, reaches the log.
+TEST_F(MatchHistorySceneTest, DirectRequestsLogTheirAnswersWithoutTokensKeysOrThePassword) {
+    std::vector<std::string> lines;
+    std::mutex lock;
+    GameplayEngine::QVLogger::SetConsoleSink([&](const std::string& line) {
+        std::lock_guard<std::mutex> guard(lock);
+        lines.push_back(line);
+    });
+    // The sink is put back however the test ends: it writes into this test's locals.
+    struct SinkBack {
+        ~SinkBack() { GameplayEngine::QVLogger::SetConsoleSink(nullptr); }
+    } sinkBack;
+    const std::string secrets =
+        R"("token":"TOKEN-SECRET-1","clientKey":"KEY-SECRET-2","ClientKey":"KEY-SECRET-3","slackKey":"SLACK-SECRET-4")";
+    AnswerList({Entry("20261201080000-0-0-1001", "CLASSIC-Human", "Lose")});
+    Fault(
+        "matchinfo", RestFault::Kind::BODY,
+        R"({"result":"success","message":"",)" + secrets +
+            R"(,"matchInfo":{"playerIDList":["1001"],"scoreList":[3],"winnerIDList":["1001"],"token":"TOKEN-SECRET-5"}})");
+    Fault("getinfo", RestFault::Kind::BODY,
+          R"({"result":"success","message":"","data":{"uid":1001,"name":"Alice",)" + secrets + "}}");
+    Fault("getfriendlist", RestFault::Kind::BODY,
+          R"({"result":"success","message":"","friendList":[1002],"RequestList":[],)" + secrets + "}");
+    Fault("getleadboard", RestFault::Kind::BODY,
+          R"({"result":"success","message":"","content":[[1001,50]],"extra":[{"token":"TOKEN-SECRET-6"}]})");
+    // The answers are logged (so the check below looks at them) when they come, on the client's thread.
+    const auto logged = [&](const std::string& piece) {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(piece) != std::string::npos; });
+    };
+    AliceToHistory();
+    ASSERT_TRUE(StepUntil([this] { return List()->Rows().size() == 1; }));
+    Click(std::string(GRID) + "/Row0/background");
+    ASSERT_TRUE(StepUntil([this] { return List()->mMatchDetailDialog->Completed(); }));
+    ASSERT_TRUE(StepUntil([&] { return logged("matchInfo"); }));
+    SceneControllerBase::SwitchToFriendScene();
+    ASSERT_TRUE(StepUntil([&] { return Scene() == "friendScene" && logged("friendList"); }));
+    SceneControllerBase::SwitchToLeaderBoardScene();
+    ASSERT_TRUE(StepUntil([&] { return Scene() == "leaderBoardScene" && logged("[[1001,50]]"); }));
+    GameplayEngine::QVLogger::SetConsoleSink(nullptr);
+
+    const std::vector<std::string> never = {"TOKEN-SECRET-1",
+                                            "KEY-SECRET-2",
+                                            "KEY-SECRET-3",
+                                            "SLACK-SECRET-4",
+                                            "TOKEN-SECRET-5",
+                                            "TOKEN-SECRET-6",
+                                            DataCtr::Instance().ClientKey,
+                                            "alice-pass"};
+    ASSERT_FALSE(DataCtr::Instance().ClientKey.empty());
+    std::lock_guard<std::mutex> guard(lock);
+    for (const std::string& secret : never) {
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find(secret), std::string::npos) << secret << " logged: " << line;
+    }
 }
 
 } // namespace

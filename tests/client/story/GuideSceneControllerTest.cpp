@@ -38,7 +38,8 @@ protected:
         LobbySceneFixture::SetUp();
         StoryScenes::Register(*mRuntime);
     }
-    void SignIn() { SignInToMenu(); }
+    // As before the shared helper: two frames in the menu, before its card groups arrive.
+    void SignIn() { SignInToMenu("alice@palace.test", "alice-pass", 2); }
     // Sets the record the stand-in answers with, as the server's text.
     void AnswerRecord(const std::string& recordText) {
         const Json answer = {

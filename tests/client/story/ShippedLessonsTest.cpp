@@ -8,6 +8,7 @@
 
 #include "client/foundation/DataCtr.h"
 #include "client/foundation/QVEventDispatcher.h"
+#include "client/foundation/SceneControllerBase.h"
 #include "client/foundation/WordParser.h"
 #include "client/story/InGamePlotMgr.h"
 #include "client/story/StoryBattleHost.h"
@@ -234,6 +235,55 @@ TEST_F(ShippedLessons, ALessonEndedWhileTheSeatIsAwayIsNotSent) {
     SetOwnerConnection(GameplayEngine::ConnectionStatus::Connected);
 }
 
+// The chapter 1 battle played to its end: the result lesson the folder starts with the match result
+// frames the way back only once the result window shows, and its tap there leaves for the story.
+TEST_F(ShippedLessons, TheResultLessonWaitsForTheResultWindowAndLeadsBackToTheStory) {
+    StartClassicBattle();
+    AttachClassicPointer();
+    ASSERT_TRUE(LessonStarts("ch1/lesson_present"));
+    for (const char* line : {"L1_01", "L1_02", "L1_03", "L1_04"}) {
+        ASSERT_TRUE(Shows(line));
+        TapLesson();
+    }
+    ASSERT_TRUE(LessonStarts("ch1/lesson_deck"));
+    for (const char* line : {"L1_05", "L1_06"}) {
+        ASSERT_TRUE(Shows(line));
+        TapLesson();
+    }
+
+    // The pointer plays the rest of the match; the result lesson starts with its result action.
+    ASSERT_TRUE(StepUntil([this] { return Plot() != nullptr && Plot()->currentPath == "ch1/lesson_result"; },
+                          200000));
+    auto* plot = dynamic_cast<InGamePlotMgr*>(Plot());
+    ASSERT_NE(plot, nullptr);
+    Platform::SceneObject* result =
+        mRuntime->Find("UI Root (2D)/Camera/ClassicGameResultDialog/ResultWindow");
+    ASSERT_NE(result, nullptr);
+    // Frame by frame: nothing of the lesson shows over the table before the window does.
+    bool framedTooEarly = false;
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            const bool windowShown = result->ActiveInHierarchy();
+            if (!windowShown && (!plot->ShownHighlights().empty() || Line() == Text("L1_07")))
+                framedTooEarly = true;
+            return windowShown && !plot->ShownHighlights().empty();
+        },
+        20000));
+    EXPECT_FALSE(framedTooEarly);
+    EXPECT_EQ(plot->ShownHighlights(), std::vector<std::string>{"BackToStoryButton"});
+    ASSERT_TRUE(Shows("L1_07"));
+    // The line takes taps only on the way back, and that tap leaves the table for the story.
+    const TutorialTapArea back = ClassicTutorialTargets::TapAreaFor(*mRuntime, "BackToStoryButton");
+    EXPECT_FLOAT_EQ(plot->TapCentre().x, back.mX);
+    EXPECT_FLOAT_EQ(plot->TapCentre().y, back.mY);
+    TapAt(back.mX + back.mWidth / 2 + 20, back.mY);
+    EXPECT_EQ(Line(), Text("L1_07"));
+    EXPECT_EQ(mLeftTo, -1);
+    TapLesson();
+    EXPECT_TRUE(StepUntil([this] { return mLeftTo != -1; }));
+    EXPECT_EQ(mLeftTo, static_cast<int>(SceneControllerBase::STORY));
+}
+
 // The chapter 2 battle: the board lesson on the VS table, where every step widens the tap area again and
 // opening a card's details moves the lesson on.
 TEST_F(ShippedLessons, TheVSGuideBattleTeachesTheBoard) {
@@ -267,10 +317,16 @@ TEST_F(ShippedLessons, TheVSGuideBattleTeachesTheBoard) {
     // The end-turn line narrows the tap area onto the button; the next step widens it again.
     EXPECT_LT(plot->TapSize().x, VSGamePlotMgr::FULL_WIDTH);
     EXPECT_TRUE(AwaitsLessonEnd());
+    // A tap on the board beside the button does not move the lesson on.
+    TapAt(0, 0);
+    EXPECT_EQ(Line(), Text("L2_04"));
     TapLesson();
     EXPECT_FLOAT_EQ(plot->TapSize().x, VSGamePlotMgr::FULL_WIDTH);
     EXPECT_FLOAT_EQ(plot->TapCentre().x, 0);
     EXPECT_TRUE(StepUntil([this] { return !View()->PlotUI->ActiveSelf(); }));
+    // With the lesson over, nothing of it takes a touch meant for the board.
+    const Platform::SceneObject* hit = mUI->HitTest(0, 0);
+    EXPECT_TRUE(hit == nullptr || hit->Path().find("vs_plot_ui") == std::string::npos) << hit->Path();
     EXPECT_TRUE(StepUntil([this] { return HumanTriggers()->QueuedTriggerCount() == 0; }));
 }
 

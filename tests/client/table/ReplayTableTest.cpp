@@ -13,14 +13,17 @@
 #include <nlohmann/json.hpp>
 
 #include "client/foundation/DataCtr.h"
+#include "client/foundation/WordParser.h"
 #include "client/table/ClassicTableScene.h"
 #include "client/table/InGameSceneManager.h"
 #include "client/table/ReplayTable.h"
 #include "client/table/UIBinding.h"
 #include "client/table/vs/VSSceneManager.h"
 #include "engine/foundation/IClientServices.h"
+#include "engine/foundation/ITimeRegulator.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
+#include "engine/foundation/QVSettings.h"
 #include "engine/foundation/SettingsReader.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
@@ -299,6 +302,92 @@ TEST_F(ReplayTableTest, AReplayThatCannotBePlayedShowsAnErrorAndLeavesNoInstance
     // The exit above the shade still leaves the table.
     Platform::UI::UITestDriver driver(*mUI);
     EXPECT_TRUE(driver.Click("UI Root (2D)/Camera/ReplayControls/QuitButton"));
+}
+
+// The shipped recording of a four-seat Classic match, as the stand-ins serve it to the seeded players.
+TEST_F(ReplayTableTest, TheReplaysSpeedControlShowsItsLevelAndEachTapMovesItOn) {
+    std::filesystem::copy_file(std::filesystem::path(PALACE_DATA_DIR) /
+                                   "play/replays/classic-4/CommandList.txt",
+                               mFolder / "CommandList.txt");
+    // The game's own cards and settings (the recording was played with them) and its own pace: a
+    // replay starts at speed 1, the control's first level.
+    GameplayEngine::MatchFolder::LoadDataFolder(PALACE_DATA_DIR, true);
+    GameplayEngine::ClientServices::Install(
+        std::make_shared<DataModelReplayFlag>(GameplayEngine::ClientServices::Get()));
+    GameplayEngine::SettingsReader::CleanExtraSettings();
+    GameplayEngine::SettingsReader::AddExtraSettings("REPLAY_SPEED,1", "replay speed test");
+    ChooseReplay(mFolder);
+    PalaceClient::ClassicTableScene::RegisterTemplates(*mRuntime);
+    PalaceClient::InGameSceneManager* scene = PalaceClient::ClassicTableScene::Build(*mRuntime, true);
+    ASSERT_TRUE(StepUntil([&] { return scene->isReplayStarted; }, 30));
+    ASSERT_NE(scene->MainInstance(), nullptr);
+    EXPECT_EQ(scene->MainInstance()->GetID(), "1001") << "the recording seat";
+    ASSERT_TRUE(StepUntil([&] { return scene->isInitFinish; }, 600));
+    const std::string speed = "UI Root (2D)/Camera/ReplayControls/GameSpeedButton/Speed";
+    const auto shownLevels = [&] {
+        std::vector<int> shown;
+        for (int level = 1; level <= 3; ++level) {
+            Platform::SceneObject* button = mRuntime->Find(speed + std::to_string(level));
+            if (button != nullptr && button->ActiveInHierarchy())
+                shown.push_back(level);
+        }
+        return shown;
+    };
+    const auto managerSpeed = [&] {
+        GameplayEngine::EngineStateGuard guard(scene->MainInstance().get());
+        return scene->MainInstance()->GetGameplayManager()->GetGameSpeed();
+    };
+    ASSERT_TRUE(StepUntil([&] { return shownLevels() == std::vector<int>{1}; }, 120)) << "level 1 shows";
+    Save(Capture(), "classic-replay-speed-1");
+
+    // Each tap, through the hit test above the shade, moves the level on and back to 1 after 3; the
+    // match runs at twice the level.
+    const auto tick = [&] { return scene->MainInstance()->GetTimeRegulator()->GetTick(); };
+    Platform::UI::UITestDriver driver(*mUI);
+    int64_t lastTap = -GameplayEngine::QVSettings::CLICK_THROTTLE_GAPTICK;
+    for (const int level : {2, 3, 1}) {
+        const int before = level == 1 ? 3 : level - 1;
+        // A person's taps: the button ignores a second tap within its throttle of a few ticks.
+        ASSERT_TRUE(StepUntil(
+            [&] { return tick() > lastTap + GameplayEngine::QVSettings::CLICK_THROTTLE_GAPTICK; }, 6000));
+        lastTap = tick();
+        Platform::SceneObject* hit = HitAt(speed + std::to_string(before));
+        ASSERT_NE(hit, nullptr);
+        EXPECT_NE(hit->Path().find("Speed" + std::to_string(before)), std::string::npos) << hit->Path();
+        ASSERT_TRUE(driver.Click(speed + std::to_string(before)));
+        ASSERT_TRUE(StepUntil([&] { return shownLevels() == std::vector<int>{level}; }, 120))
+            << "level " << level << " shows after a tap on level " << before
+            << "; shown: " << ::testing::PrintToString(shownLevels()) << ", the match's speed "
+            << managerSpeed();
+        EXPECT_EQ(managerSpeed(), 2 * level);
+        if (level == 3)
+            Save(Capture(), "classic-replay-speed-3");
+    }
+    EXPECT_TRUE(mSocket->mSent.empty()) << "the speed is the viewer's own: nothing is sent";
+}
+
+// The replay's match label names the replay in each language the text tables carry, never by its key.
+TEST_F(ReplayTableTest, TheReplaysMatchLabelShowsTheReplayTextInEveryShippedLanguage) {
+    ChooseReplay(mFolder);
+    PalaceClient::ClassicTableScene::RegisterTemplates(*mRuntime);
+    PalaceClient::InGameSceneManager* scene = PalaceClient::ClassicTableScene::Build(*mRuntime, true);
+    ASSERT_NE(scene->MatchId, nullptr);
+    const struct {
+        const char* mLanguage;
+        const char* mText;
+    } cases[] = {{"Chinese", "回放"}, {"English", "Replay"}, {"Traditional-Chinese", "回放"}};
+    PalaceClient::WordParser& words = PalaceClient::WordParser::Instance();
+    words.loadInitString();
+    for (const auto& c : cases) {
+        // As the settings change the language: the choice, then the tables read again.
+        words.SetCurrentLanguage(c.mLanguage);
+        words.ResetStringLoadState();
+        words.loadString();
+        ASSERT_EQ(words.GetCurrentLanguage(), c.mLanguage);
+        scene->ShowMatchInfo();
+        EXPECT_EQ(scene->MatchId->Text(), c.mText) << c.mLanguage;
+    }
+    PalaceClient::WordParser::ResetInstance();
 }
 
 } // namespace

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+
+#include <unistd.h>
 
 #include <httplib.h>
 
 #include "tests/tools/devserver/StandInClient.h"
 #include "tools/devserver/DevServer.h"
+#include "tools/devserver/MatchHistoryStandIn.h"
 #include "tools/devserver/RestApi.h"
 
 namespace {
@@ -67,6 +72,15 @@ protected:
         return client.Get((prefix + path).c_str(), headers);
     }
 
+    // Where alice's copy of the shipped recorded Classic match lies; "" when the data has none.
+    static std::string SeededClassicPath() {
+        for (const MatchHistoryStandIn::Recording& recording : MatchHistoryStandIn::ReadRecordings(DATA)) {
+            if (recording.mGameType.rfind("CLASSIC", 0) == 0)
+                return recording.FilePath("1001");
+        }
+        return "";
+    }
+
     static inline std::unique_ptr<DevServer> sServer;
     static inline DevServerAddresses sWhere;
     static inline std::string sKey;
@@ -100,9 +114,10 @@ TEST_F(ReplayStorageTest, AClientSignedOssPutIsStoredAndAWrongSignatureRefused) 
          {{"Date", "Tue, 29 Dec 2026 02:00:00 GMT"}, authorization, securityToken}},
         {"a signature made with another secret",
          {{"Date", date},
-          {"Authorization", "OSS " + token["AccessKeyId"].get<std::string>() + ":" +
-                                ReplayStorage::OssSignature("guessed", "PUT", date,
-                                                            token["SecurityToken"].get<std::string>(), "palace-replays", path)},
+          {"Authorization",
+           "OSS " + token["AccessKeyId"].get<std::string>() + ":" +
+               ReplayStorage::OssSignature("guessed", "PUT", date, token["SecurityToken"].get<std::string>(),
+                                           "palace-replays", path)},
           securityToken}},
         {"no security token", {{"Date", date}, authorization}},
         {"no authorisation", {{"Date", date}}},
@@ -128,9 +143,10 @@ TEST_F(ReplayStorageTest, AServerSignedS3TransferCarriesTheGrantAsItIs) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->status, 200);
     auto [samePath, get] = Authorise("awsS3", "GET", "match-s3-1001");
-    auto fetched = Send(sWhere.mStorageS3Base, "GET", samePath,
-                        {{"Date", get["timeStamp"].get<std::string>()}, {"Authorization", get["token"].get<std::string>()}},
-                        "");
+    auto fetched = Send(
+        sWhere.mStorageS3Base, "GET", samePath,
+        {{"Date", get["timeStamp"].get<std::string>()}, {"Authorization", get["token"].get<std::string>()}},
+        "");
     ASSERT_TRUE(fetched);
     EXPECT_EQ(fetched->status, 200);
     EXPECT_EQ(fetched->body, "replay text");
@@ -138,7 +154,8 @@ TEST_F(ReplayStorageTest, AServerSignedS3TransferCarriesTheGrantAsItIs) {
     auto wrongMethod = Send(sWhere.mStorageS3Base, "GET", path, headers, "");
     ASSERT_TRUE(wrongMethod);
     EXPECT_EQ(wrongMethod->status, 403);
-    httplib::Headers shifted{{"Date", "Thu, 01 Jan 2026 00:00:00 GMT"}, {"Authorization", put["token"].get<std::string>()}};
+    httplib::Headers shifted{{"Date", "Thu, 01 Jan 2026 00:00:00 GMT"},
+                             {"Authorization", put["token"].get<std::string>()}};
     auto wrongDate = Send(sWhere.mStorageS3Base, "PUT", path, shifted, "tampered");
     ASSERT_TRUE(wrongDate);
     EXPECT_EQ(wrongDate->status, 403);
@@ -146,9 +163,10 @@ TEST_F(ReplayStorageTest, AServerSignedS3TransferCarriesTheGrantAsItIs) {
 }
 
 TEST_F(ReplayStorageTest, OnlyTheOwnerGetsAPutGrantAndOnlyForARecordedReplay) {
+    ASSERT_FALSE(SeededClassicPath().empty()) << "alice has a seeded recorded Classic match";
     const std::string bob = PalaceTest::SignIn(sWhere, DATA, "bob@palace.test", "bob-pass");
     const Json put = PalaceTest::PostRequest(sWhere, DATA, "getremotestorageauthtoken",
-                                             {{"filePath", "replay/1001/seed-match.txt"},
+                                             {{"filePath", SeededClassicPath()},
                                               {"clientKey", bob},
                                               {"accessMethod", "PUT"},
                                               {"bucketName", "palace-replays"}})
@@ -161,6 +179,92 @@ TEST_F(ReplayStorageTest, OnlyTheOwnerGetsAPutGrantAndOnlyForARecordedReplay) {
                                                   {"bucketName", "palace-replays"}})
                              .Json();
     EXPECT_EQ(unknown.value("result", ""), "fail");
+}
+
+// The shipped recorded matches are the seeded players' history: each player who sat in one lists it with
+// its result, its match record answers the detail, and its command log lies in the storage.
+TEST_F(ReplayStorageTest, TheShippedRecordedMatchesAreThePlayersHistoryWithTheirDetailAndTheirLogs) {
+    const std::vector<MatchHistoryStandIn::Recording> recordings = MatchHistoryStandIn::ReadRecordings(DATA);
+    ASSERT_GE(recordings.size(), 2u) << "a Classic and a VS recording are shipped";
+    const std::string bob = PalaceTest::SignIn(sWhere, DATA, "bob@palace.test", "bob-pass");
+    for (const auto& [uid, key] : {std::pair<std::string, std::string>{"1001", sKey}, {"1002", bob}}) {
+        const Json pairs =
+            PalaceTest::PostRequest(sWhere, DATA, "getmatchreplay", {{"UID", uid}, {"clientKey", key}})
+                .Json()
+                .value("replayPairs", Json::array());
+        std::size_t previous = 0;
+        for (const MatchHistoryStandIn::Recording& recording : recordings) {
+            const bool played = std::find(recording.mPlayerIDs.begin(), recording.mPlayerIDs.end(), uid) !=
+                                recording.mPlayerIDs.end();
+            std::size_t at = pairs.size();
+            for (std::size_t i = 0; i < pairs.size(); ++i) {
+                if (pairs[i].value("MID", "") == recording.MatchID(uid))
+                    at = i;
+            }
+            ASSERT_EQ(at < pairs.size(), played) << uid << " " << recording.mName << " " << pairs.dump();
+            if (!played)
+                continue;
+            EXPECT_GE(at, previous) << "listed in the order they were played";
+            previous = at;
+            const bool won = std::find(recording.mWinnerIDs.begin(), recording.mWinnerIDs.end(), uid) !=
+                             recording.mWinnerIDs.end();
+            EXPECT_EQ(pairs[at].value("gameResult", ""), won ? "Win" : "Lose") << recording.mName;
+            EXPECT_EQ(pairs[at].value("gameType", ""), recording.mGameType);
+            const std::string path = pairs[at].value("filePath", "");
+            EXPECT_EQ(sServer->Storage().Stored(path), recording.mCommandLog) << path;
+            const Json detail =
+                PalaceTest::PostRequest(
+                    sWhere, DATA, "matchinfo",
+                    {{"clientKey", key}, {"UID", uid}, {"recordName", recording.RecordName()}})
+                    .Json();
+            EXPECT_EQ(detail["matchInfo"]["playerIDList"], Json(recording.mPlayerIDs)) << detail.dump();
+            EXPECT_EQ(detail["matchInfo"]["winnerIDList"], Json(recording.mWinnerIDs));
+            const Json grant = PalaceTest::PostRequest(sWhere, DATA, "getremotestorageauthtoken",
+                                                       {{"filePath", path},
+                                                        {"clientKey", key},
+                                                        {"accessMethod", "GET"},
+                                                        {"bucketName", "palace-replays"}})
+                                   .Json();
+            EXPECT_EQ(grant.value("result", ""), "success") << grant.dump();
+        }
+    }
+}
+
+// A data folder's recordings: only complete ones, in the order they were played.
+TEST(MatchHistoryStandInTest, RecordingsWithoutTheirLogOrAUsableResultAreLeftOut) {
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("palace-recordings-" + std::to_string(::getpid()));
+    const std::filesystem::path root = data / "play" / "replays";
+    const auto put = [&root](const std::string& folder, const char* log, const char* result) {
+        std::filesystem::create_directories(root / folder);
+        if (log != nullptr)
+            std::ofstream(root / folder / "CommandList.txt") << log;
+        if (result != nullptr)
+            std::ofstream(root / folder / "Result.json") << result;
+    };
+    const char* log = R"({"Type":"Call","Content":{}})";
+    put("later", log,
+        R"({"matchTime":"2026-01-03-10-00-00","gameType":"VS-AI","playerIDList":["1","2"],"scoreList":[5,6],"winnerIDList":["2"]})");
+    put("earlier", log,
+        R"({"matchTime":"2026-01-02-10-00-00","gameType":"CLASSIC-Human","playerIDList":["1"],"scoreList":[5],"winnerIDList":["1"]})");
+    put("no-log", nullptr,
+        R"({"matchTime":"2026-01-01-10-00-00","gameType":"VS-AI","playerIDList":["1"],"scoreList":[5],"winnerIDList":[]})");
+    put("no-result", log, nullptr);
+    put("not-json", log, "{");
+    put("path-in-time", log,
+        R"({"matchTime":"../../x","gameType":"VS-AI","playerIDList":["1"],"scoreList":[5],"winnerIDList":[]})");
+    put("scores-short", log,
+        R"({"matchTime":"2026-01-04-10-00-00","gameType":"VS-AI","playerIDList":["1","2"],"scoreList":[5],"winnerIDList":[]})");
+    put("ids-not-text", log,
+        R"({"matchTime":"2026-01-05-10-00-00","gameType":"VS-AI","playerIDList":[1],"scoreList":[5],"winnerIDList":[]})");
+    std::ofstream(root / "stray.txt") << "not a folder";
+
+    std::vector<std::string> names;
+    for (const MatchHistoryStandIn::Recording& recording : MatchHistoryStandIn::ReadRecordings(data.string()))
+        names.push_back(recording.mName);
+    EXPECT_EQ(names, (std::vector<std::string>{"earlier", "later"}));
+    EXPECT_TRUE(MatchHistoryStandIn::ReadRecordings((data / "none").string()).empty());
+    std::filesystem::remove_all(data);
 }
 
 } // namespace
