@@ -19,6 +19,7 @@
 #include "engine/actions/EngineActionQueueManager.h"
 #include "engine/foundation/EngineStateLock.h"
 #include "engine/foundation/InstanceSettings.h"
+#include "engine/foundation/QVException.h"
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/GameplayManagerBase.h"
 #include "engine/match/InstanceManager.h"
@@ -182,8 +183,10 @@ const std::vector<std::string>& RecordedEnvelopes() {
 
 // Digestion per envelope against the bare parse of its bytes, both on this thread's CPU clock: the parse
 // of every recorded envelope, then a fresh instance that is handed each envelope as received and runs the
-// frame that digests it. The ratio is digestion over parse.
+// frame that digests it. The ratio is digestion over parse. Argument "log": 1 is the seat's full log (as
+// a person's seat runs), 0 no log at all, which shows the log's share.
 void BM_EnvelopeDigestion(benchmark::State& state) {
+    const bool fullLog = state.range(0) != 0;
     LoadTables();
     const std::vector<std::string>& recorded = RecordedEnvelopes();
     if (recorded.empty()) {
@@ -204,12 +207,16 @@ void BM_EnvelopeDigestion(benchmark::State& state) {
 
         auto instance = InstanceManager::Create<DigestingInstance>(
             InstanceManager::Registry::GAMEPLAY, "100",
-            InstanceSettings(1, InstanceSettings::LoggerType::FULL_LOG));
+            InstanceSettings(1, fullLog ? InstanceSettings::LoggerType::FULL_LOG
+                                        : InstanceSettings::LoggerType::DUMMY_LOG));
         instance->InstallClassic();
         GameplayManagerBase* manager = instance->GetGameplayManager();
         for (const std::string& text : recorded) {
             // The seat's own moves are not among what it received, so the replayed seat drifts from the
             // recorded one and some envelopes fail to apply; only the ones that apply are counted.
+            // An envelope that fails is reported (a stack trace and a flush of the log), which is the cost
+            // of a failure, not of digestion: it is left out whether it escapes or is dropped inside.
+            QVExceptionWorker::RestException();
             const double digestStart = ThreadCPUSeconds();
             try {
                 instance->GetActionManager()->InsertActionDataFromServer(Json::parse(text), "AS");
@@ -218,7 +225,12 @@ void BM_EnvelopeDigestion(benchmark::State& state) {
                 ++failed;
                 continue;
             }
-            digestSeconds += ThreadCPUSeconds() - digestStart;
+            const double spent = ThreadCPUSeconds() - digestStart;
+            if (QVExceptionWorker::PeekException().mShowException) {
+                ++failed;
+                continue;
+            }
+            digestSeconds += spent;
             ++digested;
         }
         instance.reset();
@@ -238,6 +250,6 @@ void BM_EnvelopeDigestion(benchmark::State& state) {
     state.counters["bytes_per_envelope"] = static_cast<double>(bytes) / n;
 }
 
-BENCHMARK(BM_EnvelopeDigestion)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_EnvelopeDigestion)->Arg(1)->Arg(0)->ArgName("log")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

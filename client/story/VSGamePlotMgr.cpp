@@ -56,12 +56,8 @@ VSGamePlotMgr* VSGamePlotMgr::Attach(SceneObject& plotUI) {
     // The instructor view's own panels: the interactive layer with its button, and the highlights.
     SceneObject* view = plotUI.Parent() ? plotUI.Parent() : &plotUI;
     SceneObject* interactive = view->FindChild("Interactive");
-    if (!interactive)
-        interactive = plotUI.FindChild("Interactive");
     if (!interactive) {
-        // Under the lesson's own view, so it goes away with the lesson: left on the table, its full-screen
-        // button would take every touch meant for the board.
-        interactive = plotUI.CreateChild("Interactive");
+        interactive = view->CreateChild("Interactive");
         interactive->AddComponent<Platform::UI::UIPanel>()->mDepth = 45;
         SceneObject* button = interactive->CreateChild("TriggerButton");
         auto* widget = button->AddComponent<Platform::UI::UIWidget>();
@@ -91,6 +87,13 @@ VSGamePlotMgr* VSGamePlotMgr::Attach(SceneObject& plotUI) {
     player->VsPlotHightlight = highlights;
     player->SetTapArea(0, 0, FULL_WIDTH, FULL_HEIGHT);
     return player;
+}
+
+void VSGamePlotMgr::initialize(const std::string& partID, int step) {
+    // The interactive layer comes with each lesson and goes at its end: left on the table, its
+    // full-screen button would take every touch meant for the board.
+    Show(Interactive, true);
+    GalUICtr::initialize(partID, step);
 }
 
 // ---- The tap area ---------------------------------------------------------------------------------
@@ -244,6 +247,7 @@ bool VSGamePlotMgr::PlayCustomizedPlot(GalUITypes type, const Json& step) {
         SceneObject* view = Object().Parent();
         if (auto* instructor = view ? view->GetComponent<UIInstructorComponent>() : nullptr)
             instructor->OnUserInteractWithGameplay();
+        Show(Interactive, false);
         return true;
     }
     case GalUITypes::disable_hightlight:

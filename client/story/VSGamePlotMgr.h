@@ -30,7 +30,7 @@ public:
     // Builds the overlay's views on the VS table's lesson object and returns its player.
     static VSGamePlotMgr* Attach(Platform::SceneObject& plotUI);
 
-    void initialize(const std::string& partID, int step) override { GalUICtr::initialize(partID, step); }
+    void initialize(const std::string& partID, int step) override;
     void InitHightlight() override {}
     bool PlayCustomizedPlot(GalUITypes type, const nlohmann::ordered_json& step) override;
     virtual void HandleEvent(const QVEvent& event) override;

@@ -196,6 +196,7 @@ void TipMessageCollection::InsertMessage(MessageType type, const std::string& te
         pool->GetAvailableTipMessage()->AddToUpdate(text, QVSettings::TIP_MSG_INVALID_SHOWTIME);
         pool->Sort();
     }
+    std::lock_guard<std::mutex> guard(mHistoryLock);
     mHistoryMessageList.insert(mHistoryMessageList.begin(), text);
 }
 
@@ -244,6 +245,7 @@ std::vector<TipMessage*> TipMessageCollection::GetDisplayMessages(int count) con
 }
 
 std::vector<std::string> TipMessageCollection::GetHistoryMessages(int count) const {
+    std::lock_guard<std::mutex> guard(mHistoryLock);
     std::size_t n = std::min(static_cast<std::size_t>(std::max(count, 0)), mHistoryMessageList.size());
     return std::vector<std::string>(mHistoryMessageList.begin(), mHistoryMessageList.begin() + n);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,9 @@ private:
     // Raises a key without formatting its text.
     void InsertUnformatted(const std::string& key);
 
+    // The history is read by the table's tip panel on the main thread, outside the engine-state lock, while
+    // the engine thread adds to it; its own lock keeps the copy the reader takes whole.
+    mutable std::mutex mHistoryLock;
     std::vector<std::string> mHistoryMessageList;
     std::unique_ptr<TipMessagePool> mTipMessagePoolNormal;
     std::unique_ptr<TipMessagePool> mTipMessagePoolPhase;

@@ -126,9 +126,16 @@ void VSTablePointerPlayer::RunStep() {
             if (step.mPath.find("TurnEndButton") != std::string::npos ||
                 step.mPath.find("VSRobReturnCardButton") != std::string::npos)
                 mRobReturnPending = false;
-            // The rob's card is taken with the OK of its hand card window; a card goes back next.
-            if (step.mPath.find("vs_hand_card_select_dialog/Window/OK") != std::string::npos)
+            // The rob's card is taken with the OK of its hand card window; a card goes back next, once
+            // the taken card has come into the own hand.
+            if (step.mPath.find("vs_hand_card_select_dialog/Window/OK") != std::string::npos) {
                 mRobReturnPending = true;
+                mHandBeforeRob.clear();
+                if (SceneObject* hand = GetRuntime().FindByName("MyCardPanel", true)) {
+                    for (SceneObject* card : hand->Children())
+                        mHandBeforeRob.insert(card->Name());
+                }
+            }
         }
         break;
     }
@@ -275,6 +282,12 @@ bool VSTablePointerPlayer::TryRobReturn() {
     SceneObject* hand = GetRuntime().FindByName("MyCardPanel", true);
     if (hand == nullptr)
         return false;
+    // A person gives a card back once the taken one is there to see.
+    bool arrived = false;
+    for (SceneObject* object : hand->Children())
+        arrived = arrived || (!object->DestroyPending() && !mHandBeforeRob.count(object->Name()));
+    if (!arrived)
+        return true;
     std::vector<SceneObject*> candidates;
     for (SceneObject* object : hand->Children()) {
         auto* card = object->GetComponent<VSSceneCardComponent>();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ private:
     // The rob's card is taken: the own turn goes on once a hand card is given back (tap a hand card, then
     // "Return card").
     bool mRobReturnPending = false;
+    // The own hand's cards when the rob's card was taken.
+    std::set<std::string> mHandBeforeRob;
     std::map<std::string, int> mLastPress;
     std::vector<std::string> mLog;
     std::map<Milestone, bool> mReached;

@@ -81,34 +81,18 @@ std::filesystem::path ScreenFolder() {
 }
 
 void Save(const Platform::Gfx::PixelImage& image, const std::string& name) {
-    std::filesystem::create_directories(ScreenFolder());
-    const std::vector<uint8_t> png = image.EncodePng();
-    std::ofstream out(ScreenFolder() / (name + ".png"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    SaveTablePicture(ScreenFolder(), name, image);
 }
 
-class ReplayTableTest : public ClientFixture {
+class ReplayTableTest : public TableScreenFixture {
 protected:
     void SetUp() override {
-        ClientFixture::SetUp();
-        Platform::Gfx::RenderDevice::Options window;
-        window.mWidth = 1280;
-        window.mHeight = 720;
-        std::string error;
-        ASSERT_TRUE(mDevice.Open(window, &error)) << error;
-#ifdef PALACE_BUILD_DATA_DIR
-        mRuntime->Assets().SetDataFolder(PALACE_BUILD_DATA_DIR);
-#endif
-        mUI = std::make_unique<Platform::UI::UISystem>(*mRuntime, &mDevice);
-        Platform::Audio::AudioSystem::Instance().SetDevice(
-            Platform::Audio::AudioSystem::MakeRecordingDevice());
-        GameplayEngine::MatchFolder::LoadDataFolder(PALACE_DATA_DIR, false);
+        TableScreenFixture::SetUp();
+        // Computer moves that wait in game time only, so the replayed seat keeps step with the record.
+        OpenTableScreen("REPLAY_SPEED,5000\nCOMBO_SWITCH,0\nAI_PRESENT_PAUSE_MS,0\nAI_LOOK_AHEAD_COUNT,0",
+                        "replay test", false);
         mPreviousServices = GameplayEngine::ClientServices::Get();
         GameplayEngine::ClientServices::Install(std::make_shared<DataModelReplayFlag>(mPreviousServices));
-        GameplayEngine::SettingsReader::CleanExtraSettings();
-        // Computer moves that wait in game time only, so the replayed seat keeps step with the record.
-        GameplayEngine::SettingsReader::AddExtraSettings(
-            "REPLAY_SPEED,5000\nCOMBO_SWITCH,0\nAI_PRESENT_PAUSE_MS,0\nAI_LOOK_AHEAD_COUNT,0", "replay test");
         mFolder = std::filesystem::temp_directory_path() /
                   ("palace-replay-table-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -117,14 +101,9 @@ protected:
     }
     void TearDown() override {
         PalaceClient::ReplayTable::Stop();
-        PalaceClient::TableServices::Current() = PalaceClient::TableServices{};
-        GameplayEngine::SettingsReader::CleanExtraSettings();
         GameplayEngine::ClientServices::Install(mPreviousServices);
         GameplayEngine::QVLogger::CloseReplayLog();
-        mUI.reset();
-        ClientFixture::TearDown();
-        Platform::Audio::AudioSystem::Instance().Shutdown();
-        mDevice.Close();
+        TableScreenFixture::TearDown();
         std::filesystem::remove_all(mFolder);
     }
 
@@ -179,13 +158,6 @@ protected:
         services.mLeaveTo = [this](int index) { mLeftTo.push_back(index); };
     }
 
-    Platform::Gfx::PixelImage Capture() {
-        Platform::Gfx::PixelImage image;
-        mUI->CaptureNextFrame([&image](const Platform::Gfx::PixelImage& frame) { image = frame; });
-        mRuntime->Step(1.0 / 60);
-        return image;
-    }
-
     // What a tap at the object's centre reaches through the real hit test.
     Platform::SceneObject* HitAt(const std::string& path) {
         Platform::UI::UITestDriver driver(*mUI);
@@ -194,8 +166,6 @@ protected:
         return centre ? mUI->HitTest(centre->x, centre->y) : nullptr;
     }
 
-    Platform::Gfx::RenderDevice mDevice;
-    std::unique_ptr<Platform::UI::UISystem> mUI;
     std::shared_ptr<GameplayEngine::IClientServices> mPreviousServices;
     std::shared_ptr<FakeTableSocket> mSocket;
     std::vector<int> mLeftTo;

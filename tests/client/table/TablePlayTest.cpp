@@ -62,68 +62,23 @@ void Save(const Platform::Gfx::PixelImage& image, const std::string& name) {
         return true;
     }();
     (void)cleared;
-    std::filesystem::create_directories(ScreenFolder());
-    const std::vector<uint8_t> png = image.EncodePng();
-    std::ofstream out(ScreenFolder() / (name + ".png"), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    SaveTablePicture(ScreenFolder(), name, image);
 }
 
-// The mean colour of a rectangle of the frame.
-std::array<double, 3> Mean(const Platform::Gfx::PixelImage& image, int x0, int y0, int x1, int y1) {
-    std::array<double, 3> sum{0, 0, 0};
-    int count = 0;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            const uint8_t* p = image.At(x, y);
-            for (int c = 0; c < 3; ++c)
-                sum[c] += p[c];
-            ++count;
-        }
-    }
-    for (double& s : sum)
-        s /= count;
-    return sum;
-}
-
-double Distance(const std::array<double, 3>& a, const std::array<double, 3>& b) {
-    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
-}
-
-class TablePlayTest : public ClientFixture {
+class TablePlayTest : public TableScreenFixture {
 protected:
     void SetUp() override {
-        ClientFixture::SetUp();
-        Platform::Gfx::RenderDevice::Options window;
-        window.mWidth = 1280;
-        window.mHeight = 720;
-        std::string error;
-        ASSERT_TRUE(mDevice.Open(window, &error)) << error;
-#ifdef PALACE_BUILD_DATA_DIR
-        mRuntime->Assets().SetDataFolder(PALACE_BUILD_DATA_DIR);
-#endif
-        mUI = std::make_unique<Platform::UI::UISystem>(*mRuntime, &mDevice);
-        Platform::Audio::AudioSystem::Instance().SetDevice(
-            Platform::Audio::AudioSystem::MakeRecordingDevice());
-        GameplayEngine::MatchFolder::LoadDataFolder(PALACE_DATA_DIR);
-        GameplayEngine::SettingsReader::CleanExtraSettings();
+        TableScreenFixture::SetUp();
         // The test is about the table and the pointer going through the real hit test, not about pacing:
         // the engine runs fast, the computer seats do not pause before they present and do not look ahead.
-        GameplayEngine::SettingsReader::AddExtraSettings(
-            "REPLAY_SPEED,60\nAI_PRESENT_PAUSE_MS,0\nAI_LOOK_AHEAD_COUNT,0", "table test");
+        OpenTableScreen("REPLAY_SPEED,60\nAI_PRESENT_PAUSE_MS,0\nAI_LOOK_AHEAD_COUNT,0", "table test");
     }
     void TearDown() override {
         if (mHost)
             mHost->Stop();
-        PalaceClient::TableServices::Current() = PalaceClient::TableServices{};
-        GameplayEngine::SettingsReader::CleanExtraSettings();
-        mUI.reset();
-        ClientFixture::TearDown();
-        Platform::Audio::AudioSystem::Instance().Shutdown();
-        mDevice.Close();
+        TableScreenFixture::TearDown();
     }
 
-    Platform::Gfx::RenderDevice mDevice;
-    std::unique_ptr<Platform::UI::UISystem> mUI;
     std::shared_ptr<OfflineBattle> mHost;
 };
 
@@ -183,10 +138,10 @@ TEST_F(TablePlayTest, ThePointerPlaysTheFourSeatBattleToTheResult) {
     const auto& table = shots[Milestone::Registered];
     // The table's felt as the scene paints it: a dialog may already cover the middle of the first picture.
     const std::array<double, 3> felt{32, 92, 66};
-    EXPECT_GT(Distance(Mean(table, 60, 560, 100, 600), felt), 40) << "own seat panel";
-    EXPECT_GT(Distance(Mean(table, 470, 520, 540, 600), felt), 40) << "own hand";
+    EXPECT_GT(ColourDistance(MeanColour(table, 60, 560, 100, 600), felt), 40) << "own seat panel";
+    EXPECT_GT(ColourDistance(MeanColour(table, 470, 520, 540, 600), felt), 40) << "own hand";
     const auto& result = shots[Milestone::Result];
-    EXPECT_GT(Distance(Mean(result, 440, 250, 840, 270), felt), 40) << "result window";
+    EXPECT_GT(ColourDistance(MeanColour(result, 440, 250, 840, 270), felt), 40) << "result window";
     // The window was filled from the engine's result: one row per seat.
     for (int row = 0; row < 4; ++row) {
         Platform::SceneObject* item = mRuntime->Find(

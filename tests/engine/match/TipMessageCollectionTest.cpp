@@ -1,5 +1,6 @@
 #include "engine/match/TipMessageCollection.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVSettings.h"
+#include "engine/foundation/QVThread.h"
 #include "tests/engine/match/ClassicMatchTestSupport.h"
 
 namespace {
@@ -360,6 +362,40 @@ TEST_F(TipMessageCollectionTest, ASlotCheckNamesTheMismatch) {
                                                    Text("STRING_STARTER_PREPARE") +
                                                    ", Actual something else");
     }
+}
+
+} // namespace
+
+namespace {
+
+// The table's tip panel copies the history on the main thread, without the engine-state lock, while the
+// engine thread keeps adding tips: every copy must be a whole, newest-first run of what was added.
+using TipMessageHistoryConcurrency = TipMessageCollectionTest;
+
+TEST_F(TipMessageHistoryConcurrency, AHistoryReadWhileTipsAreAddedIsAWholeCopy) {
+    constexpr int TIPS = 3000;
+    std::atomic<bool> done{false};
+    std::vector<std::string> broken;
+    std::jthread reader = QVThread::ThreadSafeCreate([&] {
+        while (!done.load()) {
+            const std::vector<std::string> copy = mTips->GetHistoryMessages(8);
+            for (std::size_t i = 0; i + 1 < copy.size(); ++i) {
+                // "tip N" is followed by "tip N-1".
+                if (std::stoi(copy[i].substr(4)) != std::stoi(copy[i + 1].substr(4)) + 1) {
+                    broken = copy;
+                    return;
+                }
+            }
+        }
+    });
+    for (int i = 0; i < TIPS; ++i) {
+        EngineStateGuard lock(mHeadless->GetEngineStateLock());
+        mTips->InsertMessage(MessageType::NORMAL, "tip " + std::to_string(i));
+    }
+    done.store(true);
+    reader.join();
+    EXPECT_TRUE(broken.empty()) << "a torn copy starting with " << broken.front();
+    EXPECT_EQ(mTips->GetHistoryMessages(1), std::vector<std::string>{"tip " + std::to_string(TIPS - 1)});
 }
 
 } // namespace
