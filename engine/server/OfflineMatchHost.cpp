@@ -373,20 +373,7 @@ void OfflineMatchHost::StartReplay(const std::string& replayFolder) {
             } ended{mReplayRunning, QVThread::GetManagedThreadID()};
             InstanceManager::AddThreadInstance(ended.mThreadID, human.get());
             try {
-                EngineActionQueueManager* queues = human->GetActionManager();
-                for (std::size_t k = 0; k < list->size(); ++k) {
-                    const TBCommandPtr& command = (*list)[k];
-                    command->SetGameplayInstance(human.get());
-                    const int64_t ticks = RecordedGapTicks(*list, k);
-                    if (ticks > 0) {
-                        command->Sleep(ticks);
-                    }
-                    command->Parse();
-                    command->Digest();
-                    if (queues != nullptr) {
-                        queues->DispatchThreadActions();
-                    }
-                }
+                PlayCommandList(human.get(), *list, CommandListKind::Replay);
                 QVLogger::Info("OfflineMatchHost replay played to its end");
             } catch (const std::exception& failure) {
                 std::lock_guard<std::mutex> guard(mReplayLock);

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <utility>
 
-#include "engine/actions/EngineActionQueueManager.h"
 #include "engine/foundation/IGameplayInstance.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
@@ -55,7 +54,7 @@ int64_t TBFakeMessageDigest::GetSleepInterval(const TBCommandList& list, std::si
     return RecordedGapTicks(list, k);
 }
 
-void TBFakeMessageDigest::Start(std::shared_ptr<IGameplayInstance> instance) {
+void TBFakeMessageDigest::Start(std::shared_ptr<IGameplayInstance> instance, CommandListKind kind) {
     if (instance == nullptr) {
         throw QVException("TBFakeMessageDigest needs a gameplay instance to run on");
     }
@@ -76,12 +75,13 @@ void TBFakeMessageDigest::Start(std::shared_ptr<IGameplayInstance> instance) {
     std::lock_guard<std::mutex> guard(state.mLock);
     state.mLastFailure.clear();
     state.mBodyRunning.store(true);
-    state.mThread = QVThread::ThreadSafeCreate([instance, list] { Body(instance, list); }, "TBMessageDigest");
+    state.mThread =
+        QVThread::ThreadSafeCreate([instance, list, kind] { Body(instance, list, kind); }, "TBMessageDigest");
     state.mThreadNativeID = state.mThread.get_id();
 }
 
 void TBFakeMessageDigest::Body(const std::shared_ptr<IGameplayInstance>& instance,
-                               const std::shared_ptr<const TBCommandList>& list) {
+                               const std::shared_ptr<const TBCommandList>& list, CommandListKind kind) {
     RunnerState& state = State();
     struct Ended {
         ~Ended() { State().mBodyRunning.store(false); }
@@ -91,20 +91,7 @@ void TBFakeMessageDigest::Body(const std::shared_ptr<IGameplayInstance>& instanc
     InstanceManager::AddThreadInstance(managedID, instance.get());
     try {
         TBStart();
-        EngineActionQueueManager* queues = instance->GetActionManager();
-        for (std::size_t k = 0; k < list->size(); ++k) {
-            const TBCommandPtr& command = (*list)[k];
-            command->SetGameplayInstance(instance.get());
-            const int64_t ticks = GetSleepInterval(*list, k);
-            if (ticks > 0) {
-                command->Sleep(ticks);
-            }
-            command->Parse();
-            command->Digest();
-            if (queues != nullptr) {
-                queues->DispatchThreadActions();
-            }
-        }
+        PlayCommandList(instance.get(), *list, kind);
         QVThread::SleepInRealtimeMS(state.mAfterLastCommandMS.load(), instance.get());
     } catch (const std::exception& failure) {
         {

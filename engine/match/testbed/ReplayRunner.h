@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/match/TBCommand.h"
+#include "engine/match/TBCommandPacing.h"
 
 namespace GameplayEngine {
 
@@ -23,10 +24,12 @@ class IGameplayInstance;
 // including inside a wait, since every wait it makes ends on a stop request.
 class TBFakeMessageDigest {
 public:
-    // Starts the runner on the instance with the current test-bed list. A runner that is still alive
-    // raises QVException "Try to start another TBFakeMessageDigest thread while the previous is still
-    // running!"; a runner that has finished but was not waited for is joined first.
-    static void Start(std::shared_ptr<IGameplayInstance> instance);
+    // Starts the runner on the instance with the current test-bed list, played as a test-bed script or
+    // as a recorded replay (see PlayCommandList). A runner that is still alive raises QVException "Try
+    // to start another TBFakeMessageDigest thread while the previous is still running!"; a runner that
+    // has finished but was not waited for is joined first.
+    static void Start(std::shared_ptr<IGameplayInstance> instance,
+                      CommandListKind kind = CommandListKind::TestBed);
     // Blocks until the runner ends. With no runner: QVException "TBFakeMessageDigest mThread is not
     // running!".
     static void WaitForComplete();
@@ -55,7 +58,7 @@ public:
 
 private:
     static void Body(const std::shared_ptr<IGameplayInstance>& instance,
-                     const std::shared_ptr<const TBCommandList>& list);
+                     const std::shared_ptr<const TBCommandList>& list, CommandListKind kind);
 };
 
 } // namespace GameplayEngine

@@ -353,7 +353,7 @@ std::shared_ptr<HumanGameplayInstance> TBFlowManager::Start(const std::string& t
         }
     }
     TBCommmandParser::ParseCommandList(CommandListLocationGenerator(testCase));
-    TBFakeMessageDigest::Start(instance);
+    TBFakeMessageDigest::Start(instance, replay ? CommandListKind::Replay : CommandListKind::TestBed);
     if (waitForComplete) {
         TBFakeMessageDigest::WaitForComplete();
     }
