@@ -58,18 +58,14 @@ bool VSTablePointerPlayer::PressFirstUsable(const std::vector<SceneObject*>& can
 }
 
 void VSTablePointerPlayer::QueueTap(const std::string& path, float x, float y) {
-    Step press;
-    press.mKind = Step::Kind::Press;
-    press.mX = x;
-    press.mY = y;
-    press.mPath = path;
-    mSteps.push_back(press);
-    Step release;
-    release.mKind = Step::Kind::Release;
-    release.mX = x;
-    release.mY = y;
-    release.mPath = path;
-    mSteps.push_back(release);
+    for (const Step::Kind kind : {Step::Kind::Press, Step::Kind::Release}) {
+        Step step;
+        step.mKind = kind;
+        step.mX = x;
+        step.mY = y;
+        step.mPath = path;
+        mSteps.push_back(step);
+    }
 }
 
 void VSTablePointerPlayer::Send(Platform::Gfx::InputEvent::Type type, float x, float y) {
