@@ -26,6 +26,7 @@
 #include "engine/match/GameplayInstance.h"
 #include "engine/match/UICommands.h"
 #include "engine/turns/PlayerBase.h"
+#include "engine/turns/RobPhases.h"
 #include "engine/turns/controls/CardInfoIcon.h"
 
 namespace GameplayEngine {
@@ -726,6 +727,15 @@ void RobReturnBtn::OnClickImpl() {
     Cards::CardBase* returned = mTargetCard.load();
     if (returned == nullptr) {
         throw QVException("RobReturnBtn: mTargetCard is null make sure call you have returnCard");
+    }
+    // The robbed card reaches this hand a moment after the OK: its move and its identity come as messages.
+    // A return made before that would end the rob while its phase still waits for the card, and the match
+    // would wait for ever; the click is refused and the button stays for the one made once the card is in.
+    PlayerBase* robber = mRobSkill != nullptr ? mRobSkill->GetSourcePlayer() : nullptr;
+    if (robber != nullptr &&
+        dynamic_cast<SkillRobWaitForAddedCardPhase*>(robber->GetCurrentPhase().get()) != nullptr) {
+        GELogger()->Info("RobReturnBtn: the robbed card is not in the hand yet; the return waits for it");
+        return;
     }
     const std::string robbedID = mRobSkill != nullptr ? mRobSkill->GetSelectedCardID() : std::string();
     Cards::CardBase* robbed = Cards::CardUtil::GetCard(robbedID, mBaseGame);

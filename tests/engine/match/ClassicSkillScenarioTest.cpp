@@ -397,6 +397,38 @@ TEST(ClassicSkillScenario, RobTakesACardGivesOneBackAndChangesHPOnlyForAnotherCl
     }
 }
 
+// A person quick enough to give a card back before the robbed one has arrived: the early return is
+// refused and the rob waits, so the match does not hang; the return made once the card is in ends it.
+TEST(ClassicSkillScenario, AReturnBeforeTheRobbedCardArrivesWaitsForIt) {
+    SkillTable skill({"100", "200"},
+                     {{"100", {{"MaidCard", 1}, {"DukeCard", 2}, {"BaronCard", 3}}},
+                      {"200", {{"DukeCard", 12}, {"MaidCard", 11}}}},
+                     {"PhysicianCard", 4});
+    skill.Present(1);
+    ASSERT_EQ(skill.PhaseOf("100"), "SkillRobPhase");
+    skill.Target("100", "200");
+    skill.Select("100", 12);
+    skill.Ok("100", "Rob_RobDialog_robOKBtn");
+    ASSERT_EQ(skill.PhaseOf("100"), "SkillRobWaitForAddedCardPhase");
+
+    skill.Select("100", 3);
+    skill.Commands("100")->OnReturnCardClicked("Rob_RobDialog_returnBtn", false);
+    skill.table.Run();
+    EXPECT_TRUE(skill.table.Relay().Sent("RobEndsAction").empty());
+    EXPECT_EQ(skill.PhaseOf("100"), "SkillRobWaitForAddedCardPhase");
+
+    skill.table.GiveCardsOn(skill.Acting(), "100", {{"DukeCard", 12}});
+    skill.table.Run(20);
+    ASSERT_EQ(skill.PhaseOf("100"), "SkillRobWaitResultPhase");
+    skill.Select("100", 3);
+    skill.Commands("100")->OnReturnCardClicked("Rob_RobDialog_returnBtn", false);
+    skill.table.Run();
+    EXPECT_EQ(skill.table.Relay().Sent("RobEndsAction").size(), 1u);
+    EXPECT_EQ(skill.HPEverywhere("100"), 11);
+    EXPECT_EQ(skill.HPEverywhere("200"), 9);
+    EXPECT_NE(skill.PhaseOf("100"), "SkillRobWaitResultPhase");
+}
+
 TEST(ClassicSkillScenario, ASkippedRobClosesTheDialogAndShowsTheSkipTipOnBothSides) {
     SkillTable skill(
         {"100", "200"},
