@@ -15,6 +15,7 @@
 #include "client/net/QVSocketIngestion.h"
 #include "client/net/QVSocketMessages.h"
 #include "client/net/QVSocketRelay.h"
+#include "client/net/bots/Automata.h"
 #include "client/table/ClassicViews.h"
 #include "client/table/DialogViews.h"
 #include "client/table/UIBinding.h"
@@ -709,6 +710,9 @@ void InGameSceneManager::OnPlayerChoosesToQuit() {
         return;
     }
     QVLogger::Info(QVLogger::FormatText("Player chooses to quit the game {0}", ifForceQuitTriggered));
+    // The room's bots go with the player who leaves; they would sit on in the room otherwise.
+    if (Automata* bots = Automata::Existing())
+        bots->CleanUpAIPlayers();
     ctr.RoomData.RoomState = -1;
     if (ifForceQuitTriggered) {
         CleanGameplayData(true);

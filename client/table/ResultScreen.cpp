@@ -10,6 +10,7 @@
 #include "client/net/HTTPRequestDoll.h"
 #include "client/net/HTTPRequestGenerator.h"
 #include "client/net/HTTPRequestValidator.h"
+#include "client/net/bots/Automata.h"
 #include "client/table/ClassicViews.h"
 #include "client/table/InGameSceneManager.h"
 #include "engine/cards/CardBase.h"
@@ -353,6 +354,10 @@ void ClassicGameResultDialogComponent::BackToRoom(bool triggeredByTimeout) {
         return;
     default:
         QVLogger::Info("BackToRoom: other");
+        // The last match's bots leave with it; back in the room the quick-match wait seats fresh ones,
+        // which ready as they join.
+        if (Automata* bots = Automata::Existing())
+            bots->CleanUpAIPlayers();
         data.RoomData.RoomState = -3;
         data.isPlayingAgain = !triggeredByTimeout;
         for (int seat = 0; seat < 4; ++seat) {

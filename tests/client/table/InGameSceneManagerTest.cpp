@@ -11,6 +11,7 @@
 #include "client/net/HTTPRequestDoll.h"
 #include "client/net/HTTPRequestValidator.h"
 #include "client/net/RemoteManagers.h"
+#include "client/net/bots/Automata.h"
 #include "client/table/ClassicTableScene.h"
 #include "client/table/EmojiViews.h"
 #include "client/table/UIBinding.h"
@@ -141,7 +142,10 @@ TEST_F(TableSceneTest, WhileReconnectingOnlyTheReconnectActionGetsThrough) {
 
 TEST_F(TableSceneTest, AnOnlineQuitLeavesOnlyWhenTheServerConfirmsIt) {
     GoOnline();
+    // The room's bot manager goes with the quit, so no bot sits on in the room.
+    ASSERT_NE(PalaceClient::Automata::Instance(), nullptr);
     mScene->OnPlayerChoosesToQuit();
+    EXPECT_EQ(PalaceClient::Automata::Existing(), nullptr);
     ASSERT_EQ(mSocket->mSent.size(), 1u);
     EXPECT_TRUE(mSocket->mClosesConnection);
     EXPECT_TRUE(mLeftTo.empty());
