@@ -1,6 +1,7 @@
 #include "client/table/DialogViews.h"
 
 #include <numeric>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +307,11 @@ struct EmptyDeckCase {
     std::vector<std::pair<std::string, int>> mSharedDeck;
     bool mOpens;
 };
+
+// Test listings name the case, not its bytes.
+void PrintTo(const EmptyDeckCase& c, std::ostream* out) {
+    *out << c.mName;
+}
 
 class RemainingCardsEmptyDeckTest : public RemainingCardsInMatchTest,
                                     public ::testing::WithParamInterface<EmptyDeckCase> {};

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,11 @@ struct LocaleCase {
     DeviceLanguage mLanguage;
 };
 
+// Test listings name the case, not its bytes.
+void PrintTo(const LocaleCase& c, std::ostream* out) {
+    *out << c.mLocale;
+}
+
 class DeviceLocaleTest : public ::testing::TestWithParam<LocaleCase> {};
 
 TEST_P(DeviceLocaleTest, LocalesMapToATagAndALanguage) {
@@ -26,24 +32,26 @@ TEST_P(DeviceLocaleTest, LocalesMapToATagAndALanguage) {
     EXPECT_EQ(language, GetParam().mLanguage);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DeviceLocaleTest,
-                         ::testing::Values(LocaleCase{"en_US.UTF-8", "en", DeviceLanguage::English},
-                                           LocaleCase{"C", "en", DeviceLanguage::English},
-                                           LocaleCase{"", "en", DeviceLanguage::English},
-                                           LocaleCase{"zh_CN.UTF-8", "zh-Hans", DeviceLanguage::ChineseSimplified},
-                                           LocaleCase{"zh-SG", "zh-Hans", DeviceLanguage::ChineseSimplified},
-                                           LocaleCase{"zh_TW.UTF-8", "zh-Hant", DeviceLanguage::ChineseTraditional},
-                                           LocaleCase{"zh-HK", "zh-Hant", DeviceLanguage::ChineseTraditional},
-                                           LocaleCase{"zh-Hant-CN", "zh-Hant", DeviceLanguage::ChineseTraditional},
-                                           LocaleCase{"fr_FR@euro", "fr", DeviceLanguage::Other},
-                                           LocaleCase{"../../x", "en", DeviceLanguage::English},
-                                           LocaleCase{"1234", "und", DeviceLanguage::Other}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeviceLocaleTest,
+    ::testing::Values(LocaleCase{"en_US.UTF-8", "en", DeviceLanguage::English},
+                      LocaleCase{"C", "en", DeviceLanguage::English},
+                      LocaleCase{"", "en", DeviceLanguage::English},
+                      LocaleCase{"zh_CN.UTF-8", "zh-Hans", DeviceLanguage::ChineseSimplified},
+                      LocaleCase{"zh-SG", "zh-Hans", DeviceLanguage::ChineseSimplified},
+                      LocaleCase{"zh_TW.UTF-8", "zh-Hant", DeviceLanguage::ChineseTraditional},
+                      LocaleCase{"zh-HK", "zh-Hant", DeviceLanguage::ChineseTraditional},
+                      LocaleCase{"zh-Hant-CN", "zh-Hant", DeviceLanguage::ChineseTraditional},
+                      LocaleCase{"fr_FR@euro", "fr", DeviceLanguage::Other},
+                      LocaleCase{"../../x", "en", DeviceLanguage::English},
+                      LocaleCase{"1234", "und", DeviceLanguage::Other}));
 
 class DeviceInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("h24a-device-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder =
+            fs::temp_directory_path() /
+            ("h24a-device-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
     }
     void TearDown() override { fs::remove_all(folder); }

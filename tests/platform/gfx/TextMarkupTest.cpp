@@ -1,5 +1,7 @@
 #include "platform/gfx/TextMarkup.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 using namespace Platform::Gfx;
@@ -8,6 +10,11 @@ struct MarkupCase {
     const char* mText;
     const char* mPlain;
 };
+
+// Test listings name the case, not its bytes.
+void PrintTo(const MarkupCase& c, std::ostream* out) {
+    *out << '"' << c.mText << '"';
+}
 
 class TextMarkupCases : public ::testing::TestWithParam<MarkupCase> {};
 
@@ -22,8 +29,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextMarkupCases,
                                            MarkupCase{"[zz0000]no colour", "[zz0000]no colour"},
                                            MarkupCase{"[-][-]extra pops", "extra pops"},
                                            MarkupCase{"[unclosed", "[unclosed"},
-                                           MarkupCase{"a[ff0000]b", "ab"},
-                                           MarkupCase{"[宫廷]", "[宫廷]"},
+                                           MarkupCase{"a[ff0000]b", "ab"}, MarkupCase{"[宫廷]", "[宫廷]"},
                                            MarkupCase{"[ffffff]never closed", "never closed"}));
 
 TEST(TextMarkup, ColoursNestAndBoldCounts) {

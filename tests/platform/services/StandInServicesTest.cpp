@@ -1,6 +1,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,15 @@ protected:
     Platform::SettingLookup Lookup() {
         return [this](std::string_view key) -> std::optional<std::string> {
             auto it = settings.find(std::string(key));
-            if (it == settings.end()) return std::nullopt;
+            if (it == settings.end())
+                return std::nullopt;
             return it->second;
         };
     }
     // Steps frames, noting in which frame each event arrived.
-    void Note(const std::string& what) { events.push_back(std::to_string(rt.Clock().FrameCount()) + " " + what); }
+    void Note(const std::string& what) {
+        events.push_back(std::to_string(rt.Clock().FrameCount()) + " " + what);
+    }
     Runtime rt;
     std::map<std::string, std::string> settings;
     std::vector<std::string> events;
@@ -39,7 +43,8 @@ TEST_F(StandInServicesTest, AdEventsArriveOnLaterFramesNeverInsideTheCall) {
     Platform::StandInAdService ads(rt, Lookup());
     ads.SetEvents({[&](bool ok, const std::string&) { Note(ok ? "initialized" : "init failed"); },
                    [&](bool ready) { Note(ready ? "ready" : "not ready"); },
-                   [&](const std::string& p) { Note("opened " + p); }, [&](const std::string& p) { Note("clicked " + p); },
+                   [&](const std::string& p) { Note("opened " + p); },
+                   [&](const std::string& p) { Note("clicked " + p); },
                    [&](const std::string& p) { Note("closed " + p); },
                    [&](const std::string& p, const std::string& code) { Note("failed " + p + " " + code); }});
     ads.Initialize("key");
@@ -60,6 +65,11 @@ struct AdCase {
     Events mExpected;
 };
 
+// Test listings name the case, not its bytes.
+void PrintTo(const AdCase& c, std::ostream* out) {
+    *out << "init " << c.mInit << ", ready " << c.mReady << ", show " << c.mShow;
+}
+
 class StandInAdOutcomeTest : public StandInServicesTest, public ::testing::WithParamInterface<AdCase> {};
 
 TEST_P(StandInAdOutcomeTest, SettingsScriptTheOutcome) {
@@ -69,10 +79,14 @@ TEST_P(StandInAdOutcomeTest, SettingsScriptTheOutcome) {
     settings["ADS_STANDIN_ERROR"] = "no fill";
     Platform::StandInAdService ads(rt, Lookup());
     Platform::AdEvents e;
-    e.mInitialized = [&](bool ok, const std::string& error) { Note(ok ? "initialized" : "init failed: " + error); };
+    e.mInitialized = [&](bool ok, const std::string& error) {
+        Note(ok ? "initialized" : "init failed: " + error);
+    };
     e.mInterstitialClicked = [&](const std::string&) { Note("clicked"); };
     e.mInterstitialClosed = [&](const std::string&) { Note("closed"); };
-    e.mInterstitialShowFailed = [&](const std::string&, const std::string& code) { Note("show failed: " + code); };
+    e.mInterstitialShowFailed = [&](const std::string&, const std::string& code) {
+        Note("show failed: " + code);
+    };
     ads.SetEvents(e);
     ads.Initialize("key");
     rt.StepFrames(2, 0.1);
@@ -93,14 +107,16 @@ TEST_F(StandInServicesTest, SignInReportsAuthenticatingThenTheOutcomeAndAchievem
     services.SetStatusHandler([&](Platform::AuthStatus s, const std::optional<std::string>& error) {
         Note(std::string(Platform::AuthStatusName(s)) + (error ? " " + *error : ""));
     });
-    services.ReportAchievementProgress("Achieve_01", 100, [&](bool ok, const std::string& e) { Note(ok ? "reported" : e); });
+    services.ReportAchievementProgress("Achieve_01", 100,
+                                       [&](bool ok, const std::string& e) { Note(ok ? "reported" : e); });
     services.Authenticate();
     EXPECT_TRUE(events.empty());
     rt.StepFrames(2, 0.1);
     EXPECT_EQ(events, (Events{"1 the local player is not signed in", "1 Authenticating", "2 Authenticated"}));
     ASSERT_TRUE(services.LocalPlayer());
     EXPECT_EQ(services.LocalPlayer()->mId, "standin-player-1");
-    services.ReportAchievementProgress("Achieve_01", 100, [&](bool ok, const std::string& e) { Note(ok ? "reported" : e); });
+    services.ReportAchievementProgress("Achieve_01", 100,
+                                       [&](bool ok, const std::string& e) { Note(ok ? "reported" : e); });
     rt.Step(0.1);
     EXPECT_EQ(events.back(), "3 reported");
     EXPECT_EQ(services.Achievements().at("Achieve_01"), 100.0);
@@ -126,7 +142,8 @@ TEST_F(StandInServicesTest, AFailedOrCancelledSignInIsReportedToTheSameHandler) 
 TEST_F(StandInServicesTest, PushRegistrationAndDeliveryComeOnLaterFrames) {
     Platform::StandInPushService push(rt, Lookup());
     push.SetMessageHandler([&](const Platform::PushMessage& m) { Note("push " + m.mTitle); });
-    push.Register([&](bool ok, const std::string& token) { Note(ok ? "token " + token.substr(0, 13) : token); });
+    push.Register(
+        [&](bool ok, const std::string& token) { Note(ok ? "token " + token.substr(0, 13) : token); });
     push.Deliver({"Daily", "Your tasks are ready", "{}"});
     EXPECT_TRUE(events.empty());
     rt.Step(0.1);
@@ -155,8 +172,9 @@ TEST_F(StandInServicesTest, TheActivityBridgeAnswersTheReceiverObjectByMessage) 
     bridge.Call("weiLogin", {});
     EXPECT_TRUE(receiver->mGot.empty());
     rt.Step(0.1);
-    EXPECT_EQ(receiver->mGot, (std::vector<std::string>{"OnGettingLoginResp(Successfully set receiver) frame 1",
-                                                        "OnGettingLoginResp(standin-auth-code) frame 1"}));
+    EXPECT_EQ(receiver->mGot,
+              (std::vector<std::string>{"OnGettingLoginResp(Successfully set receiver) frame 1",
+                                        "OnGettingLoginResp(standin-auth-code) frame 1"}));
     settings["ACTIVITY_STANDIN_WEILOGIN"] = "none";
     bridge.Call("weiLogin", {});
     rt.StepFrames(3, 0.1);

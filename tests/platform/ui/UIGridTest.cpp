@@ -1,5 +1,7 @@
 #include "platform/ui/UIGrid.h"
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/UILabel.h"
@@ -14,6 +16,12 @@ struct GridCase {
     int mIndex;
     Vec3 mExpected;
 };
+
+// Test listings name the case, not its bytes.
+void PrintTo(const GridCase& c, std::ostream* out) {
+    *out << "arrangement " << static_cast<int>(c.mArrangement) << ", " << c.mMaxPerLine << " a line, child "
+         << c.mIndex;
+}
 
 class UIGridPositions : public UITest, public ::testing::WithParamInterface<GridCase> {};
 
@@ -35,16 +43,15 @@ TEST_P(UIGridPositions, ChildGoesToItsCell) {
     EXPECT_EQ(root->FindChild("Cell" + std::to_string(c.mIndex))->LocalPosition(), c.mExpected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cells, UIGridPositions,
-    ::testing::Values(GridCase{UIGrid::Arrangement::Horizontal, 4, 0, {0, 0, 0}},
-                      GridCase{UIGrid::Arrangement::Horizontal, 4, 3, {1140, 0, 0}},
-                      GridCase{UIGrid::Arrangement::Horizontal, 4, 4, {0, -150, 0}},
-                      GridCase{UIGrid::Arrangement::Horizontal, 4, 8, {0, -300, 0}},
-                      GridCase{UIGrid::Arrangement::Horizontal, 0, 8, {3040, 0, 0}},
-                      GridCase{UIGrid::Arrangement::Vertical, 3, 2, {0, -300, 0}},
-                      GridCase{UIGrid::Arrangement::Vertical, 3, 4, {380, -150, 0}},
-                      GridCase{UIGrid::Arrangement::Vertical, 0, 5, {0, -750, 0}}));
+INSTANTIATE_TEST_SUITE_P(Cells, UIGridPositions,
+                         ::testing::Values(GridCase{UIGrid::Arrangement::Horizontal, 4, 0, {0, 0, 0}},
+                                           GridCase{UIGrid::Arrangement::Horizontal, 4, 3, {1140, 0, 0}},
+                                           GridCase{UIGrid::Arrangement::Horizontal, 4, 4, {0, -150, 0}},
+                                           GridCase{UIGrid::Arrangement::Horizontal, 4, 8, {0, -300, 0}},
+                                           GridCase{UIGrid::Arrangement::Horizontal, 0, 8, {3040, 0, 0}},
+                                           GridCase{UIGrid::Arrangement::Vertical, 3, 2, {0, -300, 0}},
+                                           GridCase{UIGrid::Arrangement::Vertical, 3, 4, {380, -150, 0}},
+                                           GridCase{UIGrid::Arrangement::Vertical, 0, 5, {0, -750, 0}}));
 
 class UIGridTest : public UITest {};
 
@@ -77,5 +84,5 @@ TEST_F(UIGridTest, TableCellsTakeTheirColumnsWidthAndRowsHeight) {
     };
     EXPECT_EQ(topLeft("A"), (Vec3{5, -10, 0}));
     EXPECT_EQ(topLeft("B"), (Vec3{5 + 200 + 10, -10, 0})); // column 0 is as wide as C
-    EXPECT_EQ(topLeft("C"), (Vec3{5, -10 - 80 - 20, 0}));   // row 0 is as high as B
+    EXPECT_EQ(topLeft("C"), (Vec3{5, -10 - 80 - 20, 0}));  // row 0 is as high as B
 }
