@@ -351,6 +351,27 @@ TEST(ClassicSkillScenario, TheStrongInformersSecondRunWithoutACandidateIsSkipped
 
 // ---- Rob ----
 
+// Seat 100's Maid (attack 1, recovery 1) against seat 200, who holds a Duke (card 12) and a Maid.
+std::unique_ptr<SkillTable> MaidAgainstADuke() {
+    const std::map<std::string, Hand> hands = {{"100", {{"MaidCard", 1}, {"DukeCard", 2}, {"BaronCard", 3}}},
+                                               {"200", {{"DukeCard", 12}, {"MaidCard", 11}}}};
+    return std::make_unique<SkillTable>(std::vector<std::string>{"100", "200"}, hands,
+                                        std::pair<std::string, int>{"PhysicianCard", 4});
+}
+
+// The Maid is presented, robs the Duke and the dialog's OK is pressed. The robbed seat's move of the card
+// is in, its identity is not.
+void RobTheDuke(SkillTable& skill) {
+    skill.Present(1);
+    ASSERT_EQ(skill.PhaseOf("100"), "SkillRobPhase");
+    EXPECT_EQ(skill.PhaseOf("200"), "WaitForRobPhase");
+    EXPECT_TRUE(skill.HasTip("200", "STRING_SKILL_ROB_START", {"100"}));
+    skill.Target("100", "200");
+    skill.Select("100", 12);
+    skill.Ok("100", "Rob_RobDialog_robOKBtn");
+    ASSERT_EQ(skill.PhaseOf("100"), "SkillRobWaitForAddedCardPhase");
+}
+
 // The Maid (attack 1, recovery 1) robs seat 200's Duke and gives a card back: of another class the usual
 // changes, of the Duke's own class none.
 TEST(ClassicSkillScenario, RobTakesACardGivesOneBackAndChangesHPOnlyForAnotherClass) {
@@ -361,20 +382,13 @@ TEST(ClassicSkillScenario, RobTakesACardGivesOneBackAndChangesHPOnlyForAnotherCl
     };
     for (const RobCase& c : {RobCase{3, 1, -1}, RobCase{2, 0, 0}}) {
         SCOPED_TRACE(c.mReturned);
-        SkillTable skill({"100", "200"},
-                         {{"100", {{"MaidCard", 1}, {"DukeCard", 2}, {"BaronCard", 3}}},
-                          {"200", {{"DukeCard", 12}, {"MaidCard", 11}}}},
-                         {"PhysicianCard", 4});
-        skill.Present(1);
-        ASSERT_EQ(skill.PhaseOf("100"), "SkillRobPhase");
-        EXPECT_EQ(skill.PhaseOf("200"), "WaitForRobPhase");
-        EXPECT_TRUE(skill.HasTip("200", "STRING_SKILL_ROB_START", {"100"}));
-        skill.Target("100", "200");
-        skill.Select("100", 12);
-        skill.Ok("100", "Rob_RobDialog_robOKBtn");
-        // The robbed seat's move of the card is in, its identity is not: nothing may be given back yet,
-        // or the return would overtake the messages that bring the card.
-        EXPECT_EQ(skill.PhaseOf("100"), "SkillRobWaitForAddedCardPhase");
+        const auto table = MaidAgainstADuke();
+        SkillTable& skill = *table;
+        // Nothing may be given back until the card's identity is in, or the return would overtake the
+        // messages that bring the card.
+        RobTheDuke(skill);
+        if (HasFatalFailure())
+            return;
         // The server tells the robber's client what it got.
         skill.table.GiveCardsOn(skill.Acting(), "100", {{"DukeCard", 12}});
         skill.table.Run();
@@ -400,16 +414,9 @@ TEST(ClassicSkillScenario, RobTakesACardGivesOneBackAndChangesHPOnlyForAnotherCl
 // A person quick enough to give a card back before the robbed one has arrived: the early return is
 // refused and the rob waits, so the match does not hang; the return made once the card is in ends it.
 TEST(ClassicSkillScenario, AReturnBeforeTheRobbedCardArrivesWaitsForIt) {
-    SkillTable skill({"100", "200"},
-                     {{"100", {{"MaidCard", 1}, {"DukeCard", 2}, {"BaronCard", 3}}},
-                      {"200", {{"DukeCard", 12}, {"MaidCard", 11}}}},
-                     {"PhysicianCard", 4});
-    skill.Present(1);
-    ASSERT_EQ(skill.PhaseOf("100"), "SkillRobPhase");
-    skill.Target("100", "200");
-    skill.Select("100", 12);
-    skill.Ok("100", "Rob_RobDialog_robOKBtn");
-    ASSERT_EQ(skill.PhaseOf("100"), "SkillRobWaitForAddedCardPhase");
+    const auto table = MaidAgainstADuke();
+    SkillTable& skill = *table;
+    ASSERT_NO_FATAL_FAILURE(RobTheDuke(skill));
 
     skill.Select("100", 3);
     skill.Commands("100")->OnReturnCardClicked("Rob_RobDialog_returnBtn", false);
