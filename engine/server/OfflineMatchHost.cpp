@@ -178,14 +178,26 @@ Json OfflineMatchHost::VSSetUpEnvelope(const std::vector<OfflineSeat>& seats,
     return envelope;
 }
 
-std::vector<std::string> OfflineMatchHost::VSCardKinds() {
+namespace {
+
+std::vector<std::string> CardKinds(bool vs) {
     std::vector<std::string> kinds;
     for (const ClassicCardBaseInfo* record : ClassicCardInfoReader::GetTypeSpecificCardInfoList()) {
-        if (record != nullptr && record->IsVSCard()) {
+        if (record != nullptr && record->IsVSCard() == vs) {
             kinds.push_back(record->GetCardClassName());
         }
     }
     return kinds;
+}
+
+} // namespace
+
+std::vector<std::string> OfflineMatchHost::VSCardKinds() {
+    return CardKinds(true);
+}
+
+std::vector<std::string> OfflineMatchHost::ClassicCardKinds() {
+    return CardKinds(false);
 }
 
 std::vector<OfflineSeat> OfflineMatchHost::VSSeats(int copies) {

@@ -79,6 +79,8 @@ public:
                                                   const std::vector<std::string>& sceneTypes, int32_t seed);
     // The VS card classes of the loaded card table (their type IDs start at 100000), in table order.
     static std::vector<std::string> VSCardKinds();
+    // The Classic card classes of the loaded card table (type IDs below 100000), in table order.
+    static std::vector<std::string> ClassicCardKinds();
     // Two VS seats "100" and "200" whose decks hold `copies` of each VS card class of the loaded table.
     static std::vector<OfflineSeat> VSSeats(int copies = 1);
     // A board of four scenes that settle by hit points, one of them the hall that seizes power when it

@@ -73,12 +73,10 @@ nlohmann::ordered_json Results(GameplayInstance& instance, bool vs, const std::s
     return record;
 }
 
-// The Classic deck of every seat: two of each court card.
+// The Classic deck of every seat: two of each Classic card of the loaded table.
 std::vector<std::pair<std::string, int32_t>> ClassicDeck() {
     std::vector<std::pair<std::string, int32_t>> deck;
-    for (const char* card :
-         {"KingCard", "QueenCard", "DowagerCard", "PrinceCard", "DukeCard", "BaronCard", "GeneralCard",
-          "OrsavelCard", "EunuchCard", "MaidCard", "PhysicianCard", "ConcubineCard", "DuskPoisonCard"})
+    for (const std::string& card : OfflineMatchHost::ClassicCardKinds())
         deck.emplace_back(card, 2);
     return deck;
 }

@@ -480,6 +480,11 @@ TEST(ASOfflineVSMatchSetUp, TheEnvelopeDealsVSDecksOntoTheBoardForTheServer) {
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), "TessalyCard"), kinds.end());
     EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "KingCard"), kinds.end());
     EXPECT_EQ(std::find(kinds.begin(), kinds.end(), "DuskPoisonCard"), kinds.end());
+    // The Classic classes are the rest of the table, in its order.
+    EXPECT_EQ(OfflineMatchHost::ClassicCardKinds(),
+              (std::vector<std::string>{"KingCard", "QueenCard", "DowagerCard", "PrinceCard", "DukeCard",
+                                        "BaronCard", "GeneralCard", "OrsavelCard", "EunuchCard", "MaidCard",
+                                        "PhysicianCard", "ConcubineCard", "DuskPoisonCard"}));
     const std::vector<OfflineSeat> seats = ASOfflineMatch::VSSeats(2);
     ASSERT_EQ(seats.size(), 2u);
     EXPECT_EQ(seats[0].mDeck.size(), kinds.size());
