@@ -89,7 +89,18 @@ bool TipMessage::Update() {
         NeedsRenderUpdate();
         return true;
     }
-    return false;
+    // A slot that does not count down stays shown until it is cleaned or given a new text, and has
+    // nothing to do before that: it leaves the loop, so that an engine with nothing else to do can wait
+    // for work instead of running frames for it, and Clean or AddToUpdate brings it back.
+    return !mCountDown;
+}
+
+void TipMessage::Clean() {
+    mShowTicks = 0;
+    if (mShow) {
+        // The next update pass hides the slot.
+        AddToUpdateLoopComponentDict();
+    }
 }
 
 void TipMessage::ValidateAttributes(const nlohmann::ordered_json& expected) {

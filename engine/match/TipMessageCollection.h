@@ -41,9 +41,10 @@ public:
     // update loop and logs the start line (and the end line of a text it replaces).
     void AddToUpdate(const std::string& text, int32_t showTicks);
     // Ends the show time; the next update pass hides the slot.
-    void Clean() { mShowTicks = 0; }
+    void Clean();
     int32_t GetCurrentTicks() const { return mShow ? mShowTicks : 0; }
-    // Counts the show time down; hides the slot (and leaves the loop) once it reaches 0.
+    // Counts the show time down; hides the slot (and leaves the loop) once it reaches 0. A slot that does
+    // not count down leaves the loop at once and keeps showing its text until it is cleaned.
     bool Update() override;
     // The component check, then "mTipMessage" as a text key formatted with "Str0"/"Str1".
     void ValidateAttributes(const nlohmann::ordered_json& expected) override;

@@ -91,10 +91,13 @@ TEST_F(TipMessageCollectionTest, ANormalTipCountsDownItsShowTime) {
     EXPECT_EQ(slot->mTipMessage, "timed") << "a hidden slot keeps its text";
 }
 
+// A phase tip stays shown without taking part in the update loop (an engine whose loop holds nothing
+// else may wait for work meanwhile); a clean brings it back for the pass that hides it.
 TEST_F(TipMessageCollectionTest, APhaseTipStaysUntilItsPoolIsCleaned) {
     mTips->InsertMessage(MessageType::PHASE, "phase one");
     Frames(400);
     EXPECT_EQ(Shown(mTips->GetPhasePool()), std::vector<std::string>{"phase one"});
+    EXPECT_FALSE(Instance()->GetKeyDictHandler()->IsInUpdateLoopComponentDict("TipMessage_Phase_0"));
     mTips->InsertMessage(MessageType::PHASE, "phase two");
     EXPECT_EQ(Shown(mTips->GetPhasePool()), std::vector<std::string>{"phase two"});
     mTips->Clean(MessageType::PHASE);
