@@ -249,15 +249,18 @@ bool WalkRunner::RunStep(const Step& step) {
     }
     Platform::UI::UITestDriver driver(*ui, FRAME_SECONDS);
     const std::string& path = step.mWords[0];
-    if (verb == "click") {
-        const bool landed = driver.Press(step.mTail);
-        // Say what took the press instead: a view lying over the one the walk means is the usual cause.
+    // Say what took a press instead: a view lying over the one the walk means is the usual cause.
+    const auto reported = [this, &driver, &verb](bool landed) {
         if (!landed) {
             const Platform::SceneObject* hit = driver.LastHit();
-            mPrint("walk: the click landed on " + (hit ? hit->Path() : std::string("nothing")));
+            mPrint("walk: the " + verb + " landed on " + (hit ? hit->Path() : std::string("nothing")));
         }
-        driver.Release();
         return landed;
+    };
+    if (verb == "click") {
+        const bool landed = driver.Press(step.mTail);
+        driver.Release();
+        return reported(landed);
     }
     if (verb == "tap") {
         driver.ClickAt({std::stof(step.mWords[0]), std::stof(step.mWords[1]), 0});
@@ -267,8 +270,13 @@ bool WalkRunner::RunStep(const Step& step) {
         return driver.Hold(path, std::stod(step.mWords[1]));
     if (verb == "drag")
         return driver.Drag(path, {std::stof(step.mWords[1]), std::stof(step.mWords[2]), 0});
-    if (verb == "type")
-        return driver.Type(path, step.mRest);
+    if (verb == "type") {
+        // A click into the field first, then the text, so that a miss can say what took the press.
+        const bool landed = reported(driver.Press(path));
+        driver.Release();
+        driver.TypeText(step.mRest);
+        return landed;
+    }
     return false;
 }
 
