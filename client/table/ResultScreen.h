@@ -67,8 +67,13 @@ ResultRequests ResultRequestsFor(bool isVSAIMode, bool isGuideMode, bool isRepla
                                  const std::vector<int>& totalHPs);
 
 // One row of the result panel.
+// The name a result row gives a seat. The VS table's panels call a seat nobody named "Opponent", so its
+// result rows do too; the Classic table, with up to four seats, names such a seat by its ID.
+std::string ResultSeatName(const std::string& playerID, bool vsTable);
+
 class ClassicResultItem : public Platform::Component {
 public:
+    bool mVSTable = false;
     Platform::UI::UILabel* ResultLabel = nullptr;
     Platform::UI::UILabel* VPLabel = nullptr;
     Platform::UI::UILabel* NameLabel = nullptr;

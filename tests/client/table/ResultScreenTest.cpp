@@ -118,6 +118,28 @@ TEST(ResultRequestsTest, ReportsAndRewardsByTheMatchKind) {
     }
 }
 
+class ResultSeatNameTest : public ClientFixture {};
+
+TEST_F(ResultSeatNameTest, AnUnnamedVSSeatIsTheOpponentAsOnItsPanelWhileClassicSeatsKeepTheirIDs) {
+    PalaceClient::DataCtr& data = PalaceClient::DataCtr::Instance();
+    data.UserData.SetUID("100");
+    PalaceClient::UserDataContent named("300");
+    named.UserName = "Bob";
+    data.RoomData.RefreshUserData(2, named);
+    const struct {
+        const char* mSeat;
+        bool mVS;
+        const char* mShown;
+    } cases[] = {
+        {"200", true, "Opponent"}, {"200", false, "Player 200"}, {"100", true, "You"},
+        {"100", false, "You"},     {"300", true, "Bob"},         {"300", false, "Bob"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PalaceClient::ResultSeatName(c.mSeat, c.mVS), c.mShown)
+            << c.mSeat << (c.mVS ? " VS" : " Classic");
+    }
+}
+
 // The result screen's two requests against the REST stand-in, signed in as the seeded account alice.
 class ResultRequestsAgainstStandIn : public ClientFixture {
 protected:
