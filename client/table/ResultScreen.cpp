@@ -201,6 +201,25 @@ std::string ResultSeatName(const std::string& playerID, bool vsTable) {
     return shown;
 }
 
+std::string ResultSummary(const std::string& engineSummary,
+                          const std::vector<Engine::GameResultDialogBase::PlayerResult>& results,
+                          bool vsTable) {
+    // The engine names a winner nobody named by its ID; the summary calls that seat what its row does.
+    std::string summary = engineSummary;
+    for (const auto& result : results) {
+        if (result.mWinningStatus == Engine::GameResultDialogBase::PlayerResult::WinningStatus::LOSER)
+            continue;
+        const std::string shown = ResultSeatName(result.mPlayerID, vsTable);
+        if (shown == result.mPlayerID)
+            continue;
+        for (const char* key : {"STRING_PLAYER_WIN", "STRING_YOUR_PARTNER_WIN"}) {
+            if (summary == Engine::MessageReader::GetString(key, {result.mPlayerID}))
+                summary = Engine::MessageReader::GetString(key, {shown});
+        }
+    }
+    return summary;
+}
+
 void ClassicResultItem::ShowResult(const std::string& playerID, const std::string& hp,
                                    const std::string& detail, int winningStatus) {
     if (NameLabel != nullptr)
@@ -288,18 +307,7 @@ void ClassicGameResultDialogComponent::ShowGameResult() {
     const bool vsMatch =
         ParentGameplayScene != nullptr && dynamic_cast<InGameSceneManager*>(ParentGameplayScene) == nullptr;
     if (GameSummary != nullptr) {
-        std::string summary = dialog->GetSummaryString();
-        // The engine names a winner nobody named by its ID; the VS table calls that seat "Opponent".
-        for (const auto& result : results) {
-            if (!vsMatch ||
-                result.mWinningStatus != Engine::GameResultDialogBase::PlayerResult::WinningStatus::WINNER)
-                continue;
-            const std::string shown = ResultSeatName(result.mPlayerID, true);
-            if (shown != result.mPlayerID &&
-                summary == Engine::MessageReader::GetString("STRING_PLAYER_WIN", {result.mPlayerID}))
-                summary = Engine::MessageReader::GetString("STRING_PLAYER_WIN", {shown});
-        }
-        GameSummary->SetText(summary);
+        GameSummary->SetText(ResultSummary(dialog->GetSummaryString(), results, vsMatch));
     }
     for (Platform::SceneObject* row : PlayerResults)
         SetActive(row, false);

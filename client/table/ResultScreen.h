@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/table/DialogViews.h"
+#include "engine/turns/controls/GameResultDialogBase.h"
 
 namespace PalaceClient {
 
@@ -70,6 +71,10 @@ ResultRequests ResultRequestsFor(bool isVSAIMode, bool isGuideMode, bool isRepla
 // The name a result row gives a seat. The VS table's panels call a seat nobody named "Opponent", so its
 // result rows do too; the Classic table, with up to four seats, names such a seat by its ID.
 std::string ResultSeatName(const std::string& playerID, bool vsTable);
+// The engine's summary line, with a winner it names by ID called as its result row calls it.
+std::string ResultSummary(const std::string& engineSummary,
+                          const std::vector<GameplayEngine::GameResultDialogBase::PlayerResult>& results,
+                          bool vsTable);
 
 class ClassicResultItem : public Platform::Component {
 public:
