@@ -153,7 +153,11 @@ protected:
         mRuntime->Scenes().LoadScene(VS::VSSceneManager::BUILD_INDEX);
         Platform::SceneObject* pointer = mRuntime->CreateObject("VSTablePointerPlayer");
         pointer->DontDestroyOnLoad();
-        pointer->AddComponent<VS::VSTablePointerPlayer>();
+        pointer->AddComponent<VS::VSTablePointerPlayer>()->mOnMilestone =
+            [this](VS::VSTablePointerPlayer::Milestone milestone) {
+                if (milestone == VS::VSTablePointerPlayer::Milestone::Stalled)
+                    mVSStalled = true;
+            };
     }
 
     void AttachClassicPointer() {
@@ -165,6 +169,8 @@ protected:
     std::unique_ptr<Platform::UI::UISystem> mUI;
     std::shared_ptr<StoryBattleHost> mHost;
     int mLeftTo = -1;
+    // The VS pointer found nothing to do for a long while: the match stands still.
+    bool mVSStalled = false;
 };
 
 // The chapter 1 battle: the present lesson on the first turn, the deck lesson on the second.
@@ -353,7 +359,9 @@ TEST_F(ShippedLessons, TheVSGuideBattleIsPlayedToItsResultAndLeadsBackToTheStory
     ASSERT_NE(dialog, nullptr);
     auto* result = dialog->GetComponent<ClassicGameResultDialogComponent>();
     ASSERT_NE(result, nullptr);
-    ASSERT_TRUE(StepUntil([result] { return result->DialogueWindow->ActiveInHierarchy(); }, 400000));
+    ASSERT_TRUE(StepUntil(
+        [this, result] { return mVSStalled || result->DialogueWindow->ActiveInHierarchy(); }, 400000));
+    ASSERT_FALSE(mVSStalled) << "the match stood still before its result; the engine log says why";
     const bool won = result->WinTag->ActiveSelf();
     EXPECT_NE(won, result->LoseTag->ActiveSelf());
     // The way back, through the real hit test.
