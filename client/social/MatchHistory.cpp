@@ -211,15 +211,16 @@ void MatchHistoryMgr::BuildScene(Platform::Runtime& runtime) {
     self->UI2DCamera = canvas;
 
     Rect(Node(canvas, "Background", 0, 0), 4000, 2400, Palette::Night, -20);
-    Text(canvas, "Title", 0, 470, "Match history", 60, 2, Palette::Gold);
+    Text(canvas, "Title", 0, 470, Words("HISTORY_TITLE"), 60, 2, Palette::Gold);
     Button(
-        canvas, "Back", -780, 470, 200, 76, "Back", [self] { self->ReturnToMainScene(); }, 5, Palette::Plum);
+        canvas, "Back", -780, 470, 200, 76, Words("HISTORY_BACK"), [self] { self->ReturnToMainScene(); }, 5,
+        Palette::Plum);
 
     // The list: rows scroll inside the window.
-    SceneObject* view = Window(canvas, "MatchHistoryView", 0, -40, 1160, 820, "Recorded matches", 1);
-    Text(view, "HeadType", -350, 280, "Mode", 28, 4, Palette::Muted);
-    Text(view, "HeadTime", 0, 280, "Time", 28, 4, Palette::Muted);
-    Text(view, "HeadResult", 360, 280, "Result", 28, 4, Palette::Muted);
+    SceneObject* view = Window(canvas, "MatchHistoryView", 0, -40, 1160, 820, Words("HISTORY_LIST"), 1);
+    Text(view, "HeadType", -350, 280, Words("HISTORY_MODE"), 28, 4, Palette::Muted);
+    Text(view, "HeadTime", 0, 280, Words("HISTORY_TIME"), 28, 4, Palette::Muted);
+    Text(view, "HeadResult", 360, 280, Words("HISTORY_RESULT"), 28, 4, Palette::Muted);
     SceneObject* scroll = Node(view, "ScrollView", 0, -60);
     auto* clip = scroll->AddComponent<Platform::UI::UIPanel>();
     clip->mDepth = 3;
@@ -243,11 +244,11 @@ void MatchHistoryMgr::BuildScene(Platform::Runtime& runtime) {
     SceneObject* detailRoot = Node(canvas, "MatchDetailDialog", 0, 0);
     detailRoot->AddComponent<Platform::UI::UIPanel>()->mDepth = 20;
     Blocker(detailRoot, "Blocker", 0);
-    SceneObject* window = Window(detailRoot, "Window", 0, 0, 1100, 760, "Match detail", 1);
+    SceneObject* window = Window(detailRoot, "Window", 0, 0, 1100, 760, Words("HISTORY_DETAIL"), 1);
     auto* detail = detailRoot->AddComponent<MatchDetailCtr>();
-    Text(window, "HeadName", -300, 250, "Player", 28, 4, Palette::Muted);
-    Text(window, "HeadScore", 80, 250, "Score", 28, 4, Palette::Muted);
-    Text(window, "HeadResult", 330, 250, "Result", 28, 4, Palette::Muted);
+    Text(window, "HeadName", -300, 250, Words("HISTORY_PLAYER"), 28, 4, Palette::Muted);
+    Text(window, "HeadScore", 80, 250, Words("HISTORY_SCORE"), 28, 4, Palette::Muted);
+    Text(window, "HeadResult", 330, 250, Words("HISTORY_RESULT"), 28, 4, Palette::Muted);
     for (int i = 0; i < 4; ++i) {
         SceneObject* row = Node(window, "DetailItem" + std::to_string(i), 0, 170 - 90.0f * i);
         row->AddComponent<MatchDetailTrigger>()->index = i;
@@ -260,14 +261,15 @@ void MatchHistoryMgr::BuildScene(Platform::Runtime& runtime) {
         detail->DetailItems.push_back(row);
         detail->WinTags.push_back(tag);
     }
-    detail->WaitText = &Text(window, "WaitText", 0, -230, "Loading...", 32, 4, Palette::Muted)->Object();
+    detail->WaitText =
+        &Text(window, "WaitText", 0, -230, Words("HISTORY_LOADING"), 32, 4, Palette::Muted)->Object();
     detail->ReplayButton = &Button(
-                                window, "ReplayButton", 160, -290, 260, 80, "Replay",
+                                window, "ReplayButton", 160, -290, 260, 80, Words("HISTORY_REPLAY"),
                                 [list] { list->StartReplay(); }, 5, Palette::Jade)
                                 ->Object();
     Button(
-        window, "CloseButton", -160, -290, 260, 80, "Close", [list] { list->CloseMatchDetailDialog(); }, 5,
-        Palette::Plum);
+        window, "CloseButton", -160, -290, 260, 80, Words("HISTORY_CLOSE"),
+        [list] { list->CloseMatchDetailDialog(); }, 5, Palette::Plum);
     detailRoot->SetActive(false);
     list->mMatchDetailDialog = detail;
 

@@ -7,6 +7,7 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UIScrollView.h"
 #include "platform/ui/UISprite.h"
 #include "platform/ui/UITweener.h"
 #include "platform/ui/UIWidget.h"
@@ -182,6 +183,8 @@ void BuildChapterRow(SceneObject* row) {
     collider->mWidth = 1080;
     collider->mHeight = 116;
     background->AddComponent<Platform::UI::UIButton>();
+    // The rows fill the list's whole width, so a drag to scroll the list lands on one of them.
+    background->AddComponent<Platform::UI::UIDragScrollView>();
     auto left = [row](const std::string& name, float x, int size, Platform::Gfx::Color colour) {
         Platform::UI::UILabel* label = Text(row, name, x, 0, "", size, 112, colour);
         label->mPivotX = 0.0f;

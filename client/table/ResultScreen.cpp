@@ -14,6 +14,7 @@
 #include "client/table/ClassicViews.h"
 #include "client/table/InGameSceneManager.h"
 #include "engine/cards/CardBase.h"
+#include "engine/foundation/MessageReader.h"
 #include "engine/foundation/QVException.h"
 #include "engine/foundation/QVLogger.h"
 #include "engine/match/ClassicGameplayManager.h"
@@ -193,10 +194,36 @@ int RewindPlayCount(int index) {
     return std::max(0, index - 6);
 }
 
+std::string ResultSeatName(const std::string& playerID, bool vsTable) {
+    const std::string shown = TablePlayerName(playerID);
+    if (vsTable && shown == "Player " + playerID)
+        return "Opponent";
+    return shown;
+}
+
+std::string ResultSummary(const std::string& engineSummary,
+                          const std::vector<Engine::GameResultDialogBase::PlayerResult>& results,
+                          bool vsTable) {
+    // The engine names a winner nobody named by its ID; the summary calls that seat what its row does.
+    std::string summary = engineSummary;
+    for (const auto& result : results) {
+        if (result.mWinningStatus == Engine::GameResultDialogBase::PlayerResult::WinningStatus::LOSER)
+            continue;
+        const std::string shown = ResultSeatName(result.mPlayerID, vsTable);
+        if (shown == result.mPlayerID)
+            continue;
+        for (const char* key : {"STRING_PLAYER_WIN", "STRING_YOUR_PARTNER_WIN"}) {
+            if (summary == Engine::MessageReader::GetString(key, {result.mPlayerID}))
+                summary = Engine::MessageReader::GetString(key, {shown});
+        }
+    }
+    return summary;
+}
+
 void ClassicResultItem::ShowResult(const std::string& playerID, const std::string& hp,
                                    const std::string& detail, int winningStatus) {
     if (NameLabel != nullptr)
-        NameLabel->SetText(TablePlayerName(playerID));
+        NameLabel->SetText(ResultSeatName(playerID, mVSTable));
     if (HPLabel != nullptr)
         HPLabel->SetText(hp);
     if (VPLabel != nullptr)
@@ -275,16 +302,22 @@ void ClassicGameResultDialogComponent::ShowGameResult() {
     QVLogger::Debug(std::string("GameResultShowCtr: Winning result is ") +
                     (dialog->GetWinTag() ? "True" : "False"));
     SetActive(dialog->GetWinTag() ? WinTag : LoseTag, true);
-    if (GameSummary != nullptr)
-        GameSummary->SetText(dialog->GetSummaryString());
+    const auto& results = dialog->GetPlayerResults();
+    // The Classic table's controller is the only Classic one; any other parent is the VS table.
+    const bool vsMatch =
+        ParentGameplayScene != nullptr && dynamic_cast<InGameSceneManager*>(ParentGameplayScene) == nullptr;
+    if (GameSummary != nullptr) {
+        GameSummary->SetText(ResultSummary(dialog->GetSummaryString(), results, vsMatch));
+    }
     for (Platform::SceneObject* row : PlayerResults)
         SetActive(row, false);
-    const auto& results = dialog->GetPlayerResults();
     for (size_t j = 0; j < results.size() && j < PlayerResults.size(); ++j) {
         SetActive(PlayerResults[j], true);
-        if (auto* item = PlayerResults[j]->GetComponent<ClassicResultItem>())
+        if (auto* item = PlayerResults[j]->GetComponent<ClassicResultItem>()) {
+            item->mVSTable = vsMatch;
             item->ShowResult(results[j].mPlayerID, std::to_string(results[j].mTotalHP),
                              results[j].GetDetailedHPResult(), static_cast<int>(results[j].mWinningStatus));
+        }
     }
     DataCtr& data = DataCtr::Instance();
     // A match without a server result (a guide battle) has no score texts: a dash tells the player so.

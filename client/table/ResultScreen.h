@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/table/DialogViews.h"
+#include "engine/turns/controls/GameResultDialogBase.h"
 
 namespace PalaceClient {
 
@@ -67,8 +68,17 @@ ResultRequests ResultRequestsFor(bool isVSAIMode, bool isGuideMode, bool isRepla
                                  const std::vector<int>& totalHPs);
 
 // One row of the result panel.
+// The name a result row gives a seat. The VS table's panels call a seat nobody named "Opponent", so its
+// result rows do too; the Classic table, with up to four seats, names such a seat by its ID.
+std::string ResultSeatName(const std::string& playerID, bool vsTable);
+// The engine's summary line, with a winner it names by ID called as its result row calls it.
+std::string ResultSummary(const std::string& engineSummary,
+                          const std::vector<GameplayEngine::GameResultDialogBase::PlayerResult>& results,
+                          bool vsTable);
+
 class ClassicResultItem : public Platform::Component {
 public:
+    bool mVSTable = false;
     Platform::UI::UILabel* ResultLabel = nullptr;
     Platform::UI::UILabel* VPLabel = nullptr;
     Platform::UI::UILabel* NameLabel = nullptr;

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -15,10 +17,19 @@ namespace Palace::DevServer::CollectionStandIn {
 
 namespace {
 
+// A class of the card table as its first row gives it: the rows of its higher levels follow with the
+// next type ids.
+struct ClassTerms {
+    int mRarity = 0;
+    int mMaxLevel = 1;
+    bool mLeader = false;
+};
+
 struct DrawState {
     std::mutex mLock;
     std::string mDataDir;
     std::vector<int> mTypeIds;
+    std::map<int, ClassTerms> mClasses;
     std::mt19937 mRandom{DRAW_SEED};
 };
 
@@ -42,6 +53,23 @@ std::string NewCardUuid(const std::string& uid) {
     return "card-" + uid + "-d" + Platform::Crypto::HexEncode(random.value_or("draw"));
 }
 
+std::vector<std::string> SplitRow(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream row(line);
+    std::string cell;
+    while (std::getline(row, cell, ','))
+        cells.push_back(cell);
+    if (!line.empty() && line.back() == ',')
+        cells.emplace_back();
+    return cells;
+}
+
+int RarityRank(const std::string& name) {
+    static const std::map<std::string, int> ranks{{"N", 0}, {"R", 1}, {"SR", 2}, {"SSR", 3}};
+    auto found = ranks.find(name);
+    return found == ranks.end() ? -1 : found->second;
+}
+
 } // namespace
 
 const std::vector<int>& StarterTypeIds() {
@@ -57,20 +85,42 @@ void UseDataFolder(const std::string& dataDir) {
         return;
     state.mDataDir = dataDir;
     state.mTypeIds.clear();
+    state.mClasses.clear();
     std::ifstream file(std::filesystem::path(dataDir) / "csv" / "ClassicCardInfo.csv");
     std::string line;
     std::getline(file, line);
     std::set<std::string> classes;
     while (std::getline(file, line)) {
-        const std::size_t first = line.find(',');
-        const std::size_t second = first == std::string::npos ? first : line.find(',', first + 1);
-        if (second == std::string::npos)
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // TypeID, Name, Category, Rarity, Gender, MaxLevel, ... and LeadInfo last.
+        const std::vector<std::string> cells = SplitRow(line);
+        if (cells.size() < 6)
             continue;
-        const int id = ToCount(line.substr(0, first));
+        const int id = ToCount(cells[0]);
+        if (id <= 0 || !classes.insert(cells[1]).second)
+            continue;
+        const int rarity = RarityRank(cells[3]);
+        const int maxLevel = ToCount(cells[5]);
+        if (rarity >= 0 && maxLevel >= 1)
+            state.mClasses[id] = ClassTerms{rarity, maxLevel, cells.size() >= 17 && !cells[16].empty()};
         // The VS classes start at 100000; the first row of a class is its first level.
-        if (id >= 100000 && classes.insert(line.substr(first + 1, second - first - 1)).second)
+        if (id >= 100000)
             state.mTypeIds.push_back(id);
     }
+}
+
+LevelUpTerms LevelUpTermsOf(int typeId, int level) {
+    DrawState& state = State();
+    std::lock_guard<std::mutex> guard(state.mLock);
+    // A VS card's type id is its class's first id plus its level less one; a Classic card keeps its id.
+    const int classId = typeId >= 100000 ? typeId - (level - 1) : typeId;
+    auto found = state.mClasses.find(classId);
+    if (found == state.mClasses.end() || level < 1 || level >= found->second.mMaxLevel)
+        return {};
+    const ClassTerms& terms = found->second;
+    const double cost = level * (terms.mRarity + 1) * 50 * (terms.mLeader ? 1.5 : 1.0);
+    return LevelUpTerms{false, static_cast<int>(cost)};
 }
 
 const std::vector<int>& DrawableTypeIds() {

@@ -27,6 +27,15 @@ const std::vector<int>& StarterTypeIds();
 // Reads the drawable type ids from the card table of the data folder (once per folder).
 void UseDataFolder(const std::string& dataDir);
 const std::vector<int>& DrawableTypeIds();
+// What raising a card costs, read from the same card table: the price is the client's own, level x
+// (rarity + 1) x 50 silver, times 1.5 for a leader class, truncated; a card at its class's highest level,
+// or of a class the table lacks, cannot be raised.
+struct LevelUpTerms {
+    bool mAtMaxLevel = true;
+    int mSilverCost = 0;
+};
+// `typeId` and `level` are the card's stored ones; a VS card's type id moves up with its level.
+LevelUpTerms LevelUpTermsOf(int typeId, int level);
 // Starts the draws again from the seed (tests).
 void Reseed();
 

@@ -646,15 +646,18 @@ void RestApi::Impl::Register() {
     mHandlers["cardlevelup"] = {
         true, [this](const FormRequest& r, const std::string& uid, Json&) {
             std::lock_guard<std::recursive_mutex> unit(mDb.Lock());
-            auto level =
-                mDb.Scalar("SELECT level FROM cards WHERE uuid = ? AND uid = ?", {r.Get("cardUUID"), uid});
-            if (!level) {
+            auto rows = mDb.Query("SELECT type_id, level FROM cards WHERE uuid = ? AND uid = ?",
+                                  {r.Get("cardUUID"), uid});
+            if (rows.empty()) {
                 throw Refusal{"ERROR_CARD_NOT_EXIST"};
             }
-            if (ToInt(*level) >= 5) {
+            // The price and the highest level are the ones the client shows before it asks.
+            const CollectionStandIn::LevelUpTerms terms =
+                CollectionStandIn::LevelUpTermsOf(ColumnInt(rows[0][0]), ColumnInt(rows[0][1]));
+            if (terms.mAtMaxLevel) {
                 throw Refusal{"ERROR_CARD_LEVEL_MAX"};
             }
-            const int cost = 100 * ToInt(*level);
+            const int cost = terms.mSilverCost;
             if (ToInt(mDb.Scalar("SELECT silver FROM users WHERE uid = ?", {uid}).value_or("0")) < cost) {
                 throw Refusal{"ERROR_NOT_ENOUGH_SILVER"};
             }

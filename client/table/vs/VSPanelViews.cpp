@@ -50,9 +50,14 @@ void VSSceneHPLabelComponent::ApplyChangesById(const std::string& id) {
         label->SetEffect(Platform::Gfx::TextEffect::Outline, Platform::Gfx::Color::Black(), 2.0f);
         label->mDepth = 1200;
         mOrigincolor = label->mColor;
+        // Over the number the change would cover the seat's name and the panel's other numbers, so it
+        // floats off the panel on the board's side: down from under a panel at the top of the screen,
+        // up from above a panel at the bottom.
+        const float away = Object().WorldPosition().y > 0 ? -1.0f : 1.0f;
+        const float start = away > 0 ? CHANGE_ABOVE_PANEL : CHANGE_BELOW_PANEL;
         auto* rise = mValueChangeEffect->AddComponent<Platform::UI::TweenPosition>();
-        rise->mFrom = {0, 10, 0};
-        rise->mTo = {0, 70, 0};
+        rise->mFrom = {0, start, 0};
+        rise->mTo = {0, start + away * CHANGE_TRAVEL, 0};
         rise->mDuration = 0.9f;
         rise->SetEnabled(false);
         auto* fade = mValueChangeEffect->AddComponent<Platform::UI::TweenAlpha>();

@@ -30,6 +30,12 @@ public:
 // A player's hit points, with the change effect.
 class VSSceneHPLabelComponent : public VSSceneLabelComponent {
 public:
+    // Where the change starts, from the number's centre: just outside the seat's panel (150 units high,
+    // the number 20 below its middle), and how far it floats away from the panel.
+    static constexpr float CHANGE_ABOVE_PANEL = 125;
+    static constexpr float CHANGE_BELOW_PANEL = -110;
+    static constexpr float CHANGE_TRAVEL = 60;
+
     Platform::SceneObject* mValueChangeEffect = nullptr;
     int mPreviousHp = 0;
     Platform::Gfx::Color mOrigincolor = Platform::Gfx::Color::White();

@@ -220,8 +220,12 @@ SceneObject* BuildResultDialog(Platform::Runtime& runtime, SceneObject* parent) 
         row->SetActive(false);
         view->PlayerResults.push_back(row);
     }
+    // The score line has its captions, as on the Classic table: bare numbers and dashes say nothing.
+    Label(window, "ScoreCaption", -300, -110, "Score", 24, 25, TEXT_DIM);
     view->ScoreChangeShow = Label(window, "ScoreChangeShow", -300, -150, "", 30, 25);
+    Label(window, "AddCaption", -60, -110, "Won", 24, 25, TEXT_DIM);
     view->GameAddScore = Label(window, "GameAddScore", -60, -150, "", 30, 25, GOLD);
+    Label(window, "MMRCaption", 180, -110, "Rating", 24, 25, TEXT_DIM);
     view->MMRChange = Label(window, "MMRChange", 180, -150, "", 30, 25);
     view->HideCardNotice = Label(window, "HideCardNotice", 420, -150, "", 22, 25, TEXT_DIM);
     view->HideCardTexture =

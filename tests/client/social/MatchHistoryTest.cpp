@@ -208,6 +208,17 @@ TEST_F(MatchHistorySceneTest, TheListShowsTheNewestFirstWithItsTextsAndDragsFrom
                      ->Enabled());
 }
 
+TEST_F(MatchHistorySceneTest, TheScreensCaptionsFollowTheLanguageSetting) {
+    // The language chosen in the settings is stored; the scene is built in it.
+    mStored->SetString("QVLanguage", "Traditional-Chinese");
+    AnswerList({});
+    AliceToHistory();
+    ASSERT_EQ(WordParser::Instance().GetCurrentLanguage(), "Traditional-Chinese");
+    EXPECT_EQ(LabelAt("Canvas/Title"), "對戰記錄");
+    EXPECT_EQ(LabelAt("Canvas/MatchHistoryView/HeadTime"), "時間");
+    EXPECT_EQ(LabelAt("Canvas/MatchDetailDialog/Window/HeadScore"), "分數");
+}
+
 TEST_F(MatchHistorySceneTest, AnInvalidListAnswerShowsNoRowAtAll) {
     Fault("getmatchreplay", RestFault::Kind::FAIL, "ERROR_SYSTEM_EXCEPT");
     AliceToHistory();

@@ -12,6 +12,8 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
+#include "platform/ui/UISystem.h"
+#include "platform/ui/UITestDriver.h"
 #include "tests/client/lobby/LobbySceneFixture.h"
 
 namespace GuideSceneControllerTests {
@@ -98,6 +100,31 @@ TEST_F(StorySceneTest, TheListOffersTheNextChapterFirstThenTheSavedOnesNewestFir
     EXPECT_EQ(
         Story()->selectorLevelArr.at(0)->FindChild("Stars")->GetComponent<Platform::UI::UILabel>()->Text(),
         "");
+}
+
+// Nine chapters are taller than the list: the early ones lie below its clip, out of reach of a tap, until
+// a drag on the rows scrolls them up.
+TEST_F(StorySceneTest, AChapterBelowTheListIsReachedByDraggingTheRows) {
+    Platform::UI::UISystem ui(*mRuntime);
+    SignIn();
+    AnswerRecord(Record({1, 2, 3, 4, 5, 6, 7, 8, 9}, 9));
+    EnterStory();
+    ASSERT_TRUE(ListShown());
+    StepFrames(2);
+    Platform::UI::UITestDriver driver(ui);
+    const std::string rows = "Canvas/ChooseGameLevel/ScrollView/Grid/";
+    const std::optional<Platform::Vec3> second = driver.CenterOf(rows + "Chapter2/background");
+    ASSERT_TRUE(second.has_value());
+    driver.ClickAt(*second);
+    StepFrames(2);
+    EXPECT_FALSE(Story()->GalUI->ActiveSelf()) << "a row outside the list's clip took the tap";
+
+    ASSERT_TRUE(driver.Drag(rows + "Chapter5/background", {0, 700, 0}));
+    StepFrames(2);
+    EXPECT_TRUE(driver.Click(rows + "Chapter2/background"));
+    StepFrames(2);
+    ASSERT_TRUE(Story()->GalUI->ActiveSelf());
+    EXPECT_EQ(Story()->Player()->currentPath, "ch2/part_2");
 }
 
 TEST_F(StorySceneTest, ANewAccountStartsARecordAndItsFirstChapterEndIsUploaded) {

@@ -16,6 +16,7 @@
 #include "client/story/VSGamePlotMgr.h"
 #include "client/table/ClassicTableScene.h"
 #include "client/table/InstructorViews.h"
+#include "client/table/ResultScreen.h"
 #include "client/table/TablePointerPlayer.h"
 #include "client/table/vs/VSSceneManager.h"
 #include "client/table/vs/VSTablePointerPlayer.h"
@@ -134,6 +135,25 @@ protected:
     std::string PartID() {
         GameplayEngine::EngineStateGuard guard(mHost->Match()->GetHuman()->GetEngineStateLock());
         return mHost->Match()->GetHuman()->GetUIInstructor()->GetPartID();
+    }
+
+    // The chapter 2 battle on the VS table, with the pointer playing the human's seat outside the lessons
+    // (the hand's preparation before the first one). A story battle leaves by the story's way back; a
+    // battle against the computer (vsAI) would leave for the menu.
+    void StartVSBattle(bool vsAI) {
+        QVEventDispatcher::Instance().EnsureFrameHost();
+        DataCtr& data = DataCtr::Instance();
+        data.isGuideMode = true;
+        data.isVSAIMode = vsAI;
+        data.GuideBattleMode = DataCtr::GameMode::VS;
+        data.GuideBattleScriptFolder = "play/story/ch2-battle";
+        VS::VSSceneManager::Register(*mRuntime);
+        mRuntime->Scenes().RegisterScene(VS::VSSceneManager::BUILD_INDEX, VS::VSSceneManager::SCENE_NAME,
+                                         [](Platform::Runtime& rt) { VS::VSSceneManager::Build(rt, true); });
+        mRuntime->Scenes().LoadScene(VS::VSSceneManager::BUILD_INDEX);
+        Platform::SceneObject* pointer = mRuntime->CreateObject("VSTablePointerPlayer");
+        pointer->DontDestroyOnLoad();
+        pointer->AddComponent<VS::VSTablePointerPlayer>();
     }
 
     void AttachClassicPointer() {
@@ -287,20 +307,7 @@ TEST_F(ShippedLessons, TheResultLessonWaitsForTheResultWindowAndLeadsBackToTheSt
 // The chapter 2 battle: the board lesson on the VS table, where every step widens the tap area again and
 // opening a card's details moves the lesson on.
 TEST_F(ShippedLessons, TheVSGuideBattleTeachesTheBoard) {
-    QVEventDispatcher::Instance().EnsureFrameHost();
-    DataCtr& data = DataCtr::Instance();
-    data.isGuideMode = true;
-    data.isVSAIMode = true;
-    data.GuideBattleMode = DataCtr::GameMode::VS;
-    data.GuideBattleScriptFolder = "play/story/ch2-battle";
-    VS::VSSceneManager::Register(*mRuntime);
-    mRuntime->Scenes().RegisterScene(VS::VSSceneManager::BUILD_INDEX, VS::VSSceneManager::SCENE_NAME,
-                                     [](Platform::Runtime& rt) { VS::VSSceneManager::Build(rt, true); });
-    mRuntime->Scenes().LoadScene(VS::VSSceneManager::BUILD_INDEX);
-    // The pointer plays the human's seat outside the lesson (the hand's preparation before it).
-    Platform::SceneObject* pointer = mRuntime->CreateObject("VSTablePointerPlayer");
-    pointer->DontDestroyOnLoad();
-    pointer->AddComponent<VS::VSTablePointerPlayer>();
+    StartVSBattle(true);
 
     ASSERT_TRUE(LessonStarts("ch2/lesson_board"));
     auto* plot = dynamic_cast<VSGamePlotMgr*>(Plot());
@@ -328,6 +335,35 @@ TEST_F(ShippedLessons, TheVSGuideBattleTeachesTheBoard) {
     const Platform::SceneObject* hit = mUI->HitTest(0, 0);
     EXPECT_TRUE(hit == nullptr || hit->Path().find("vs_plot_ui") == std::string::npos) << hit->Path();
     EXPECT_TRUE(StepUntil([this] { return HumanTriggers()->QueuedTriggerCount() == 0; }));
+}
+
+// The chapter 2 battle as the story plays it: after the board lesson the pointer plays the match to its
+// end, and the result window's way back leads to the story. The pointer is no strong player; won or lost
+// (a lost battle is played again from the story's last check point), the way back is the story's.
+TEST_F(ShippedLessons, TheVSGuideBattleIsPlayedToItsResultAndLeadsBackToTheStory) {
+    StartVSBattle(false);
+    ASSERT_TRUE(LessonStarts("ch2/lesson_board"));
+    for (const char* line : {"L2_01", "L2_02", "L2_03", "L2_04"}) {
+        ASSERT_TRUE(Shows(line));
+        TapLesson();
+    }
+    ASSERT_TRUE(StepUntil([this] { return !View()->PlotUI->ActiveSelf(); }));
+
+    Platform::SceneObject* dialog = mRuntime->FindByName("game_result_dialog", true);
+    ASSERT_NE(dialog, nullptr);
+    auto* result = dialog->GetComponent<ClassicGameResultDialogComponent>();
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(StepUntil([result] { return result->DialogueWindow->ActiveInHierarchy(); }, 400000));
+    const bool won = result->WinTag->ActiveSelf();
+    EXPECT_NE(won, result->LoseTag->ActiveSelf());
+    // The way back, through the real hit test.
+    Platform::SceneObject* back = dialog->FindDescendant("BackToMain");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(mLeftTo, -1);
+    Platform::UI::UITestDriver driver(*mUI);
+    ASSERT_TRUE(driver.Click(back->Path()));
+    EXPECT_TRUE(StepUntil([this] { return mLeftTo != -1; }));
+    EXPECT_EQ(mLeftTo, static_cast<int>(SceneControllerBase::STORY));
 }
 
 } // namespace ShippedLessonsTests

@@ -1,6 +1,9 @@
 #include "client/table/ResultScreen.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "client/foundation/DataCtr.h"
@@ -8,6 +11,7 @@
 #include "client/net/HTTPRequestDoll.h"
 #include "client/net/HTTPRequestValidator.h"
 #include "client/net/RemoteManagers.h"
+#include "engine/foundation/MessageReader.h"
 #include "platform/scene/SceneObject.h"
 #include "tests/client/ClientTestSupport.h"
 #include "tools/devserver/DevServer.h"
@@ -116,6 +120,49 @@ TEST(ResultRequestsTest, ReportsAndRewardsByTheMatchKind) {
         EXPECT_EQ(r.mReward, c.mReward);
         EXPECT_EQ(r.mHpDifference, c.mHpDifference);
     }
+}
+
+class ResultSeatNameTest : public ClientFixture {};
+
+TEST_F(ResultSeatNameTest, AnUnnamedVSSeatIsTheOpponentAsOnItsPanelWhileClassicSeatsKeepTheirIDs) {
+    PalaceClient::DataCtr& data = PalaceClient::DataCtr::Instance();
+    data.UserData.SetUID("100");
+    PalaceClient::UserDataContent named("300");
+    named.UserName = "Bob";
+    data.RoomData.RefreshUserData(2, named);
+    const struct {
+        const char* mSeat;
+        bool mVS;
+        const char* mShown;
+    } cases[] = {
+        {"200", true, "Opponent"}, {"200", false, "Player 200"}, {"100", true, "You"},
+        {"100", false, "You"},     {"300", true, "Bob"},         {"300", false, "Bob"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PalaceClient::ResultSeatName(c.mSeat, c.mVS), c.mShown)
+            << c.mSeat << (c.mVS ? " VS" : " Classic");
+    }
+}
+
+TEST_F(ResultSeatNameTest, TheSummaryCallsAnUnnamedWinnerWhatItsRowCallsIt) {
+    using Result = GameplayEngine::GameResultDialogBase::PlayerResult;
+    using GameplayEngine::MessageReader;
+    std::ifstream table(std::string(PALACE_DATA_DIR) + "/csv/InGameStringResources.csv");
+    MessageReader::InitStringResources(std::string(std::istreambuf_iterator<char>(table), {}));
+    PalaceClient::DataCtr::Instance().UserData.SetUID("100");
+    ASSERT_EQ(MessageReader::GetString("STRING_PLAYER_WIN", {"200"}), "200 wins.");
+    const std::vector<Result> vs{Result("100", 40, 0, Result::WinningStatus::LOSER),
+                                 Result("200", 90, 10, Result::WinningStatus::WINNER)};
+    EXPECT_EQ(PalaceClient::ResultSummary(MessageReader::GetString("STRING_PLAYER_WIN", {"200"}), vs, true),
+              MessageReader::GetString("STRING_PLAYER_WIN", {"Opponent"}));
+    const std::vector<Result> classic{Result("100", 6, 0, Result::WinningStatus::ALLY_WINNER),
+                                      Result("300", 44, 18, Result::WinningStatus::WINNER),
+                                      Result("200", 40, 13, Result::WinningStatus::LOSER)};
+    EXPECT_EQ(PalaceClient::ResultSummary(MessageReader::GetString("STRING_YOUR_PARTNER_WIN", {"300"}),
+                                          classic, false),
+              MessageReader::GetString("STRING_YOUR_PARTNER_WIN", {"Player 300"}));
+    // A summary of the player's own win names nobody and stays as the engine wrote it.
+    EXPECT_EQ(PalaceClient::ResultSummary("You win!", classic, false), "You win!");
 }
 
 // The result screen's two requests against the REST stand-in, signed in as the seeded account alice.

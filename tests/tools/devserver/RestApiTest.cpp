@@ -31,6 +31,15 @@ protected:
         sServer = std::make_unique<DevServer>();
         sWhere = sServer->Start(options);
         sKey = PalaceTest::SignIn(sWhere, DATA, "alice@palace.test", "alice-pass");
+        // The seeded cards are Classic ones, whose classes have one level; a drawn VS card can be raised.
+        PostRequest(sWhere, DATA, "gacha",
+                    {{"clientKey", sKey}, {"quantity", "1"}, {"poolId", "1"}, {"isVIP", "false"}});
+        const Json cards = Post("getcardinfo", {{"clientKey", sKey}, {"cardList", "[]"}});
+        for (const Json& card : cards["data"]) {
+            if (card.value("typeId", 0) >= 100000) {
+                sRaisableCard = card.value("UUID", "");
+            }
+        }
     }
     static void TearDownTestSuite() {
         sServer.reset();
@@ -42,6 +51,10 @@ protected:
         sServer->Rest().SetRoomWaitPolls(1);
     }
 
+public:
+    static const std::string& RaisableCard() { return sRaisableCard; }
+
+protected:
     static Json Post(const std::string& name, const Fields& fields, bool multipart = false) {
         return PostRequest(sWhere, DATA, name, fields, multipart).Json();
     }
@@ -49,11 +62,13 @@ protected:
     static inline std::unique_ptr<DevServer> sServer;
     static inline DevServerAddresses sWhere;
     static inline std::string sKey;
+    static inline std::string sRaisableCard;
     static inline std::filesystem::path sOut;
 };
 
 // One request of each group as its caller builds it: the fields in order ("KEY" stands for the
-// signed-in client key) and the answer members that the caller reads.
+// signed-in client key, "RAISABLE" for a card of hers that can be levelled up) and the answer members
+// that the caller reads.
 struct Case {
     std::string mName;
     Fields mFields;
@@ -105,7 +120,7 @@ const std::vector<Case>& Cases() {
         {"updatecard", {{"clientKey", "KEY"}, {"cardList", "[\"card-1001-1\"]"}}, {}},
         {"getcardgroups", {{"clientKey", "KEY"}}, {"data"}},
         {"activatecardgroup", {{"clientKey", "KEY"}}, {}},
-        {"cardlevelup", {{"clientKey", "KEY"}, {"cardUUID", "card-1001-2"}}, {}},
+        {"cardlevelup", {{"clientKey", "KEY"}, {"cardUUID", "RAISABLE"}}, {}},
         {"getaiuserinfo", {{"clientKey", "KEY"}}, {"data", "clientkey"}},
         {"gacha",
          {{"clientKey", "KEY"}, {"quantity", "1"}, {"poolId", "1"}, {"isVIP", "false"}},
@@ -191,6 +206,8 @@ Fields WithKey(const Fields& fields, const std::string& key) {
     for (auto& [name, value] : filled) {
         if (value == "KEY") {
             value = key;
+        } else if (value == "RAISABLE") {
+            value = RestApiTest::RaisableCard();
         }
     }
     return filled;
@@ -386,6 +403,29 @@ TEST_F(RestApiTest, TheRoomWaitNamesTheRoomServerAfterTheSetPollsOrFails) {
     EXPECT_EQ(Post("waitforroom", poll).value("result", ""), "fail");
 }
 
+TEST_F(RestApiTest, ALevelUpChargesThePriceTheClientAskedAndMovesTheCardToItsNextLevel) {
+    const std::string key = PalaceTest::SignIn(sWhere, DATA, "dave@palace.test", "dave-pass");
+    // A first draw of ten starts with the VS king: an SSR leader, so level 1 costs 1 x 4 x 50 x 1.5.
+    ASSERT_EQ(Post("gacha", {{"clientKey", key}, {"quantity", "10"}, {"poolId", "1"}, {"isVIP", "false"}})
+                  .value("result", ""),
+              "success");
+    std::string king;
+    const Json cards = Post("getcardinfo", {{"clientKey", key}, {"cardList", "[]"}});
+    for (const Json& card : cards["data"]) {
+        if (card.value("typeId", 0) == 100100) {
+            king = card.value("UUID", "");
+        }
+    }
+    ASSERT_FALSE(king.empty());
+    const Fields raise{{"clientKey", key}, {"cardUUID", king}};
+    // Dave holds 500 silver: 300 pays for level 2, the 200 left do not pay the 600 of level 3.
+    EXPECT_EQ(Post("cardlevelup", raise).value("result", ""), "success");
+    const Json after = Post("getcardinfo", {{"clientKey", key}, {"cardList", Json::array({king}).dump()}});
+    ASSERT_EQ(after["data"].size(), 1u);
+    EXPECT_EQ(after["data"][0].value("typeId", 0), 100101);
+    EXPECT_EQ(Post("cardlevelup", raise).value("message", ""), "ERROR_NOT_ENOUGH_SILVER");
+}
+
 TEST_F(RestApiTest, RefusalsTellTheCallersMessagesApart) {
     const std::string key = PalaceTest::SignIn(sWhere, DATA, "carol@palace.test", "carol-pass");
     struct RefusalCase {
@@ -396,6 +436,8 @@ TEST_F(RestApiTest, RefusalsTellTheCallersMessagesApart) {
         {"cardretire", {{"clientKey", key}, {"cardUUID", "card-1003-1"}}, "ERROR_CARD_IN_GROUP"},
         {"cardretire", {{"clientKey", key}, {"cardUUID", "card-1001-1"}}, "ERROR_CARD_NOT_EXIST"},
         {"cardlevelup", {{"clientKey", key}, {"cardUUID", "no-such-card"}}, "ERROR_CARD_NOT_EXIST"},
+        // Carol's seeded Classic king: its class has one level only.
+        {"cardlevelup", {{"clientKey", key}, {"cardUUID", "card-1003-1"}}, "ERROR_CARD_LEVEL_MAX"},
         // Carol's starter tickets pay for two draws of ten, not for a third.
         {"gacha", {{"clientKey", key}, {"quantity", "10"}, {"poolId", "1"}, {"isVIP", "false"}}, ""},
         {"gacha", {{"clientKey", key}, {"quantity", "10"}, {"poolId", "1"}, {"isVIP", "false"}}, ""},

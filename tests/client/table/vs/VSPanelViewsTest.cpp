@@ -63,6 +63,27 @@ TEST_F(VSPanelViewsTest, HitPointChangesPlayTheirDifferenceInTheirColour) {
     EXPECT_EQ(hp->mBoomTestScript->mLastPlayed, "");
 }
 
+TEST_F(VSPanelViewsTest, AHitPointChangeFloatsOffItsPanelTowardsTheBoard) {
+    // A panel at the top of the screen (the opponent's) and one at the bottom (the player's).
+    for (const float panelY : {430.0f, -430.0f}) {
+        auto* hp = LabelView<VSSceneHPLabelComponent>("hp" + std::to_string(static_cast<int>(panelY)));
+        hp->Object().SetLocalPosition({-700, panelY, 0});
+        mTable->mValues["100_HP"] = 12;
+        hp->ApplyChangesById("100_HP");
+        auto* rise = hp->mValueChangeEffect->GetComponent<Platform::UI::TweenPosition>();
+        ASSERT_NE(rise, nullptr);
+        const bool top = panelY > 0;
+        // The plate reaches 55 below and 95 above the number; the change's 60-unit label stays clear.
+        for (const float y : {rise->mFrom.y, rise->mTo.y}) {
+            if (top)
+                EXPECT_LT(y + 30, -55) << "top panel";
+            else
+                EXPECT_GT(y - 30, 95 - 5) << "bottom panel";
+        }
+        EXPECT_EQ(rise->mTo.y < rise->mFrom.y, top) << "floats towards the board";
+    }
+}
+
 TEST_F(VSPanelViewsTest, AnIconAddressShowsTheFetchedPictureInTheIconsPlace) {
     // A room seat whose icon is an address, with its picture already stored as image text.
     Platform::Gfx::PixelImage picture(12, 12, Platform::Gfx::Color::Bytes(30, 160, 60));
