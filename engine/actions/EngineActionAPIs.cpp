@@ -2,6 +2,9 @@
 
 #include <exception>
 #include <initializer_list>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -46,18 +49,34 @@ std::int64_t EngineActionAPIs::GetEnvelopeTick(const ordered_json& envelope) {
 }
 
 bool EngineActionAPIs::IsReceivableActionClass(const std::string& actionName) {
+    // Every received envelope asks this of its class. A registered name keeps its class for good (the
+    // registry never takes a name back nor lets it be registered twice), so the answer for a creatable
+    // class is remembered by name; a name that is not creatable yet is asked again next time.
+    static std::shared_mutex memoLock;
+    static std::unordered_map<std::string, bool> memo;
+    {
+        std::shared_lock reader(memoLock);
+        auto known = memo.find(actionName);
+        if (known != memo.end()) {
+            return known->second;
+        }
+    }
     const std::string fullName = FullActionName(actionName);
     if (!ActionRegistry::IsCreatable(fullName)) {
         return false;
     }
-    // The routing kinds are registered as abstract bases, so the registry answers (and remembers) this.
+    bool receivable = false;
+    // The routing kinds are registered as abstract bases, so the registry answers this.
     for (const char* kind :
          {"RecieveFromServerAction", "BroadCastOnlyAction", "NormalAction", "ServerCheckAction"}) {
         if (ActionRegistry::DerivesFrom(fullName, FullActionName(kind))) {
-            return true;
+            receivable = true;
+            break;
         }
     }
-    return false;
+    std::unique_lock writer(memoLock);
+    memo.emplace(actionName, receivable);
+    return receivable;
 }
 
 EngineActionPtr EngineActionAPIs::CreateReceivedActionFromJson(const ordered_json& envelope,
@@ -71,8 +90,8 @@ EngineActionPtr EngineActionAPIs::CreateReceivedActionFromJson(const ordered_jso
     if (name == envelope.end() || !name->is_string()) {
         RefuseEnvelope("\"Action\" must be the text of an action class name");
     }
-    const std::string actionName = name->get<std::string>();
-    if (IsActionClass(actionName) && !IsReceivableActionClass(actionName)) {
+    const std::string& actionName = name->get_ref<const std::string&>();
+    if (!IsReceivableActionClass(actionName) && IsActionClass(actionName)) {
         RefuseEnvelope(actionName + " may not be received: its kind never leaves the instance that made it");
     }
     return CreateActionFromJson(envelope, instance, tick);

@@ -348,14 +348,20 @@ void QVLogger::ReplayerLog(const nlohmann::ordered_json& content, const std::str
     if (!replay) {
         return;
     }
-    nlohmann::ordered_json record;
-    record["Timestamp"] = ticks;
-    record["Type"] = type;
-    record["Content"] = content;
-    // Texts from outside the process may hold broken UTF-8; they are written with replacement
-    // characters instead of failing the record.
-    replay->writeline(record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
-                      DEFAULT_CHANNEL, REPLAY);
+    // The record is the object {"Timestamp", "Type", "Content"} in one line. It is written piece by
+    // piece rather than built as a JSON object, which would copy the whole content (every received
+    // envelope passes here) only to print it; the bytes are the same as the object's dump. Texts from
+    // outside the process may hold broken UTF-8; they are written with replacement characters instead
+    // of failing the record.
+    constexpr auto REPLACE = nlohmann::ordered_json::error_handler_t::replace;
+    std::string line = "{\"Timestamp\":";
+    line += std::to_string(ticks);
+    line += ",\"Type\":";
+    line += nlohmann::ordered_json(type).dump(-1, ' ', false, REPLACE);
+    line += ",\"Content\":";
+    line += content.dump(-1, ' ', false, REPLACE);
+    line += '}';
+    replay->writeline(line, DEFAULT_CHANNEL, REPLAY);
 }
 
 void QVLogger::CloseReplayLog() {

@@ -69,10 +69,21 @@ std::string RegistryFullName(const std::type_info& type) {
 }
 
 std::string ShortClassName(const std::type_info& type) {
+    // Logs and listeners ask this for every action an engine digests. A type's name never changes, so
+    // each thread keeps the short names it has made: no lock, and no copy of the long qualified name
+    // (the short ones mostly fit in the string itself).
+    thread_local std::unordered_map<std::type_index, std::string> shortNames;
+    const std::type_index key(type);
+    auto known = shortNames.find(key);
+    if (known != shortNames.end()) {
+        return known->second;
+    }
     const std::string qualified = QualifiedClassName(type);
     const std::string_view plain = WithoutTemplateArguments(qualified);
     const auto separator = plain.rfind("::");
-    return std::string(separator == std::string_view::npos ? plain : plain.substr(separator + 2));
+    std::string name(separator == std::string_view::npos ? plain : plain.substr(separator + 2));
+    shortNames.emplace(key, name);
+    return name;
 }
 
 } // namespace GameplayEngine
