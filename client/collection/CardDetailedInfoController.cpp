@@ -260,7 +260,8 @@ Platform::Routine CardDetailedInfoController::LevelUp() {
         data.IsCurrentStandardGroupCached = false;
         Dispatch(QVEventType::OnCardLevelUp);
     } else {
-        QVLogger::Error("OnCardLevelUpRequest, " + verdict.ResponseAsString());
+        // A refusal carries its answer; a request that never got one says why only in its error text.
+        QVLogger::Error("OnCardLevelUpRequest, " + verdict.ResponseAsString() + " " + request->ErrorText());
         std::string text = WordParser::Instance().getMessage(LevelUpErrorKey(verdict.HTTPMessage()));
         if (LevelUpErrorKey(verdict.HTTPMessage()) == "CARD_LEVELUP_ERROR_GENERAL")
             text += verdict.HTTPMessage();
