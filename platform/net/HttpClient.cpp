@@ -202,6 +202,7 @@ struct HttpClient::Worker {
         HttpResponse Response;
         bool Connected = false;
         bool TooLarge = false;
+        bool Retried = false;
         std::chrono::steady_clock::time_point ConnectedAt{};
         std::size_t MaxBytes = 0;
         char ErrorBuffer[CURL_ERROR_SIZE] = {};
@@ -493,8 +494,40 @@ struct HttpClient::Worker {
         Post(*t->JobData, state, std::move(response), std::move(errorText));
     }
 
+    // A kept-alive connection the server closes just as the next request goes out fails that
+    // request. A request that never went out whole, over a reused connection, with no byte of an
+    // answer, cannot have been acted on: it goes once more on a connection of its own.
+    bool RetriedOnAFreshConnection(Transfer& t, CURLcode code) {
+        if (t.Retried || (code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR) ||
+            !t.Response.StatusMessage.empty() || !t.Response.Headers.empty() || !t.Response.Body.empty()) {
+            return false;
+        }
+        long newConnections = 0;
+        curl_off_t sent = 0;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t.Easy, CURLINFO_NUM_CONNECTS, &newConnections) != CURLE_OK ||
+            newConnections != 0) {
+            return false;
+        }
+        curl_easy_getinfo(t.Easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+        curl_easy_getinfo(t.Easy, CURLINFO_CONTENT_LENGTH_UPLOAD_T, &length);
+        if (code == CURLE_RECV_ERROR && !(length > 0 && sent < length)) {
+            return false;
+        }
+        curl_multi_remove_handle(mMulti, t.Easy);
+        t.Retried = true;
+        t.Response = HttpResponse{};
+        t.Connected = false;
+        t.ErrorBuffer[0] = '\0';
+        curl_easy_setopt(t.Easy, CURLOPT_FRESH_CONNECT, 1L);
+        return curl_multi_add_handle(mMulti, t.Easy) == CURLM_OK;
+    }
+
     void OnDone(Transfer& t, CURLcode code) {
         const std::uint64_t id = t.JobData->Id;
+        if (RetriedOnAFreshConnection(t, code)) {
+            return;
+        }
         if (code == CURLE_OK) {
             Finish(id, RequestState::Finished, {});
             return;

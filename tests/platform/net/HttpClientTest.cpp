@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -191,6 +192,108 @@ public:
 private:
     int mFd = -1;
     int mPort = 0;
+};
+
+// A plain HTTP server that keeps its first connection alive after the first answer, and when the next
+// request comes on it, reads only that request's head and resets the connection: a server dropping an
+// idle connection just as the client reuses it. Every later connection gets its answer.
+class DroppingKeepAliveServer {
+public:
+    DroppingKeepAliveServer() {
+        mListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(mListen, 8);
+        socklen_t length = sizeof address;
+        ::getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length);
+        mPort = ntohs(address.sin_port);
+        mThread = std::thread([this] { Run(); });
+    }
+    ~DroppingKeepAliveServer() {
+        ::shutdown(mListen, SHUT_RDWR);
+        mThread.join();
+        ::close(mListen);
+    }
+    int Port() const { return mPort; }
+    int Connections() const { return mConnections.load(); }
+
+private:
+    // Reads up to the end of a request's head; what came after it is left in `rest`.
+    static bool ReadHead(int fd, std::string& head, std::string& rest) {
+        std::string bytes = rest;
+        char buffer[4096];
+        while (bytes.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                return false;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        const std::size_t end = bytes.find("\r\n\r\n") + 4;
+        head = bytes.substr(0, end);
+        rest = bytes.substr(end);
+        return true;
+    }
+    static bool ReadRequest(int fd, std::string& rest) {
+        std::string head;
+        if (!ReadHead(fd, head, rest)) {
+            return false;
+        }
+        std::size_t length = 0;
+        const std::size_t field = head.find("Content-Length: ");
+        if (field != std::string::npos) {
+            length = std::stoul(head.substr(field + 16));
+        }
+        char buffer[65536];
+        while (rest.size() < length) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                return false;
+            }
+            rest.append(buffer, static_cast<std::size_t>(got));
+        }
+        rest.erase(0, length);
+        return true;
+    }
+    static void Answer(int fd, const std::string& body) {
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                   "\r\nConnection: keep-alive\r\n\r\n" + body;
+        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
+    }
+    void Run() {
+        const int first = ::accept(mListen, nullptr, nullptr);
+        if (first < 0) {
+            return;
+        }
+        ++mConnections;
+        std::string rest;
+        std::string head;
+        if (ReadRequest(first, rest)) {
+            Answer(first, "one");
+            if (ReadHead(first, head, rest)) {
+                const linger reset{1, 0};
+                ::setsockopt(first, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            }
+        }
+        ::close(first);
+        const int second = ::accept(mListen, nullptr, nullptr);
+        if (second < 0) {
+            return;
+        }
+        ++mConnections;
+        rest.clear();
+        if (ReadRequest(second, rest)) {
+            Answer(second, "two");
+        }
+        ::close(second);
+    }
+
+    int mListen = -1;
+    int mPort = 0;
+    std::atomic<int> mConnections{0};
+    std::thread mThread;
 };
 
 class HttpClientTest : public ::testing::Test {
@@ -469,6 +572,26 @@ TEST_F(HttpClientTest, RefusedRequestsEndInError) {
     EXPECT_EQ(header->State(), RequestState::Error);
     RunUntilDone(client, closed);
     EXPECT_EQ(closed->State(), RequestState::Error);
+}
+
+// The second request reuses the kept-alive connection, which the server resets halfway through the
+// request's body: the request goes again on a new connection and gets its answer.
+TEST_F(HttpClientTest, ARequestCutOffOnAReusedConnectionGoesAgainOnAFreshOne) {
+    DroppingKeepAliveServer server;
+    HttpClient& client = MakeClient();
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port()) + "/";
+    auto first = HttpRequest::Put(url, "small", "text/plain");
+    client.Send(first);
+    RunUntilDone(client, first);
+    ASSERT_EQ(first->State(), RequestState::Finished) << first->ErrorText();
+    EXPECT_EQ(first->Response().Body, "one");
+    // Larger than the loopback's socket buffers, so the reset comes while the body is still going out.
+    auto second = HttpRequest::Put(url, std::string(32u << 20, 'x'), "text/plain");
+    client.Send(second);
+    RunUntilDone(client, second);
+    ASSERT_EQ(second->State(), RequestState::Finished) << second->ErrorText();
+    EXPECT_EQ(second->Response().Body, "two");
+    EXPECT_EQ(server.Connections(), 2);
 }
 
 TEST_F(HttpClientTest, AnswerLongerThanTheBoundEndsInError) {
