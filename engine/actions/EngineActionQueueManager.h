@@ -37,24 +37,26 @@ class QVWorkSignal;
 // that lock exclusively. Every lock here comes after the instance's engine-state mutex.
 class EngineActionQueueManager : public GameBaseObject {
 public:
-    // The most actions that a pending list or a shared list may hold.
-    static constexpr int MAX_QUEUE_COUNT = 32;
+    // The most actions that a pending list or a shared list may hold. One turn's burst must stay well
+    // within it: a VS turn whose combos restart its present phase a dozen times makes about 70 actions
+    // before it dispatches, and a refused list is lost.
+    static constexpr int MAX_QUEUE_COUNT = 256;
 
     explicit EngineActionQueueManager(IGameplayInstance* instance);
     ~EngineActionQueueManager() override;
 
     // ---- making and moving actions ----
 
-    // Append the action to the calling thread's pending client (or to-server) list; the 33rd action of a
-    // list is refused with QVException "Queue size is maximum, too many actions!". Called by
+    // Append the action to the calling thread's pending client (or to-server) list; one action beyond
+    // MAX_QUEUE_COUNT is refused with QVException "Queue size is maximum, too many actions!". Called by
     // EngineActionBase::NeedClientDigest and NeedServerBroadcast.
     void InsertClientAction(Actions::EngineActionPtr action);
     void InsertServerAction(Actions::EngineActionPtr action);
     static void InsertAction(Actions::EngineActionPtr action, Actions::EngineActionList& list);
 
     // Moves the calling thread's pending actions into the shared lists: the client list first, then the
-    // to-server list. A move that would take a shared list beyond 32 actions is refused whole with
-    // QVException "Queue size is maximum, too many actions!": those pending actions are lost and the
+    // to-server list. A move that would take a shared list beyond MAX_QUEUE_COUNT actions is refused whole
+    // with QVException "Queue size is maximum, too many actions!": those pending actions are lost and the
     // shared list keeps what it had. Every thread that makes actions calls it after its work.
     void DispatchThreadActions();
 

@@ -189,7 +189,8 @@ TEST(ActionQueueConcurrency, EachThreadHasItsOwnPendingLimit) {
                     refusals.fetch_add(1);
                 }
             }
-            EXPECT_EQ(instance.Queues().PendingClientActionCount(), 32u);
+            EXPECT_EQ(instance.Queues().PendingClientActionCount(),
+                      static_cast<std::size_t>(EngineActionQueueManager::MAX_QUEUE_COUNT));
         });
     }
     for (std::thread& thread : threads) {

@@ -71,7 +71,7 @@ std::vector<ListSide> BothSides() {
     };
 }
 
-TEST(EngineActionQueueManager, PendingListAcceptsThirtyTwoAndRefusesTheThirtyThird) {
+TEST(EngineActionQueueManager, PendingListAcceptsItsBoundAndRefusesOneMore) {
     for (const ListSide& side : BothSides()) {
         SCOPED_TRACE(side.name);
         ActionTestInstance instance;
@@ -80,16 +80,32 @@ TEST(EngineActionQueueManager, PendingListAcceptsThirtyTwoAndRefusesTheThirtyThi
             side.queue(*MakeAction(instance, i));
         }
         try {
-            side.queue(*MakeAction(instance, 32));
-            ADD_FAILURE() << "the 33rd action was accepted";
+            side.queue(*MakeAction(instance, EngineActionQueueManager::MAX_QUEUE_COUNT));
+            ADD_FAILURE() << "the action beyond the bound was accepted";
         } catch (const QVException& error) {
             EXPECT_EQ(std::string(error.what()), QUEUE_FULL);
         }
-        EXPECT_EQ(side.pendingCount(queues), 32u);
+        EXPECT_EQ(side.pendingCount(queues),
+                  static_cast<std::size_t>(EngineActionQueueManager::MAX_QUEUE_COUNT));
 
         queues.DispatchThreadActions();
-        EXPECT_EQ(ValuesOf(side.extract(queues)), Range(0, 32));
+        EXPECT_EQ(ValuesOf(side.extract(queues)), Range(0, EngineActionQueueManager::MAX_QUEUE_COUNT));
         EXPECT_TRUE(side.extract(queues).empty());
+    }
+}
+
+// One VS turn whose combos restart the present phase a dozen times makes about 70 actions on one thread
+// before it dispatches; a bound below that lost them and left the match waiting for ever.
+TEST(EngineActionQueueManager, ATurnsBurstOfActionsIsDispatchedWhole) {
+    for (const ListSide& side : BothSides()) {
+        SCOPED_TRACE(side.name);
+        ActionTestInstance instance;
+        EngineActionQueueManager& queues = instance.Queues();
+        for (int i = 0; i < 100; ++i) {
+            side.queue(*MakeAction(instance, i));
+        }
+        EXPECT_NO_THROW(queues.DispatchThreadActions());
+        EXPECT_EQ(ValuesOf(side.extract(queues)), Range(0, 100));
     }
 }
 
@@ -104,24 +120,25 @@ TEST(EngineActionQueueManager, DispatchBeyondTheSharedLimitDropsTheWholeMove) {
             }
         };
 
-        // 20 waiting + 12 moved is exactly the limit.
+        // 20 waiting + the rest moved is exactly the limit.
+        const int room = EngineActionQueueManager::MAX_QUEUE_COUNT - 20;
         queueMany(0, 20);
         queues.DispatchThreadActions();
-        queueMany(100, 12);
+        queueMany(1000, room);
         EXPECT_NO_THROW(queues.DispatchThreadActions());
         std::vector<int> expected = Range(0, 20);
-        for (int value : Range(100, 12)) {
+        for (int value : Range(1000, room)) {
             expected.push_back(value);
         }
         EXPECT_EQ(ValuesOf(side.extract(queues)), expected);
 
-        // 20 waiting + 13 moved is refused: the 13 are lost, the 20 stay.
+        // One more is refused: the moved ones are lost, the 20 stay.
         queueMany(0, 20);
         queues.DispatchThreadActions();
-        queueMany(200, 13);
+        queueMany(2000, room + 1);
         try {
             queues.DispatchThreadActions();
-            ADD_FAILURE() << "the move of 13 onto 20 was accepted";
+            ADD_FAILURE() << "the move beyond the limit was accepted";
         } catch (const QVException& error) {
             EXPECT_EQ(std::string(error.what()), QUEUE_FULL);
         }
@@ -130,9 +147,9 @@ TEST(EngineActionQueueManager, DispatchBeyondTheSharedLimitDropsTheWholeMove) {
         EXPECT_EQ(ValuesOf(side.extract(queues)), Range(0, 20));
 
         // The queue stays usable.
-        queueMany(300, 1);
+        queueMany(3000, 1);
         queues.DispatchThreadActions();
-        EXPECT_EQ(ValuesOf(side.extract(queues)), Range(300, 1));
+        EXPECT_EQ(ValuesOf(side.extract(queues)), Range(3000, 1));
     }
 }
 
