@@ -171,21 +171,25 @@ private:
     std::thread mThread;
 };
 
+// A listening TCP socket on a free port of 127.0.0.1; its port goes to `port`.
+int ListenOnLoopback(int& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd, 8);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 // A TCP listener that never accepts and never speaks: the kernel completes the TCP handshake,
 // so a TLS handshake against it never ends.
 class SilentListener {
 public:
-    SilentListener() {
-        mFd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(mFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(mFd, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(mFd, reinterpret_cast<sockaddr*>(&address), &length);
-        mPort = ntohs(address.sin_port);
-    }
+    SilentListener() { mFd = ListenOnLoopback(mPort); }
     ~SilentListener() { ::close(mFd); }
     int Port() const { return mPort; }
 
@@ -200,15 +204,7 @@ private:
 class DroppingKeepAliveServer {
 public:
     DroppingKeepAliveServer() {
-        mListen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(mListen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(mListen, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(mListen, reinterpret_cast<sockaddr*>(&address), &length);
-        mPort = ntohs(address.sin_port);
+        mListen = ListenOnLoopback(mPort);
         mThread = std::thread([this] { Run(); });
     }
     ~DroppingKeepAliveServer() {
