@@ -10,6 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/foundation/ClassicCardBaseInfo.h"
+#include "engine/foundation/ClassicCardInfoReader.h"
+#include "engine/foundation/CsvReader.h"
+#include "engine/foundation/QVException.h"
 #include "platform/crypto/Crypto.h"
 #include "tools/devserver/Database.h"
 
@@ -53,23 +57,6 @@ std::string NewCardUuid(const std::string& uid) {
     return "card-" + uid + "-d" + Platform::Crypto::HexEncode(random.value_or("draw"));
 }
 
-std::vector<std::string> SplitRow(const std::string& line) {
-    std::vector<std::string> cells;
-    std::stringstream row(line);
-    std::string cell;
-    while (std::getline(row, cell, ','))
-        cells.push_back(cell);
-    if (!line.empty() && line.back() == ',')
-        cells.emplace_back();
-    return cells;
-}
-
-int RarityRank(const std::string& name) {
-    static const std::map<std::string, int> ranks{{"N", 0}, {"R", 1}, {"SR", 2}, {"SSR", 3}};
-    auto found = ranks.find(name);
-    return found == ranks.end() ? -1 : found->second;
-}
-
 } // namespace
 
 const std::vector<int>& StarterTypeIds() {
@@ -86,24 +73,33 @@ void UseDataFolder(const std::string& dataDir) {
     state.mDataDir = dataDir;
     state.mTypeIds.clear();
     state.mClasses.clear();
-    std::ifstream file(std::filesystem::path(dataDir) / "csv" / "ClassicCardInfo.csv");
-    std::string line;
-    std::getline(file, line);
+    std::ifstream file(std::filesystem::path(dataDir) /
+                       GameplayEngine::ClassicCardInfoReader::CARD_TABLE_PATH);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<GameplayEngine::CsvRow> rows;
+    try {
+        rows = GameplayEngine::CsvReader::ReadRows(text.str(),
+                                                   GameplayEngine::ClassicCardInfoReader::CARD_TABLE_PATH);
+    } catch (const GameplayEngine::QVException&) {
+        // A table the engine cannot read either leaves nothing to draw; the stand-in stays up.
+        return;
+    }
+    using Column = GameplayEngine::CardInfoColumn;
     std::set<std::string> classes;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        // TypeID, Name, Category, Rarity, Gender, MaxLevel, ... and LeadInfo last.
-        const std::vector<std::string> cells = SplitRow(line);
-        if (cells.size() < 6)
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const GameplayEngine::CsvRow& row = rows[r];
+        const auto cell = [&row](Column column) -> std::string {
+            const auto index = static_cast<std::size_t>(column);
+            return index < row.Size() ? row[index].GetRawText() : std::string();
+        };
+        const int id = ToCount(cell(Column::TypeID));
+        if (id <= 0 || !classes.insert(cell(Column::Name)).second)
             continue;
-        const int id = ToCount(cells[0]);
-        if (id <= 0 || !classes.insert(cells[1]).second)
-            continue;
-        const int rarity = RarityRank(cells[3]);
-        const int maxLevel = ToCount(cells[5]);
+        const int rarity = static_cast<int>(GameplayEngine::ParseRarity(cell(Column::Rarity)));
+        const int maxLevel = ToCount(cell(Column::MaxLevel));
         if (rarity >= 0 && maxLevel >= 1)
-            state.mClasses[id] = ClassTerms{rarity, maxLevel, cells.size() >= 17 && !cells[16].empty()};
+            state.mClasses[id] = ClassTerms{rarity, maxLevel, !cell(Column::LeadInfo).empty()};
         // The VS classes start at 100000; the first row of a class is its first level.
         if (id >= 100000)
             state.mTypeIds.push_back(id);
