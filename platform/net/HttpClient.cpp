@@ -516,7 +516,6 @@ struct HttpClient::Worker {
         }
         curl_multi_remove_handle(mMulti, t.Easy);
         t.Retried = true;
-        t.Response = HttpResponse{};
         t.Connected = false;
         t.ErrorBuffer[0] = '\0';
         curl_easy_setopt(t.Easy, CURLOPT_FRESH_CONNECT, 1L);
